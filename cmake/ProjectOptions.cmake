@@ -1,0 +1,17 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# One INTERFACE target carries the language standard, warnings and defines.
+add_library(ot_options INTERFACE)
+target_compile_features(ot_options INTERFACE cxx_std_20)
+set_target_properties(ot_options PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
+target_compile_options(ot_options INTERFACE -Wall -Wextra)
+if(OT_WERROR)
+  target_compile_options(ot_options INTERFACE -Werror)
+endif()
+target_compile_definitions(ot_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  OT_VERSION_TEXT="${PROJECT_VERSION}")
+if(OT_SANITIZE)
+  target_compile_options(ot_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ot_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CommandReply.h"
+
+#include "TextHelpers.h"
+
+#include <QLocale>
+
+namespace ot {
+
+const QByteArrayList& ReplyCleaningList()
+{
+    static const QByteArrayList list = [] {
+        QByteArrayList l{kOobPrefix + "print\n", "\""};
+        for (char d = '0'; d <= '9'; ++d)
+            l.append(QByteArray("^") + d);
+        return l;
+    }();
+    return list;
+}
+
+QByteArray CleanReply(const QByteArray& reply)
+{
+    return RemoveAll(reply, ReplyCleaningList());
+}
+
+QString TimestampText(const QDateTime& when)
+{
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0, 0))
+        text += QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+    return text;
+}
+
+QString ErrorLineText(const QByteArray& ip, const QByteArray& port)
+{
+    return QStringLiteral("Error receiving information from server %1:%2 please try again.")
+        .arg(QString::fromLatin1(ip), QString::fromLatin1(port));
+}
+
+QString ReplyHeadline(const CommandExchange& exchange, const QDateTime& when)
+{
+    switch (exchange.outcome) {
+    case ReplyOutcome::Complete:
+        return QStringLiteral("Command: ") + QString::fromLatin1(exchange.command) +
+               QStringLiteral(" - ") + TimestampText(when);
+    case ReplyOutcome::Incomplete:
+        return ErrorLineText(exchange.ip, exchange.port);
+    case ReplyOutcome::Empty:
+        break;
+    }
+    return exchange.mode == ConnectionMode::Moderator ? ErrorLineText(exchange.ip, exchange.port)
+                                                      : QString();
+}
+
+void ShowCommandReply(ConsoleDocument& console, ConsoleHost* host, const CommandExchange& exchange,
+                      const QDateTime& when)
+{
+    const QString headline = ReplyHeadline(exchange, when);
+    if (!headline.isEmpty()) {
+        const QByteArray line = headline.toLatin1();
+        console.appendText(line);
+        if (exchange.outcome != ReplyOutcome::Complete)
+            console.highlightAll(line, HighlightStyle::BoldRed);
+    }
+    console.highlightAll("Command", HighlightStyle::BoldWhite);
+    console.highlightAll(exchange.command, HighlightStyle::BoldYellow);
+    console.appendText(CleanReply(exchange.reply));
+    if (host) {
+        host->scrollConsoleToEnd();
+        host->clearCommandBox();
+    }
+}
+
+} // namespace ot

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+
+namespace ot {
+
+enum class ConnectionMode { Rcon, Moderator };
+
+// The verdict on a collected reply.
+enum class ReplyOutcome { Complete, Incomplete, Empty };
+
+// Every out-of-band packet starts with four 0xFF bytes.
+inline const QByteArray kOobPrefix = QByteArray(4, '\xFF');
+
+// "rcon <password> <command>" or "mod <password> <command>" after the prefix;
+// password and command are copied as they are.
+QByteArray BuildCommandPacket(ConnectionMode mode, const QByteArray& password,
+                              const QByteArray& command);
+
+QByteArray BuildStatusQueryPacket();
+
+// Empty when nothing was collected, Complete when the last byte is a line
+// feed, Incomplete otherwise.
+ReplyOutcome JudgeReply(const QByteArray& reply);
+
+const char* OutcomeName(ReplyOutcome outcome);
+
+} // namespace ot

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ServerLink.h"
+
+#include "IntegerConversion.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace ot {
+
+namespace {
+
+// A dotted address is used as it is; anything else needs a name lookup.
+bool ParseLiteralAddress(const QByteArray& ip, QHostAddress* address)
+{
+    QHostAddress parsed;
+    if (!parsed.setAddress(QString::fromLatin1(ip)) ||
+        parsed.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    *address = parsed;
+    return true;
+}
+
+} // namespace
+
+ServerLink::ServerLink(QObject* parent) : QObject(parent)
+{
+    m_readTimer.setSingleShot(true);
+    connect(&m_readTimer, &QTimer::timeout, this, [this] { finishCurrent(); });
+}
+
+ServerLink::~ServerLink()
+{
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+}
+
+void ServerLink::setReadTimeout(int ms)
+{
+    m_readTimeout = ms > 0 ? ms : 1;
+}
+
+quint16 ServerLink::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
+                                const QByteArray& password, const QByteArray& command,
+                                CommandCallback done)
+{
+    const std::optional<int> portNumber = ConvertInteger(port);
+    if (!portNumber)
+        return NotAnIntegerMessage(port);
+    auto request = std::make_unique<Request>();
+    request->exchange.mode = mode;
+    request->exchange.command = command;
+    request->exchange.ip = ip;
+    request->exchange.port = port;
+    request->packet = BuildCommandPacket(mode, password, command);
+    request->port = static_cast<quint16>(*portNumber);
+    request->commandDone = std::move(done);
+    enqueue(std::move(request));
+    return {};
+}
+
+QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
+{
+    const std::optional<int> portNumber = ConvertInteger(port);
+    if (!portNumber)
+        return NotAnIntegerMessage(port);
+    auto request = std::make_unique<Request>();
+    request->isStatus = true;
+    request->exchange.ip = ip;
+    request->exchange.port = port;
+    request->packet = BuildStatusQueryPacket();
+    request->port = static_cast<quint16>(*portNumber);
+    request->statusDone = std::move(done);
+    enqueue(std::move(request));
+    return {};
+}
+
+void ServerLink::enqueue(std::unique_ptr<Request> request)
+{
+    if (request->isStatus) {
+        ++m_pendingStatus;
+    } else if (m_pendingCommands++ == 0) {
+        emit commandBusyChanged(true);
+    }
+    m_queue.push_back(std::move(request));
+    if (!m_current)
+        startNext();
+}
+
+void ServerLink::startNext()
+{
+    while (!m_current && !m_queue.empty()) {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+        Request& req = *m_current;
+        if (ParseLiteralAddress(req.exchange.ip, &req.address)) {
+            sendCurrent();
+            continue;
+        }
+        m_lookupId = QHostInfo::lookupHost(
+            QString::fromLatin1(req.exchange.ip), this, [this](const QHostInfo& info) {
+                m_lookupId = -1;
+                if (!m_current)
+                    return;
+                const auto addresses = info.addresses();
+                for (const QHostAddress& a : addresses) {
+                    if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                        m_current->address = a;
+                        sendCurrent();
+                        return;
+                    }
+                }
+                finishCurrent(info.error() != QHostInfo::NoError
+                                  ? info.errorString()
+                                  : QStringLiteral("Host not found"));
+            });
+        return;
+    }
+}
+
+bool ServerLink::ensureSocket(QString* error)
+{
+    if (m_socket)
+        return true;
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
+        *error = socket->errorString();
+        delete socket;
+        return false;
+    }
+    m_socket = socket;
+    connect(m_socket, &QUdpSocket::readyRead, this, &ServerLink::onReadyRead);
+    return true;
+}
+
+void ServerLink::drainSocket()
+{
+    while (m_socket->hasPendingDatagrams())
+        m_socket->receiveDatagram(0);
+}
+
+void ServerLink::sendCurrent()
+{
+    QString error;
+    if (!ensureSocket(&error)) {
+        finishCurrent(error);
+        return;
+    }
+    // Whatever arrived before this request (late answers of an earlier one,
+    // strangers) is not part of its answer.
+    drainSocket();
+    Request& req = *m_current;
+    const qint64 sent = m_socket->writeDatagram(req.packet, req.address, req.port);
+    if (sent != req.packet.size()) {
+        finishCurrent(m_socket->errorString());
+        return;
+    }
+    m_readTimer.start(m_readTimeout);
+}
+
+void ServerLink::onReadyRead()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize);
+        if (!m_current || !m_readTimer.isActive())
+            continue;
+        Request& req = *m_current;
+        if (datagram.senderPort() != req.port ||
+            !datagram.senderAddress().isEqual(req.address,
+                                              QHostAddress::ConvertV4MappedToIPv4))
+            continue;
+        const QByteArray payload = datagram.data();
+        if (req.isStatus) {
+            req.exchange.reply = payload;
+            finishCurrent();
+            return;
+        }
+        if (payload.isEmpty()) {
+            finishCurrent();
+            return;
+        }
+        req.exchange.reply += payload;
+        if (++req.datagrams >= kMaxReplyDatagrams || req.exchange.reply.size() >= kMaxReplyBytes) {
+            finishCurrent();
+            return;
+        }
+        m_readTimer.start(m_readTimeout);
+    }
+}
+
+void ServerLink::finishCurrent(const QString& error)
+{
+    m_readTimer.stop();
+    if (!m_current)
+        return;
+    std::unique_ptr<Request> done = std::move(m_current);
+    done->exchange.error = error;
+    if (done->isStatus) {
+        --m_pendingStatus;
+        if (done->statusDone)
+            done->statusDone(StatusAnswer{error.isEmpty() ? done->exchange.reply : QByteArray(),
+                                          error});
+    } else {
+        done->exchange.outcome = JudgeReply(done->exchange.reply);
+        if (done->commandDone)
+            done->commandDone(done->exchange);
+        if (--m_pendingCommands == 0)
+            emit commandBusyChanged(false);
+    }
+    // Defer the next start so a long queue never recurses through callbacks.
+    if (!m_current && !m_queue.empty())
+        QTimer::singleShot(0, this, [this] { startNext(); });
+}
+
+} // namespace ot

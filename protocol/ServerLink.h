@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Packets.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QUdpSocket;
+
+namespace ot {
+
+// What a finished command exchange hands back.
+struct CommandExchange
+{
+    ConnectionMode mode = ConnectionMode::Rcon;
+    QByteArray command;
+    QByteArray ip;
+    QByteArray port;
+    QByteArray reply;
+    ReplyOutcome outcome = ReplyOutcome::Empty;
+    QString error; // non-empty when the exchange failed (lookup or socket error)
+};
+
+// What a finished status query hands back: one datagram's payload, or empty.
+struct StatusAnswer
+{
+    QByteArray answer;
+    QString error;
+};
+
+// The one UDP socket of a console and the queue of exchanges on it. One
+// request is in flight at a time; only datagrams from its target address and
+// port are taken, everything else is dropped. Nothing here blocks: collection
+// ends when the read time-out passes with no datagram.
+class ServerLink final : public QObject
+{
+    Q_OBJECT
+public:
+    using CommandCallback = std::function<void(const CommandExchange&)>;
+    using StatusCallback = std::function<void(const StatusAnswer&)>;
+
+    // Largest payload taken from one datagram.
+    static constexpr int kMaxDatagramSize = 16384;
+    // A reply stops growing after this many datagrams or bytes, so a server
+    // that floods the socket cannot hold an exchange open for ever.
+    static constexpr int kMaxReplyDatagrams = 1024;
+    static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
+
+    static constexpr int kMinReadTimeout = 1500;
+    static constexpr int kMaxReadTimeout = 5000;
+
+    explicit ServerLink(QObject* parent = nullptr);
+    ~ServerLink() override;
+
+    // The read time-out of the exchanges started from now on. Any positive
+    // value is accepted (tests use short ones).
+    void setReadTimeout(int ms);
+    int readTimeout() const { return m_readTimeout; }
+
+    // Queues a command exchange. The port text is converted first: when it is
+    // not an integer the conversion error is returned and nothing is queued.
+    QString sendCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
+                        const QByteArray& password, const QByteArray& command,
+                        CommandCallback done);
+
+    // Queues a status query (one datagram is read). Same port rule.
+    QString queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done);
+
+    bool isIdle() const { return !m_current && m_queue.empty(); }
+    bool commandPending() const { return m_pendingCommands > 0; }
+    bool statusPending() const { return m_pendingStatus > 0; }
+
+    // The local port of the socket, 0 before the first request.
+    quint16 localPort() const;
+
+signals:
+    // True from the moment a command is queued until the last queued command
+    // has been answered.
+    void commandBusyChanged(bool busy);
+
+private:
+    struct Request
+    {
+        bool isStatus = false;
+        CommandExchange exchange;
+        QByteArray packet;
+        quint16 port = 0;
+        QHostAddress address;
+        int datagrams = 0;
+        CommandCallback commandDone;
+        StatusCallback statusDone;
+    };
+
+    void enqueue(std::unique_ptr<Request> request);
+    void startNext();
+    void sendCurrent();
+    void onReadyRead();
+    void finishCurrent(const QString& error = {});
+    bool ensureSocket(QString* error);
+    void drainSocket();
+
+    QUdpSocket* m_socket = nullptr;
+    QTimer m_readTimer;
+    int m_readTimeout = kMinReadTimeout;
+    std::deque<std::unique_ptr<Request>> m_queue;
+    std::unique_ptr<Request> m_current;
+    int m_pendingCommands = 0;
+    int m_pendingStatus = 0;
+    int m_lookupId = -1;
+};
+
+} // namespace ot

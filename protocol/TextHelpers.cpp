@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TextHelpers.h"
+
+namespace ot {
+
+QByteArrayList SplitString(const QByteArray& separator, const QByteArray& text, int limit)
+{
+    QByteArrayList items;
+    // The text ends at its first zero byte, as a C string would.
+    const qsizetype nul = text.indexOf('\0');
+    const QByteArray body = nul >= 0 ? text.left(nul) : text;
+    if (body.isEmpty() || limit < 0)
+        return items;
+    if (separator.isEmpty()) {
+        items.append(body);
+        return items;
+    }
+    qsizetype pos = 0;
+    const qsizetype end = body.size();
+    while (pos < end) {
+        qsizetype next = body.indexOf(separator, pos);
+        if (next < 0 || (limit > 0 && items.size() == limit - 1))
+            next = end;
+        items.append(body.mid(pos, next - pos));
+        pos = std::min(next + separator.size(), end);
+    }
+    return items;
+}
+
+QByteArrayList SplitWords(const QByteArray& text)
+{
+    QByteArrayList words;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && IsBlankChar(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QByteArray word;
+        if (text[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        word.append('"');
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                word.append(text[i]);
+                ++i;
+            }
+            if (!closed) {
+                // No closing quote: the rest of the text without its last character.
+                if (!word.isEmpty())
+                    word.chop(1);
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !IsBlankChar(text[i]))
+                ++i;
+            word = text.mid(start, i - start);
+        }
+        words.append(word);
+        skipBlanks();
+    }
+    return words;
+}
+
+QByteArrayList SplitLines(const QByteArray& text)
+{
+    QByteArrayList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(text.mid(start, i - start));
+            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool IsPlayerLine(const QByteArray& line)
+{
+    // Stage 1, on the raw line: long enough, and a digit (or a minus sign
+    // followed by a digit) first.
+    if (line.size() < 6)
+        return false;
+    const bool negative = line[0] == '-';
+    if (!IsDigitChar(line[negative ? 1 : 0]))
+        return false;
+
+    // Stage 2, on the trimmed line.
+    qsizetype first = 0;
+    qsizetype last = line.size() - 1;
+    while (first <= last && IsBlankChar(line[first]))
+        ++first;
+    while (last >= first && IsBlankChar(line[last]))
+        --last;
+    const QByteArray s = line.mid(first, last - first + 1);
+    const qsizetype len = s.size();
+    if (len == 0 || s[len - 1] != '"')
+        return false;
+
+    // Work with 0-based indices: i starts after the score's first digit.
+    qsizetype i = negative ? 2 : 1;
+    while (i < len && IsDigitChar(s[i]))
+        ++i;
+    if (!(i < len - 1 && s[i] == ' ' && IsDigitChar(s[i + 1])))
+        return false;
+    i += 2;
+    while (i < len && IsDigitChar(s[i]))
+        ++i;
+    return i < len - 1 && s[i] == ' ' && s[i + 1] == '"';
+}
+
+QByteArrayList FilterPlayerLines(const QByteArray& text)
+{
+    QByteArrayList players;
+    for (const QByteArray& line : SplitLines(text)) {
+        if (IsPlayerLine(line))
+            players.append(line);
+    }
+    return players;
+}
+
+QByteArray WordAfter(const QByteArray& key, const QByteArray& text, int n)
+{
+    QByteArray result;
+    if (n > 0) {
+        const QByteArrayList words = SplitWords(text);
+        int count = 0;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (words[i] != key)
+                continue;
+            if (++count == n) {
+                result = (i == words.size() - 1) ? key + " is the last word of the string"
+                                                 : words[i + 1];
+                break;
+            }
+        }
+    }
+    return result.isEmpty() ? QByteArray("Not Found") : result;
+}
+
+QByteArray RemoveAll(const QByteArray& text, const QByteArrayList& entries)
+{
+    QByteArray result = text;
+    for (const QByteArray& entry : entries) {
+        if (entry.isEmpty())
+            continue;
+        // Deleting the first occurrence repeatedly also removes occurrences that
+        // only form once a neighbouring one is gone; resume just before the cut.
+        qsizetype from = 0;
+        qsizetype at;
+        while ((at = result.indexOf(entry, from)) >= 0) {
+            result.remove(at, entry.size());
+            from = std::max<qsizetype>(0, at - entry.size() + 1);
+        }
+    }
+    return result;
+}
+
+QByteArray TextBetween(const QByteArray& text, const QByteArray& startMarker,
+                       const QByteArray& endMarker)
+{
+    if (startMarker.isEmpty() || endMarker.isEmpty())
+        return {};
+    const qsizetype start = text.indexOf(startMarker);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + startMarker.size();
+    const qsizetype end = text.indexOf(endMarker, from);
+    if (end < 0)
+        return {};
+    return text.mid(from, end - from);
+}
+
+bool IsValidIPv4(const QByteArray& text)
+{
+    int dots = 0;
+    int digits = 0;
+    int value = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0 || ++dots > 3)
+                return false;
+            digits = 0;
+            value = 0;
+        } else if (IsDigitChar(c)) {
+            if (++digits > 3)
+                return false;
+            value = value * 10 + (c - '0');
+            if (value > 255)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && digits > 0;
+}
+
+} // namespace ot

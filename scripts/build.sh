@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs what is missing, configures and builds into build/ (or $OT_BUILD_DIR).
+# The program folder is build/bin/: executables plus a copy of data/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${OT_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OT_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+cmake --build "$build"

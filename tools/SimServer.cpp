@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SimServer.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace ot::sim {
+
+namespace {
+
+const QByteArray kPrefix(4, '\xFF');
+
+} // namespace
+
+QList<QPair<QByteArray, QByteArray>> DefaultVariables(const QByteArray& map, int maxClients,
+                                                      bool needPass)
+{
+    return {
+        {"sv_hostname", "^1Sim ^7Server"},
+        {"mapname", map},
+        {"g_needpass", needPass ? "1" : "0"},
+        {"sv_maxclients", QByteArray::number(maxClients)},
+        {"g_gametype", "4"},
+        {"version", "ioq3 1.36 linux-x86_64"},
+    };
+}
+
+SimServer::SimServer(QObject* parent) : QObject(parent)
+{
+    variables = DefaultVariables();
+}
+
+SimServer::~SimServer() = default;
+
+bool SimServer::start(quint16 port)
+{
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress::LocalHost, port))
+        return false;
+    m_otherSocket = new QUdpSocket(this);
+    if (!m_otherSocket->bind(QHostAddress::LocalHost, 0))
+        return false;
+    connect(m_socket, &QUdpSocket::readyRead, this, &SimServer::onReadyRead);
+    return true;
+}
+
+quint16 SimServer::port() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+void SimServer::onReadyRead()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram();
+        ReceivedPacket packet{d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
+        m_received.append(packet);
+        handle(packet);
+        emit packetReceived();
+    }
+}
+
+QByteArray SimServer::buildStatusAnswer() const
+{
+    if (rawStatusAnswer)
+        return *rawStatusAnswer;
+    QByteArray out = kPrefix + "statusResponse\n";
+    for (const auto& [name, value] : variables)
+        out += '\\' + name + '\\' + value;
+    out += '\n';
+    for (const SimPlayer& p : players)
+        out += QByteArray::number(p.score) + ' ' + QByteArray::number(p.ping) + " \"" + p.name +
+               "\"\n";
+    return out;
+}
+
+QByteArray SimServer::defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const
+{
+    if (command == "status") {
+        QByteArray map = "unknown";
+        for (const auto& [name, value] : variables)
+            if (name == "mapname")
+                map = value;
+        QByteArray out = "map: " + map + "\nnum score ping name            lastmsg address               qport rate\n"
+                         "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
+        for (qsizetype slot = 0; slot < players.size(); ++slot) {
+            const SimPlayer& p = players[slot];
+            out += QByteArray::number(slot).rightJustified(3) + ' ' +
+                   QByteArray::number(p.score).rightJustified(5) + ' ' +
+                   QByteArray::number(p.ping).rightJustified(4) + ' ' + p.name +
+                   "^7     0 127.0.0." + QByteArray::number(10 + slot) + ":27960 1234 25000\n";
+        }
+        return out;
+    }
+    return keyword + " ok: " + command + '\n';
+}
+
+QList<QByteArray> SimServer::printDatagrams(const QByteArray& text) const
+{
+    QList<QByteArray> out;
+    if (chunkSize <= 0 || text.isEmpty()) {
+        out.append(kPrefix + "print\n" + text);
+        return out;
+    }
+    for (qsizetype i = 0; i < text.size(); i += chunkSize)
+        out.append(kPrefix + "print\n" + text.mid(i, chunkSize));
+    if (dropLastChunk && out.size() > 1)
+        out.removeLast();
+    return out;
+}
+
+void SimServer::handle(const ReceivedPacket& packet)
+{
+    if (silent || !packet.data.startsWith(kPrefix))
+        return;
+    if (answerEvery > 1 && (m_queries++ % answerEvery) != 0)
+        return;
+    const QByteArray body = packet.data.mid(4);
+    QList<QByteArray> datagrams;
+    if (body == "getstatus" || body.startsWith("getstatus ")) {
+        datagrams.append(buildStatusAnswer());
+    } else if (body.startsWith("rcon ") || body.startsWith("mod ")) {
+        const bool isRcon = body.startsWith("rcon ");
+        const QByteArray keyword = isRcon ? "rcon" : "mod";
+        const QByteArray rest = body.mid(keyword.size() + 1);
+        const qsizetype blank = rest.indexOf(' ');
+        const QByteArray password = blank < 0 ? rest : rest.left(blank);
+        const QByteArray command = blank < 0 ? QByteArray() : rest.mid(blank + 1);
+        if (!isRcon && !modPassword)
+            return;
+        const QByteArray& expected = isRcon ? rconPassword : *modPassword;
+        QByteArray text;
+        if (password != expected || expected.isEmpty())
+            text = isRcon ? "Bad rconpassword.\n" : "Bad modpassword.\n";
+        else
+            text = commandHandler ? commandHandler(keyword, command)
+                                  : defaultCommandReply(keyword, command);
+        datagrams = printDatagrams(text);
+    } else {
+        return;
+    }
+    if (trailingEmptyDatagram)
+        datagrams.append(QByteArray());
+    const QHostAddress to = packet.sender;
+    const quint16 port = packet.senderPort;
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, [this, datagrams, to, port] { answer(datagrams, to, port); });
+    else
+        answer(datagrams, to, port);
+}
+
+void SimServer::answer(const QList<QByteArray>& datagrams, const QHostAddress& to, quint16 port)
+{
+    QUdpSocket* from = fromOtherPort ? m_otherSocket : m_socket;
+    for (int i = 0; i < strangerDatagrams; ++i)
+        m_otherSocket->writeDatagram(kPrefix + "print\nstranger " + QByteArray::number(i) + '\n', to,
+                                     port);
+    if (gapMs <= 0) {
+        for (const QByteArray& d : datagrams)
+            from->writeDatagram(d, to, port);
+        return;
+    }
+    for (qsizetype i = 0; i < datagrams.size(); ++i) {
+        const QByteArray d = datagrams[i];
+        QTimer::singleShot(static_cast<int>(i) * gapMs, this,
+                           [from, d, to, port] { from->writeDatagram(d, to, port); });
+    }
+}
+
+void SimServer::sendToLastSender(const QByteArray& payload)
+{
+    if (m_received.isEmpty())
+        return;
+    const ReceivedPacket& last = m_received.last();
+    m_socket->writeDatagram(payload, last.sender, last.senderPort);
+}
+
+} // namespace ot::sim

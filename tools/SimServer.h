@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+
+#include <functional>
+#include <optional>
+
+class QUdpSocket;
+
+namespace ot::sim {
+
+struct SimPlayer
+{
+    int score = 0;
+    int ping = 0;
+    QByteArray name;
+};
+
+// A packet the server received, as it came.
+struct ReceivedPacket
+{
+    QByteArray data;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+};
+
+// A game server on 127.0.0.1 that speaks the out-of-band protocol well enough
+// to test a console against: getstatus, rcon and mod, plus the misbehaviour of
+// real servers and networks (split answers, silence, delays, strangers).
+class SimServer final : public QObject
+{
+    Q_OBJECT
+public:
+    using CommandHandler = std::function<QByteArray(const QByteArray& keyword, const QByteArray& command)>;
+
+    explicit SimServer(QObject* parent = nullptr);
+    ~SimServer() override;
+
+    // Binds 127.0.0.1 at `port` (0: a free one). Returns false on failure.
+    bool start(quint16 port = 0);
+    quint16 port() const;
+    QByteArray portText() const { return QByteArray::number(port()); }
+
+    // --- what the server knows ---
+    QList<QPair<QByteArray, QByteArray>> variables; // getstatus "\name\value" pairs in order
+    QList<SimPlayer> players;
+    QByteArray rconPassword = "secret";
+    std::optional<QByteArray> modPassword = QByteArray("modpass"); // nullopt: no moderator system
+    // Answer text for a command (without the print prefix); the default lists
+    // players for "status" and echoes anything else.
+    CommandHandler commandHandler;
+    // The raw status answer to send instead of one built from the fields above.
+    std::optional<QByteArray> rawStatusAnswer;
+
+    // --- how it answers ---
+    int chunkSize = 0;            // split print answers into datagrams of this many text bytes (0: one)
+    bool trailingEmptyDatagram = false; // send a datagram without payload after the answer
+    bool silent = false;          // answer nothing
+    int delayMs = 0;              // wait before answering
+    int gapMs = 0;                // pause between the datagrams of one answer
+    bool fromOtherPort = false;   // answer from a second socket
+    bool dropLastChunk = false;   // lose the last datagram of a split answer
+    int answerEvery = 1;          // answer only every n-th query (1: all)
+    int strangerDatagrams = 0;    // also send this many datagrams from another port with each answer
+
+    const QList<ReceivedPacket>& received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+
+    // Sends `payload` to the address and port that sent the last packet.
+    void sendToLastSender(const QByteArray& payload);
+
+    QByteArray buildStatusAnswer() const;
+    QByteArray defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const;
+
+signals:
+    void packetReceived();
+
+private:
+    void onReadyRead();
+    void handle(const ReceivedPacket& packet);
+    void answer(const QList<QByteArray>& datagrams, const QHostAddress& to, quint16 port);
+    QList<QByteArray> printDatagrams(const QByteArray& text) const;
+
+    QUdpSocket* m_socket = nullptr;
+    QUdpSocket* m_otherSocket = nullptr;
+    QList<ReceivedPacket> m_received;
+    int m_queries = 0;
+};
+
+// Typical server variables for a test server.
+QList<QPair<QByteArray, QByteArray>> DefaultVariables(const QByteArray& map = "ut4_turnpike",
+                                                      int maxClients = 16, bool needPass = false);
+
+} // namespace ot::sim

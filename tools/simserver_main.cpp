@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A simulated game server on 127.0.0.1, for trying the console without a real
+// one and for tests that need a separate process.
+#include "SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Passwords come from files so they never show on a command line.
+bool ReadSecret(const QString& path, QByteArray* out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.readAll();
+    while (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    *out = text;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ot-simserver"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated Quake III game server on 127.0.0.1 (getstatus, rcon, mod)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("UDP port (0: any free)."),
+                                     QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption playersOpt(QStringLiteral("players"),
+                                        QStringLiteral("Number of players."), QStringLiteral("n"),
+                                        QStringLiteral("4"));
+    const QCommandLineOption maxOpt(QStringLiteral("maxclients"), QStringLiteral("sv_maxclients."),
+                                    QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption mapOpt(QStringLiteral("map"), QStringLiteral("mapname."),
+                                    QStringLiteral("name"), QStringLiteral("ut4_turnpike"));
+    const QCommandLineOption needPassOpt(QStringLiteral("needpass"),
+                                         QStringLiteral("Report g_needpass 1."));
+    const QCommandLineOption rconOpt(QStringLiteral("rcon-password-file"),
+                                     QStringLiteral("File holding the rcon password."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption modOpt(QStringLiteral("mod-password-file"),
+                                    QStringLiteral("File holding the moderator password."),
+                                    QStringLiteral("file"));
+    parser.addOptions({portOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt});
+    parser.process(app);
+
+    ot::sim::SimServer server;
+    server.variables = ot::sim::DefaultVariables(parser.value(mapOpt).toLatin1(),
+                                                 parser.value(maxOpt).toInt(),
+                                                 parser.isSet(needPassOpt));
+    static const char* const names[] = {"^1Sarge", "Grism", "^4Major ^7Tom", "Doom", "Angelyss",
+                                        "Kyonshi", "Slash", "Tony"};
+    const int count = parser.value(playersOpt).toInt();
+    for (int i = 0; i < count; ++i)
+        server.players.append({(i * 7) % 23 - 1, 30 + i * 11,
+                               QByteArray(names[i % 8]) + (i >= 8 ? QByteArray::number(i) : "")});
+    QByteArray secret;
+    if (parser.isSet(rconOpt)) {
+        if (!ReadSecret(parser.value(rconOpt), &secret)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(parser.value(rconOpt)));
+            return 1;
+        }
+        server.rconPassword = secret;
+    }
+    if (parser.isSet(modOpt)) {
+        if (!ReadSecret(parser.value(modOpt), &secret)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(parser.value(modOpt)));
+            return 1;
+        }
+        server.modPassword = secret;
+    }
+    if (!server.start(static_cast<quint16>(parser.value(portOpt).toUInt()))) {
+        std::fprintf(stderr, "cannot bind 127.0.0.1:%s\n", qPrintable(parser.value(portOpt)));
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", server.port());
+    std::fflush(stdout);
+    return app.exec();
+}
