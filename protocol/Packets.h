@@ -15,6 +15,10 @@ inline const QByteArray kOobPrefix = QByteArray(4, '\xFF');
 
 // "rcon <password> <command>" or "mod <password> <command>" after the prefix;
 // password and command are copied as they are.
+// How the two kinds of answer begin.
+inline const QByteArray kPrintAnswerPrefix = kOobPrefix + "print";
+inline const QByteArray kStatusAnswerPrefix = kOobPrefix + "statusResponse";
+
 QByteArray BuildCommandPacket(ConnectionMode mode, const QByteArray& password,
                               const QByteArray& command);
 

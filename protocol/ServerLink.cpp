@@ -36,6 +36,12 @@ ServerLink::~ServerLink()
         QHostInfo::abortHostLookup(m_lookupId);
 }
 
+void ServerLink::setReplyLimits(int datagrams, qsizetype bytes)
+{
+    m_maxDatagrams = std::max(1, datagrams);
+    m_maxBytes = std::max<qsizetype>(1, bytes);
+}
+
 void ServerLink::setReadTimeout(int ms)
 {
     m_readTimeout = ms > 0 ? ms : 1;
@@ -176,6 +182,9 @@ void ServerLink::onReadyRead()
                                               QHostAddress::ConvertV4MappedToIPv4))
             continue;
         const QByteArray payload = datagram.data();
+        if (!payload.isEmpty() &&
+            !payload.startsWith(req.isStatus ? kStatusAnswerPrefix : kPrintAnswerPrefix))
+            continue;
         if (req.isStatus) {
             req.exchange.reply = payload;
             finishCurrent();
@@ -186,7 +195,7 @@ void ServerLink::onReadyRead()
             return;
         }
         req.exchange.reply += payload;
-        if (++req.datagrams >= kMaxReplyDatagrams || req.exchange.reply.size() >= kMaxReplyBytes) {
+        if (++req.datagrams >= m_maxDatagrams || req.exchange.reply.size() >= m_maxBytes) {
             finishCurrent();
             return;
         }

@@ -39,7 +39,9 @@ struct StatusAnswer
 // The one UDP socket of a console and the queue of exchanges on it. One
 // request is in flight at a time; only datagrams from its target address and
 // port are taken, everything else is dropped. Nothing here blocks: collection
-// ends when the read time-out passes with no datagram.
+// ends when the read time-out passes with no datagram. A command takes only
+// "print" datagrams (and the empty datagram that ends it), a status query only
+// a "statusResponse", so a late answer to one never passes for the other.
 class ServerLink final : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,9 @@ public:
     // that floods the socket cannot hold an exchange open for ever.
     static constexpr int kMaxReplyDatagrams = 1024;
     static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
+
+    // Lowers the caps above (tests).
+    void setReplyLimits(int datagrams, qsizetype bytes);
 
     static constexpr int kMinReadTimeout = 1500;
     static constexpr int kMaxReadTimeout = 5000;
@@ -110,6 +115,8 @@ private:
     QUdpSocket* m_socket = nullptr;
     QTimer m_readTimer;
     int m_readTimeout = kMinReadTimeout;
+    int m_maxDatagrams = kMaxReplyDatagrams;
+    qsizetype m_maxBytes = kMaxReplyBytes;
     std::deque<std::unique_ptr<Request>> m_queue;
     std::unique_ptr<Request> m_current;
     int m_pendingCommands = 0;

@@ -142,6 +142,7 @@ void SimServer::handle(const ReceivedPacket& packet)
     }
     if (trailingEmptyDatagram)
         datagrams.append(QByteArray());
+    datagrams += afterAnswer;
     const QHostAddress to = packet.sender;
     const quint16 port = packet.senderPort;
     if (delayMs > 0)

@@ -66,7 +66,8 @@ public:
     bool fromOtherPort = false;   // answer from a second socket
     bool dropLastChunk = false;   // lose the last datagram of a split answer
     int answerEvery = 1;          // answer only every n-th query (1: all)
-    int strangerDatagrams = 0;    // also send this many datagrams from another port with each answer
+    int strangerDatagrams = 0;
+    QList<QByteArray> afterAnswer; // raw datagrams sent right after each answer    // also send this many datagrams from another port with each answer
 
     const QList<ReceivedPacket>& received() const { return m_received; }
     void clearReceived() { m_received.clear(); }

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cost of writing one command's record (header, highlight passes, answer)
+// into consoles of 1,000, 10,000 and 100,000 lines (50 records each, so a
+// console grows by 1,000 lines while measured): the document alone, and shown
+// in a text view that lays it out and paints it.
+#include "protocol/CommandReply.h"
+#include "protocol/ConsoleDocument.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// A typical "status" answer: 20 lines.
+QByteArray StatusReply()
+{
+    QByteArray r = QByteArray(4, '\xFF') + "print\nmap: ut4_turnpike\n"
+                   "num score ping name            lastmsg address               qport rate\n"
+                   "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
+    for (int i = 0; i < 16; ++i)
+        r += "  " + QByteArray::number(i) + "     3   48 ^1Player" + QByteArray::number(i) +
+             "^7     0 10.0.0." + QByteArray::number(i) + ":27960 1234 25000\n";
+    return r;
+}
+
+ot::CommandExchange Exchange(const QByteArray& command)
+{
+    ot::CommandExchange e;
+    e.command = command;
+    e.ip = "127.0.0.1";
+    e.port = "27960";
+    e.reply = StatusReply();
+    e.outcome = ot::JudgeReply(e.reply);
+    return e;
+}
+
+// Fills a console up to `lines` lines with ordinary exchanges.
+void Fill(ot::ConsoleDocument& console, int lines)
+{
+    static const QByteArray commands[] = {"status", "players", "serverinfo", "kick 3", "say hi"};
+    int i = 0;
+    while (console.lineCount() < lines)
+        ot::ShowCommandReply(console, nullptr, Exchange(commands[i++ % 5]));
+}
+
+void BM_ShowCommandReply_Document(benchmark::State& state)
+{
+    ot::ConsoleDocument console;
+    Fill(console, static_cast<int>(state.range(0)));
+    const ot::CommandExchange e = Exchange("status");
+    for (auto _ : state)
+        ot::ShowCommandReply(console, nullptr, e);
+    state.counters["lines"] = console.lineCount();
+}
+BENCHMARK(BM_ShowCommandReply_Document)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// With a view: the record is written, the view scrolls to the end and the
+// pending layout and paint run, as they would before the next input event.
+class ViewHost final : public ot::ConsoleHost
+{
+public:
+    explicit ViewHost(QTextEdit* view) : m_view(view) {}
+    void scrollConsoleToEnd() override
+    {
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    }
+    void clearCommandBox() override {}
+
+private:
+    QTextEdit* m_view;
+};
+
+void BM_ShowCommandReply_View(benchmark::State& state)
+{
+    ot::ConsoleDocument console;
+    Fill(console, static_cast<int>(state.range(0)));
+    QTextEdit view;
+    view.setReadOnly(true);
+    view.resize(640, 480);
+    view.setDocument(console.document());
+    view.show();
+    ViewHost host(&view);
+    const ot::CommandExchange e = Exchange("status");
+    // The first layout of a big document happens once, when it is first shown;
+    // measure the steady state after it.
+    for (int i = 0; i < 3; ++i) {
+        ot::ShowCommandReply(console, &host, e);
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        ot::ShowCommandReply(console, &host, e);
+        QApplication::processEvents();
+    }
+    state.counters["lines"] = console.lineCount();
+}
+BENCHMARK(BM_ShowCommandReply_View)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

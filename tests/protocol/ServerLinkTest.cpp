@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Exchanges over real UDP on 127.0.0.1 against the simulated game server.
+#include "protocol/ServerLink.h"
+#include "support/TestSupport.h"
+
+#include "SimServer.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ot;
+using ot::sim::SimServer;
+using ot::test::Printable;
+using ot::test::WaitUntil;
+
+namespace {
+
+class ServerLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        link.setReadTimeout(250);
+    }
+
+    // Runs one command exchange to its end.
+    CommandExchange exchange(ConnectionMode mode, const QByteArray& password,
+                             const QByteArray& command)
+    {
+        std::optional<CommandExchange> result;
+        const QString error = link.sendCommand(mode, "127.0.0.1", server.portText(), password,
+                                               command, [&](const CommandExchange& e) { result = e; });
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return result.has_value(); }));
+        return result.value_or(CommandExchange{});
+    }
+
+    StatusAnswer status()
+    {
+        std::optional<StatusAnswer> result;
+        EXPECT_TRUE(link.queryStatus("127.0.0.1", server.portText(),
+                                     [&](const StatusAnswer& a) { result = a; })
+                        .isEmpty());
+        EXPECT_TRUE(WaitUntil([&] { return result.has_value(); }));
+        return result.value_or(StatusAnswer{});
+    }
+
+    SimServer server;
+    ServerLink link;
+};
+
+TEST_F(ServerLinkTest, PacketBytesAreExact)
+{
+    exchange(ConnectionMode::Rcon, "pw", "kick \"a b\";x");
+    exchange(ConnectionMode::Moderator, "mp", "say hi");
+    exchange(ConnectionMode::Rcon, "", "status");
+    status();
+    ASSERT_EQ(server.received().size(), 4);
+    const QByteArray ff(4, '\xFF');
+    EXPECT_EQ(server.received()[0].data, ff + "rcon pw kick \"a b\";x");
+    EXPECT_EQ(server.received()[1].data, ff + "mod mp say hi");
+    EXPECT_EQ(server.received()[2].data, ff + "rcon  status"); // empty password: two blanks
+    EXPECT_EQ(server.received()[3].data, ff + "getstatus");
+}
+
+TEST_F(ServerLinkTest, OutcomesInBothModes)
+{
+    server.commandHandler = [](const QByteArray&, const QByteArray& command) -> QByteArray {
+        if (command == "full")
+            return "line one\nline two\n";
+        if (command == "cut")
+            return "no line feed at the end";
+        return {};
+    };
+    for (const auto mode : {ConnectionMode::Rcon, ConnectionMode::Moderator}) {
+        const QByteArray pw = mode == ConnectionMode::Rcon ? "secret" : "modpass";
+        const CommandExchange full = exchange(mode, pw, "full");
+        EXPECT_EQ(full.outcome, ReplyOutcome::Complete);
+        EXPECT_EQ(full.reply, QByteArray(4, '\xFF') + "print\nline one\nline two\n");
+        EXPECT_EQ(full.mode, mode);
+        EXPECT_EQ(full.command, "full");
+        EXPECT_EQ(full.port, server.portText());
+
+        EXPECT_EQ(exchange(mode, pw, "cut").outcome, ReplyOutcome::Incomplete);
+        // Only the print line: still complete, an empty block follows.
+        EXPECT_EQ(exchange(mode, pw, "nothing").outcome, ReplyOutcome::Complete);
+        EXPECT_EQ(exchange(mode, "wrong", "full").reply,
+                  QByteArray(4, '\xFF') + (mode == ConnectionMode::Rcon ? "print\nBad rconpassword.\n"
+                                                                        : "print\nBad modpassword.\n"));
+    }
+    server.silent = true;
+    for (const auto mode : {ConnectionMode::Rcon, ConnectionMode::Moderator}) {
+        const CommandExchange none = exchange(mode, "secret", "full");
+        EXPECT_EQ(none.outcome, ReplyOutcome::Empty);
+        EXPECT_TRUE(none.reply.isEmpty());
+        EXPECT_TRUE(none.error.isEmpty());
+    }
+}
+
+TEST_F(ServerLinkTest, SeveralDatagramsAreJoinedInOrder)
+{
+    server.chunkSize = 7;
+    server.gapMs = 20;
+    server.commandHandler = [](const QByteArray&, const QByteArray&) -> QByteArray {
+        return "abcdefghijklmnopqrstuvwxyz\n";
+    };
+    const CommandExchange e = exchange(ConnectionMode::Rcon, "secret", "x");
+    const QByteArray p = QByteArray(4, '\xFF') + "print\n";
+    EXPECT_EQ(e.reply, p + "abcdefg" + p + "hijklmn" + p + "opqrstu" + p + "vwxyz\n")
+        << Printable(e.reply).toStdString();
+    EXPECT_EQ(e.outcome, ReplyOutcome::Complete);
+
+    // Losing the last datagram leaves an answer without its final line feed.
+    server.dropLastChunk = true;
+    EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "x").outcome, ReplyOutcome::Incomplete);
+}
+
+TEST_F(ServerLinkTest, EmptyDatagramEndsCollectionAtOnce)
+{
+    server.trailingEmptyDatagram = true;
+    server.afterAnswer = {QByteArray(4, '\xFF') + "print\nafter the end\n"};
+    server.commandHandler = [](const QByteArray&, const QByteArray&) -> QByteArray {
+        return "before\n";
+    };
+    const CommandExchange e = exchange(ConnectionMode::Rcon, "secret", "x");
+    EXPECT_EQ(e.reply, QByteArray(4, '\xFF') + "print\nbefore\n");
+    // The datagram after the empty one belongs to nobody and is dropped
+    // before the next exchange.
+    server.afterAnswer.clear();
+    server.trailingEmptyDatagram = false;
+    EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "y").reply,
+              QByteArray(4, '\xFF') + "print\nbefore\n");
+}
+
+TEST_F(ServerLinkTest, ForeignSendersAreIgnored)
+{
+    server.strangerDatagrams = 3;
+    const CommandExchange e = exchange(ConnectionMode::Rcon, "secret", "hello");
+    EXPECT_EQ(e.reply, QByteArray(4, '\xFF') + "print\nrcon ok: hello\n");
+
+    // An answer from another port than the one asked is no answer.
+    server.strangerDatagrams = 0;
+    server.fromOtherPort = true;
+    EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "hello").outcome, ReplyOutcome::Empty);
+    EXPECT_TRUE(status().answer.isEmpty());
+}
+
+TEST_F(ServerLinkTest, BadPortFailsBeforeAnythingIsSent)
+{
+    bool called = false;
+    QSignalSpy busy(&link, &ServerLink::commandBusyChanged);
+    for (const QByteArray& port : {QByteArray("27960 "), QByteArray("27a60"), QByteArray()}) {
+        const QString error = link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", port, "secret",
+                                               "status", [&](const CommandExchange&) { called = true; });
+        EXPECT_EQ(error, QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(port)));
+        EXPECT_FALSE(link.queryStatus("127.0.0.1", port, [&](const StatusAnswer&) { called = true; })
+                         .isEmpty());
+    }
+    ot::test::RunFor(100);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(server.received().isEmpty());
+    EXPECT_EQ(busy.count(), 0);
+    EXPECT_TRUE(link.isIdle());
+
+    // A leading blank is fine.
+    std::optional<CommandExchange> e;
+    EXPECT_TRUE(link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", " " + server.portText(), "secret",
+                                 "status", [&](const CommandExchange& x) { e = x; })
+                    .isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }));
+    EXPECT_EQ(e->outcome, ReplyOutcome::Complete);
+}
+
+TEST_F(ServerLinkTest, QueuedRequestsNeverOverlap)
+{
+    server.gapMs = 30;
+    server.chunkSize = 4;
+    server.commandHandler = [](const QByteArray&, const QByteArray& c) -> QByteArray {
+        return c + " done\n";
+    };
+    QSignalSpy busy(&link, &ServerLink::commandBusyChanged);
+    QList<QByteArray> finished;
+    int receivedWhileBusy = 0;
+    // Every packet the server sees must arrive after the previous request ended.
+    QObject::connect(&server, &SimServer::packetReceived, [&] {
+        if (server.received().size() != finished.size() + 1)
+            ++receivedWhileBusy;
+    });
+    auto onDone = [&](const CommandExchange& e) { finished.append(e.command); };
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "first", onDone);
+    link.queryStatus("127.0.0.1", server.portText(),
+                     [&](const StatusAnswer& a) { finished.append(a.answer.left(18)); });
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "second", onDone);
+    EXPECT_TRUE(link.commandPending());
+    EXPECT_TRUE(link.statusPending());
+    ASSERT_TRUE(WaitUntil([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (QList<QByteArray>{"first", QByteArray(4, '\xFF') + "statusResponse", "second"}));
+    EXPECT_EQ(receivedWhileBusy, 0);
+    EXPECT_TRUE(link.isIdle());
+    // Busy went on once and off once for the whole queue.
+    ASSERT_EQ(busy.count(), 2);
+    EXPECT_TRUE(busy[0][0].toBool());
+    EXPECT_FALSE(busy[1][0].toBool());
+}
+
+TEST_F(ServerLinkTest, LateAnswerOfAnEarlierExchangeIsNotTakenForAStatus)
+{
+    server.delayMs = 400; // answers arrive after the 250 ms read time-out
+    const CommandExchange late = exchange(ConnectionMode::Rcon, "secret", "slow");
+    EXPECT_EQ(late.outcome, ReplyOutcome::Empty);
+    server.delayMs = 0;
+    // The late "print" lands while the status query waits; it is not its answer.
+    link.setReadTimeout(600);
+    const StatusAnswer s = status();
+    EXPECT_TRUE(s.answer.startsWith(QByteArray(4, '\xFF') + "statusResponse\n"))
+        << Printable(s.answer).toStdString();
+}
+
+TEST_F(ServerLinkTest, StatusReadsOneDatagram)
+{
+    server.players = {{3, 48, "A"}};
+    const StatusAnswer s = status();
+    EXPECT_EQ(s.answer, server.buildStatusAnswer());
+    server.silent = true;
+    EXPECT_TRUE(status().answer.isEmpty());
+}
+
+TEST_F(ServerLinkTest, FloodingServerCannotHoldAnExchangeOpen)
+{
+    link.setReplyLimits(5, 1 << 20);
+    server.chunkSize = 1;
+    server.commandHandler = [](const QByteArray&, const QByteArray&) -> QByteArray {
+        return "0123456789\n";
+    };
+    const CommandExchange e = exchange(ConnectionMode::Rcon, "secret", "x");
+    const QByteArray p = QByteArray(4, '\xFF') + "print\n";
+    EXPECT_EQ(e.reply, p + "0" + p + "1" + p + "2" + p + "3" + p + "4");
+    EXPECT_EQ(e.outcome, ReplyOutcome::Incomplete);
+
+    link.setReplyLimits(1000, 30); // the byte cap
+    EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "x").reply.size(), 33);
+}
+
+TEST_F(ServerLinkTest, HostNamesAreLookedUp)
+{
+    std::optional<CommandExchange> e;
+    link.sendCommand(ConnectionMode::Rcon, "localhost", server.portText(), "secret", "status",
+                     [&](const CommandExchange& x) { e = x; });
+    ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }));
+    EXPECT_EQ(e->outcome, ReplyOutcome::Complete);
+}
+
+} // namespace
