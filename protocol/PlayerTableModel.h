@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+
+namespace ot {
+
+// The live player table. It holds the grid exactly as FillGridFromLines builds
+// it: grid row 0 is the header row ("Score Ping Name" in columns 1 to 3),
+// grid column 0 numbers the rows 1, 2, 3 ... and is hidden in the window.
+//
+// As a Qt model, grid row 0 is the horizontal header and grid rows 1.. are
+// model rows 0..; column numbers are the same in both. Read-only.
+class PlayerTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        NumCol = 0,
+        ScoreCol = 1,
+        PingCol = 2,
+        NameCol = 3
+    };
+    static constexpr int kNumColWidth = 0;
+    static constexpr int kScoreColWidth = 40;
+    static constexpr int kPingColWidth = 40;
+    static constexpr int kNameColWidth = 141;
+
+    explicit PlayerTableModel(QObject* parent = nullptr);
+
+    // --- the grid ---
+    int gridRowCount() const { return static_cast<int>(m_cells.size()); }
+    int gridColumnCount() const { return m_columns; }
+    // Empty outside the grid.
+    QByteArray cell(int gridRow, int column) const;
+    // Replaces every cell; rows shorter than `columns` are padded with
+    // empty cells. Views see a model reset.
+    void setGrid(QList<QByteArrayList> rows, int columns);
+    // Empties every player cell (grid rows and columns from 1), keeping the
+    // size and the header row.
+    void clearPlayerCells();
+
+    // --- QAbstractTableModel ---
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<QByteArrayList> m_cells;
+    int m_columns = 0;
+};
+
+} // namespace ot
