@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "protocol/Packets.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <optional>
+
+namespace ot::cli {
+
+// Exit codes of the command line.
+enum ExitCode : int
+{
+    kExitOk = 0,         // an answer came (a complete one for commands)
+    kExitError = 1,      // bad arguments, conversion, file or network error
+    kExitIncomplete = 2, // a command answer that does not end with a line feed
+    kExitNoAnswer = 3,   // nothing came within the read time-out
+};
+
+constexpr int kDefaultReadTimeout = 1500;
+constexpr int kMaxTimeoutOption = 60000;
+
+// One run of the command line, as the arguments ask for it.
+struct CliRequest
+{
+    enum class Action
+    {
+        Help,
+        Version,
+        Status,
+        Command
+    };
+    Action action = Action::Help;
+    ConnectionMode mode = ConnectionMode::Rcon; // for Command
+    QByteArray target;                          // HOST:PORT as given
+    QByteArray command;                         // words joined by single blanks
+    std::optional<int> timeoutMs;
+    QString programDir;                  // empty: the executable's folder
+    std::optional<QString> passwordFile; // "-" is standard input
+};
+
+struct CliParseResult
+{
+    CliRequest request;
+    QString error; // non-empty: the arguments are wrong
+};
+
+// Reads the arguments (without the program name). Options go before the
+// command words; everything from the first command word on, and everything
+// after "--", is taken as it stands.
+CliParseResult ParseCliArguments(const QByteArrayList& args);
+
+QByteArray CliHelpText();
+QByteArray CliVersionText();
+
+} // namespace ot::cli

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliRun.h"
+
+#include "CliTarget.h"
+
+#include "protocol/CommandReply.h"
+#include "protocol/PlayerTableModel.h"
+#include "protocol/ServerLink.h"
+#include "protocol/StatusQuery.h"
+#include "protocol/StatusSnapshot.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace ot::cli {
+
+namespace {
+
+QByteArray ErrorLine(const QString& text)
+{
+    return "ostrel-tarvex-cli: " + text.toLocal8Bit() + '\n';
+}
+
+// What the status displays would show, as lines of name, tab, value, then
+// one tab-separated line per player row.
+QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table)
+{
+    QByteArray out = "map\t" + view.mapText + "\nneedpass\t" + view.passFlagText +
+                     "\nmaxclients\t" + QByteArray::number(view.barMaximum) + "\nplayers\t" +
+                     view.playerCountText + '\n';
+    for (int row = 1; row <= view.barPosition && row < table.gridRowCount(); ++row) {
+        for (int col = 0; col < table.gridColumnCount(); ++col) {
+            if (col > 0)
+                out += '\t';
+            out += table.cell(row, col);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+void RunStatus(ServerLink& link, const CliTarget& target, const CliOutput& output,
+               std::function<void(int)> done)
+{
+    auto finish = std::make_shared<std::function<void(int)>>(std::move(done));
+    const QString error = QueryStatus(
+        link, target.host, target.port, [target, output, finish](const StatusAnswer& answer) {
+            if (!answer.error.isEmpty()) {
+                output.err(ErrorLine(answer.error));
+                (*finish)(kExitError);
+                return;
+            }
+            if (answer.answer.isEmpty()) {
+                output.err(ErrorLine(
+                    QStringLiteral("No answer from %1:%2")
+                        .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port))));
+                (*finish)(kExitNoAnswer);
+                return;
+            }
+            StatusSnapshot view;
+            PlayerTableModel table;
+            if (QString e = ApplyStatusReply(answer.answer, true, view, table); !e.isEmpty()) {
+                output.err(ErrorLine(e));
+                (*finish)(kExitError);
+                return;
+            }
+            output.out(StatusLines(view, table));
+            (*finish)(kExitOk);
+        });
+    if (!error.isEmpty()) {
+        output.err(ErrorLine(error));
+        (*finish)(kExitError);
+    }
+}
+
+void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& target,
+                const QByteArray& password, const CliOutput& output, std::function<void(int)> done)
+{
+    auto finish = std::make_shared<std::function<void(int)>>(std::move(done));
+    const QString error =
+        link.sendCommand(request.mode, target.host, target.port, password, request.command,
+                         [output, finish](const CommandExchange& exchange) {
+                             if (!exchange.error.isEmpty()) {
+                                 output.err(ErrorLine(exchange.error));
+                                 (*finish)(kExitError);
+                                 return;
+                             }
+                             const QString headline =
+                                 ReplyHeadline(exchange, QDateTime::currentDateTime());
+                             if (!headline.isEmpty())
+                                 output.err(headline.toLatin1() + '\n');
+                             output.out(CleanReply(exchange.reply));
+                             switch (exchange.outcome) {
+                             case ReplyOutcome::Complete:
+                                 (*finish)(kExitOk);
+                                 return;
+                             case ReplyOutcome::Incomplete:
+                                 (*finish)(kExitIncomplete);
+                                 return;
+                             case ReplyOutcome::Empty:
+                                 break;
+                             }
+                             (*finish)(kExitNoAnswer);
+                         });
+    if (!error.isEmpty()) {
+        output.err(ErrorLine(error));
+        (*finish)(kExitError);
+    }
+}
+
+} // namespace
+
+std::optional<int> StoredReadTimeout(const QString& programDir)
+{
+    Q_UNUSED(programDir);
+    return std::nullopt;
+}
+
+int EffectiveReadTimeout(const CliRequest& request, const QString& programDir)
+{
+    if (request.timeoutMs)
+        return *request.timeoutMs;
+    return StoredReadTimeout(programDir).value_or(kDefaultReadTimeout);
+}
+
+bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error)
+{
+    password->clear();
+    if (!file)
+        return true;
+    QFile in;
+    bool opened = false;
+    if (*file == QStringLiteral("-")) {
+        opened = in.open(stdin, QIODevice::ReadOnly);
+    } else {
+        in.setFileName(*file);
+        opened = in.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error =
+            QStringLiteral("Cannot read the password from %1: %2").arg(*file, in.errorString());
+        return false;
+    }
+    QByteArray text = in.readAll();
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\n'))
+        text.chop(1);
+    *password = text;
+    return true;
+}
+
+void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray& password,
+                   const CliOutput& output, std::function<void(int)> done)
+{
+    const CliTarget target = ResolveTarget(request.target);
+    if (!target.error.isEmpty()) {
+        output.err(ErrorLine(target.error));
+        done(kExitError);
+        return;
+    }
+    if (request.action == CliRequest::Action::Status)
+        RunStatus(link, target, output, std::move(done));
+    else
+        RunCommand(link, request, target, password, output, std::move(done));
+}
+
+} // namespace ot::cli

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command-line front: status, rcon and mod on the same exchange code as
+// the window, driven by an event loop.
+#include "CliRequest.h"
+#include "CliRun.h"
+
+#include "protocol/ServerLink.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Write(std::FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int Fail(const QString& message)
+{
+    Write(stderr, "ostrel-tarvex-cli: " + message.toLocal8Bit() +
+                      "\nTry 'ostrel-tarvex-cli --help' for more information.\n");
+    return ot::cli::kExitError;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The arguments are taken as bytes: a command goes to the server as typed.
+    QByteArrayList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QByteArray(argv[i]));
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ostrel-tarvex-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
+
+    using namespace ot::cli;
+    const CliParseResult parsed = ParseCliArguments(args);
+    if (!parsed.error.isEmpty())
+        return Fail(parsed.error);
+    const CliRequest& request = parsed.request;
+    if (request.action == CliRequest::Action::Help) {
+        Write(stdout, CliHelpText());
+        return kExitOk;
+    }
+    if (request.action == CliRequest::Action::Version) {
+        Write(stdout, CliVersionText());
+        return kExitOk;
+    }
+
+    QByteArray password;
+    QString error;
+    if (!ReadPassword(request.passwordFile, &password, &error))
+        return Fail(error);
+
+    const QString programDir =
+        request.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : request.programDir;
+    ot::ServerLink link;
+    link.setReadTimeout(EffectiveReadTimeout(request, programDir));
+
+    const CliOutput output{[](const QByteArray& b) { Write(stdout, b); },
+                           [](const QByteArray& b) { Write(stderr, b); }};
+    QTimer::singleShot(0, &app, [&] {
+        RunCliRequest(link, request, password, output,
+                      [](int code) { QCoreApplication::exit(code); });
+    });
+    return app.exec();
+}

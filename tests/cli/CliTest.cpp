@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliRequest.h"
+#include "CliRun.h"
+#include "CliTarget.h"
+#include "SimServer.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ot;
+using namespace ot::cli;
+using ot::sim::SimServer;
+
+namespace {
+
+const QByteArray kPrefix(4, '\xFF');
+
+QByteArrayList Args(std::initializer_list<const char*> words)
+{
+    QByteArrayList list;
+    for (const char* w : words)
+        list.append(QByteArray(w));
+    return list;
+}
+
+TEST(ParseCliArgumentsTest, ValidRequests)
+{
+    {
+        const CliParseResult r = ParseCliArguments(Args({"status", "1.2.3.4:27960"}));
+        ASSERT_EQ(r.error, QString());
+        EXPECT_EQ(r.request.action, CliRequest::Action::Status);
+        EXPECT_EQ(r.request.target, "1.2.3.4:27960");
+        EXPECT_FALSE(r.request.timeoutMs.has_value());
+    }
+    {
+        const CliParseResult r =
+            ParseCliArguments(Args({"--timeout", "2000", "status", "h:1", "--program-dir=/x"}));
+        ASSERT_EQ(r.error, QString());
+        EXPECT_EQ(r.request.timeoutMs, 2000);
+        EXPECT_EQ(r.request.programDir, QStringLiteral("/x"));
+    }
+    {
+        // Command words are taken as they stand once they start, options too.
+        const CliParseResult r = ParseCliArguments(
+            Args({"rcon", "--password-file", "-", "h:1", "kick", "-1", "--timeout", "5"}));
+        ASSERT_EQ(r.error, QString());
+        EXPECT_EQ(r.request.action, CliRequest::Action::Command);
+        EXPECT_EQ(r.request.mode, ConnectionMode::Rcon);
+        EXPECT_EQ(r.request.command, "kick -1 --timeout 5");
+        EXPECT_EQ(r.request.passwordFile, QStringLiteral("-"));
+        EXPECT_FALSE(r.request.timeoutMs.has_value());
+    }
+    {
+        const CliParseResult r = ParseCliArguments(Args({"mod", "h:1", "--", "-x", "say \"hi;\""}));
+        ASSERT_EQ(r.error, QString());
+        EXPECT_EQ(r.request.mode, ConnectionMode::Moderator);
+        EXPECT_EQ(r.request.command, "-x say \"hi;\"");
+    }
+    EXPECT_EQ(ParseCliArguments(Args({"status", "--help"})).request.action,
+              CliRequest::Action::Help);
+    EXPECT_EQ(ParseCliArguments(Args({"-v"})).request.action, CliRequest::Action::Version);
+}
+
+TEST(ParseCliArgumentsTest, Errors)
+{
+    const std::pair<QByteArrayList, const char*> cases[] = {
+        {{}, "No action given (status, rcon or mod)"},
+        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon or mod)"},
+        {Args({"status"}), "No server given: status needs HOST:PORT"},
+        {Args({"status", "h:1", "extra"}), "Unexpected argument 'extra'"},
+        {Args({"status", "h:1", "--password-file", "f"}), "status needs no password"},
+        {Args({"rcon", "h:1"}), "No command given"},
+        {Args({"--frob", "status", "h:1"}), "Unknown option '--frob'"},
+        {Args({"status", "h:1", "--timeout"}), "--timeout needs a value"},
+        {Args({"--timeout", "fast", "status", "h:1"}), "'fast' is not a valid integer value"},
+        {Args({"--timeout=", "status", "h:1"}), "'' is not a valid integer value"},
+        {Args({"--timeout", "0", "status", "h:1"}),
+         "The time-out must be 1 to 60000 milliseconds, not 0"},
+        {Args({"--password-file=", "rcon", "h:1", "x"}), "--password-file needs a file name"},
+    };
+    for (const auto& [args, error] : cases)
+        EXPECT_EQ(ParseCliArguments(args).error, QString::fromLatin1(error))
+            << args.join(' ').constData();
+}
+
+TEST(ResolveTargetTest, Table)
+{
+    struct Case
+    {
+        QByteArray target, host, port;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:27960", "127.0.0.1", "27960", ""},
+        {"game.example:$6D38", "game.example", "$6D38", ""}, // the program's own integer rules
+        {"127.0.0.1: 27960", "127.0.0.1", " 27960", ""},     // a leading blank is accepted
+        {"127.0.0.1:27960 ", "", "", "'27960 ' is not a valid integer value"},
+        {"127.0.0.1:", "", "", "'' is not a valid integer value"},
+        {"127.0.0.1", "", "", "'127.0.0.1' is not HOST:PORT"},
+        {":27960", "", "", "':27960' is not HOST:PORT"},
+        {"a b:1", "", "", "'a b:1' is not HOST:PORT"},
+        {"h:0", "", "", "Port 0 is out of range (1 to 65535)"},
+        {"h:65536", "", "", "Port 65536 is out of range (1 to 65535)"},
+        {"h:-1", "", "", "Port -1 is out of range (1 to 65535)"},
+    };
+    for (const Case& c : cases) {
+        const CliTarget t = ResolveTarget(c.target);
+        EXPECT_EQ(t.error, QString::fromLatin1(c.error)) << c.target.constData();
+        EXPECT_EQ(t.host, c.host) << c.target.constData();
+        EXPECT_EQ(t.port, c.port) << c.target.constData();
+    }
+}
+
+TEST(ReadPasswordTest, OneTrailingNewlineDropped)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"pw\n", "pw"},     {"pw\r\n", "pw"}, {"pw\n\n", "pw\n"},
+        {"p w\t", "p w\t"}, {"", ""},         {"\xe9t\xe9\n", "\xe9t\xe9"},
+    };
+    int n = 0;
+    for (const auto& [content, expected] : cases) {
+        const QString path = dir.filePath(QStringLiteral("pw%1").arg(++n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QByteArray password = "stale";
+        QString error;
+        ASSERT_TRUE(ReadPassword(path, &password, &error));
+        EXPECT_EQ(password, expected);
+    }
+    QByteArray password = "stale";
+    QString error;
+    EXPECT_TRUE(ReadPassword(std::nullopt, &password, &error));
+    EXPECT_EQ(password, QByteArray());
+    EXPECT_FALSE(ReadPassword(dir.filePath(QStringLiteral("missing")), &password, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot read the password from ")));
+}
+
+TEST(EffectiveReadTimeoutTest, OptionElseDefault)
+{
+    CliRequest request;
+    EXPECT_EQ(EffectiveReadTimeout(request, QString()), kDefaultReadTimeout);
+    request.timeoutMs = 2500;
+    EXPECT_EQ(EffectiveReadTimeout(request, QString()), 2500);
+}
+
+// --- the program as a separate process, talking to a simulated server ---
+
+struct CliRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunCli(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(OT_CLI_PATH), args);
+    CliRun run;
+    if (!process.waitForStarted(5000))
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    // The simulated server lives in this process: keep its event loop running.
+    run.finished = test::WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(2000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+struct CliProcessTest : ::testing::Test
+{
+    SimServer server;
+    QTemporaryDir dir;
+    QString target;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(dir.isValid());
+        target = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    }
+
+    QString passwordFile(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("password"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+};
+
+TEST_F(CliProcessTest, StatusPrintsDisplaysAndPlayerRows)
+{
+    server.variables = sim::DefaultVariables("ut4_abbey", 18, true);
+    server.players = {{-1, 48, "^1Major ^7Tom"}, {25, 60, "Sarge"}, {0, 999, "Caf\xe9"}};
+    const CliRun run = RunCli({QStringLiteral("status"), target});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("map\tut4_abbey\nneedpass\t1\nmaxclients\t18\nplayers\t3\n"
+                                  "1\t-1\t48\tMajor Tom\n2\t25\t60\tSarge\n3\t0\t999\tCaf\xe9\n"));
+    EXPECT_EQ(run.err, QByteArray());
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received().first().data, kPrefix + "getstatus");
+}
+
+TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraColumns)
+{
+    server.players.clear();
+    CliRun run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_EQ(run.out, QByteArray("map\tut4_turnpike\nneedpass\t0\nmaxclients\t16\nplayers\t0\n"));
+
+    server.rawStatusAnswer = kPrefix + "statusResponse\n\\sv_maxclients\\4\\mapname\\m\n" +
+                             "1 2 \"a\"\n3 4 \"b\" c \"d\"\n";
+    run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_EQ(run.out, QByteArray("map\tm\nneedpass\tNot Found\nmaxclients\t4\nplayers\t2\n"
+                                  "1\t1\t2\ta\t\t\n2\t3\t4\tb\tc\td\n"))
+        << test::Printable(run.out).toStdString();
+}
+
+TEST_F(CliProcessTest, StatusFailures)
+{
+    server.rawStatusAnswer = kPrefix + "statusResponse\n\\mapname\\m\\g_needpass\\0\n";
+    CliRun run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, QByteArray("ostrel-tarvex-cli: 'Not Found' is not a valid integer value\n"));
+
+    server.silent = true;
+    run = RunCli(
+        {QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitNoAnswer);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_TRUE(run.err.contains("No answer from " + target.toLatin1())) << run.err.constData();
+}
+
+TEST_F(CliProcessTest, RconSendsPasswordFromFileAndPrintsCleanedReply)
+{
+    server.rconPassword = "s3cr3t;pass";
+    server.commandHandler = [](const QByteArray&, const QByteArray& command) {
+        return "^1Kicked \"^7Caf\xe9^3\" for " + command + '\n';
+    };
+    const CliRun run = RunCli({QStringLiteral("rcon"), QStringLiteral("--password-file"),
+                               passwordFile("s3cr3t;pass\n"), target, QStringLiteral("kick"),
+                               QStringLiteral("all")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, kExitOk);
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received().first().data, kPrefix + "rcon s3cr3t;pass kick all");
+    EXPECT_EQ(run.out, QByteArray("Kicked Caf\xe9 for kick all\n"));
+    EXPECT_TRUE(run.err.startsWith("Command: kick all - ")) << run.err.constData();
+    EXPECT_FALSE(run.out.contains("s3cr3t") || run.err.contains("s3cr3t"));
+}
+
+TEST_F(CliProcessTest, ModPasswordFromStandardInputAndOutcomes)
+{
+    server.modPassword = QByteArray("m0d");
+    CliRun run = RunCli({QStringLiteral("mod"), QStringLiteral("--password-file"),
+                         QStringLiteral("-"), target, QStringLiteral("status")},
+                        "m0d\n");
+    EXPECT_EQ(run.exitCode, kExitOk);
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received().first().data, kPrefix + "mod m0d status");
+    EXPECT_TRUE(run.out.startsWith("map: ut4_turnpike\n")) << run.out.constData();
+
+    // A lost last datagram: what came is printed, with the error line.
+    server.chunkSize = 5;
+    server.dropLastChunk = true;
+    const QString timeout = QStringLiteral("--timeout=300");
+    run = RunCli({timeout, QStringLiteral("rcon"), target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitIncomplete);
+    EXPECT_FALSE(run.out.isEmpty());
+    EXPECT_EQ(run.err, "Error receiving information from server " + target.toLatin1() +
+                           " please try again.\n");
+
+    // No moderator system: nothing comes back; the mod mode says so.
+    server.dropLastChunk = false;
+    server.modPassword.reset();
+    run = RunCli({timeout, QStringLiteral("mod"), target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitNoAnswer);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, "Error receiving information from server " + target.toLatin1() +
+                           " please try again.\n");
+
+    // An empty answer in Rcon mode has no header or error line.
+    server.silent = true;
+    run = RunCli({timeout, QStringLiteral("rcon"), target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitNoAnswer);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, QByteArray());
+}
+
+TEST_F(CliProcessTest, MissingPasswordOptionSendsEmptyPassword)
+{
+    const CliRun run = RunCli({QStringLiteral("rcon"), target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received().first().data, kPrefix + "rcon  status");
+    EXPECT_EQ(run.out, QByteArray("Bad rconpassword.\n"));
+}
+
+TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
+{
+    CliRun run = RunCli({QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_TRUE(run.out.startsWith("Usage: ostrel-tarvex-cli")) << run.out.constData();
+
+    run = RunCli({QStringLiteral("--version")});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_EQ(run.out, QByteArray("ostrel-tarvex-cli " OT_VERSION_TEXT "\n"));
+
+    const std::pair<QStringList, QByteArray> cases[] = {
+        {{}, "No action given"},
+        {{QStringLiteral("status"), QStringLiteral("127.0.0.1:27x")},
+         "'27x' is not a valid integer value"},
+        {{QStringLiteral("status"), QStringLiteral("127.0.0.1")}, "'127.0.0.1' is not HOST:PORT"},
+        {{QStringLiteral("rcon"), QStringLiteral("--password-file"),
+          QStringLiteral("/nonexistent/pw"), QStringLiteral("127.0.0.1:1"),
+          QStringLiteral("status")},
+         "Cannot read the password from /nonexistent/pw"},
+    };
+    for (const auto& [args, message] : cases) {
+        run = RunCli(args);
+        EXPECT_EQ(run.exitCode, kExitError) << message.constData();
+        EXPECT_EQ(run.out, QByteArray());
+        EXPECT_TRUE(run.err.startsWith("ostrel-tarvex-cli: " + message)) << run.err.constData();
+    }
+}
+
+} // namespace
