@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Status and command exchanges against the real Quake III engine server
+// (Debian's openarena-server) on 127.0.0.1. The server is started once for
+// the whole program and always stopped at the end. The engine lets one
+// address send bursts of 10 requests and about one per second after that,
+// so every request here waits its turn.
+#include "protocol/CommandReply.h"
+#include "protocol/PlayerTableModel.h"
+#include "protocol/ServerLink.h"
+#include "protocol/StatusQuery.h"
+#include "protocol/StatusSnapshot.h"
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace ot;
+
+namespace {
+
+constexpr int kReadTimeout = 1000;
+constexpr int kRequestSpacingMs = 1100;
+constexpr int kStartTimeoutMs = 60000;
+
+QString FindServerProgram()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("openarena-server"));
+    if (!onPath.isEmpty())
+        return onPath;
+    return QStandardPaths::findExecutable(QStringLiteral("openarena-server"),
+                                          {QStringLiteral("/usr/games")});
+}
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.localPort();
+}
+
+class RealServer final : public ::testing::Environment
+{
+public:
+    static RealServer* instance;
+
+    QByteArray port;
+    QByteArray rconPassword;
+    QString skipReason;
+
+    void SetUp() override
+    {
+        const QString program = FindServerProgram();
+        if (program.isEmpty()) {
+            skipReason = QStringLiteral("openarena-server is not installed");
+            return;
+        }
+        if (!m_home.isValid() || FreeUdpPort() == 0) {
+            skipReason = QStringLiteral("no temporary folder or no free UDP port");
+            return;
+        }
+        port = QByteArray::number(FreeUdpPort());
+        // A throwaway password for this loopback server; it goes through a
+        // config file in the temporary home, never onto a command line.
+        rconPassword = "ot" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const QString gameDir = m_home.filePath(QStringLiteral(".openarena/baseoa"));
+        QDir().mkpath(gameDir);
+        QFile cfg(gameDir + QStringLiteral("/ot-test.cfg"));
+        if (!cfg.open(QIODevice::WriteOnly)) {
+            skipReason = QStringLiteral("cannot write the server configuration");
+            return;
+        }
+        cfg.write("set rconpassword \"" + rconPassword + "\"\n");
+        cfg.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // Should this program die on the way, the server goes with it.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        const QStringList args = {QStringLiteral("+set"),
+                                  QStringLiteral("dedicated"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("net_ip"),
+                                  QStringLiteral("127.0.0.1"),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("net_port"),
+                                  QString::fromLatin1(port),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("sv_master1"),
+                                  QString(),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("sv_master2"),
+                                  QString(),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("sv_master3"),
+                                  QString(),
+                                  QStringLiteral("+exec"),
+                                  QStringLiteral("ot-test.cfg"),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("sv_maxclients"),
+                                  QStringLiteral("12"),
+                                  QStringLiteral("+set"),
+                                  QStringLiteral("bot_enable"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("+map"),
+                                  QStringLiteral("oa_dm1"),
+                                  QStringLiteral("+addbot"),
+                                  QStringLiteral("sarge"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("+addbot"),
+                                  QStringLiteral("grism"),
+                                  QStringLiteral("1")};
+        m_process.start(program, args);
+        if (!m_process.waitForStarted(10000)) {
+            skipReason =
+                QStringLiteral("openarena-server did not start: ") + m_process.errorString();
+            return;
+        }
+        const bool ready = test::WaitUntil(
+            [this] {
+                m_output += m_process.readAll();
+                return m_output.contains("Grism^7 entered the game") ||
+                       m_process.state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
+        if (!ready || m_process.state() == QProcess::NotRunning) {
+            m_failedToStart = true;
+            skipReason = QStringLiteral("openarena-server did not get ready:\n") +
+                         QString::fromLatin1(m_output.right(2000));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool failedToStart() const { return m_failedToStart; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    // Waits until the engine's rate limit lets this address send again.
+    void pace()
+    {
+        if (m_sinceLastRequest.isValid()) {
+            const qint64 left = kRequestSpacingMs - m_sinceLastRequest.elapsed();
+            if (left > 0)
+                test::RunFor(static_cast<int>(left));
+        }
+        m_sinceLastRequest.start();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_output;
+    QElapsedTimer m_sinceLastRequest;
+    bool m_failedToStart = false;
+};
+
+RealServer* RealServer::instance = nullptr;
+
+// gtest owns the environment; it starts before the first test and stops
+// after the last one.
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(RealServer::instance = new RealServer);
+
+class RealServerTest : public ::testing::Test
+{
+protected:
+    ServerLink link;
+
+    void SetUp() override
+    {
+        RealServer& server = *RealServer::instance;
+        // A server that is installed but will not run is a failure, not a skip.
+        ASSERT_FALSE(server.failedToStart()) << server.skipReason.toStdString();
+        if (!server.skipReason.isEmpty())
+            GTEST_SKIP() << server.skipReason.toStdString();
+        ASSERT_TRUE(server.running());
+        link.setReadTimeout(kReadTimeout);
+    }
+
+    const QByteArray& port() const { return RealServer::instance->port; }
+
+    StatusAnswer status()
+    {
+        RealServer::instance->pace();
+        std::optional<StatusAnswer> answer;
+        EXPECT_EQ(
+            QueryStatus(link, "127.0.0.1", port(), [&](const StatusAnswer& a) { answer = a; }),
+            QString());
+        EXPECT_TRUE(test::WaitUntil([&] { return answer.has_value(); }, 10000));
+        return answer.value_or(StatusAnswer{});
+    }
+
+    CommandExchange command(ConnectionMode mode, const QByteArray& password, const QByteArray& text)
+    {
+        RealServer::instance->pace();
+        std::optional<CommandExchange> done;
+        EXPECT_EQ(link.sendCommand(mode, "127.0.0.1", port(), password, text,
+                                   [&](const CommandExchange& e) { done = e; }),
+                  QString());
+        EXPECT_TRUE(test::WaitUntil([&] { return done.has_value(); }, 15000));
+        return done.value_or(CommandExchange{});
+    }
+
+    struct CliResult
+    {
+        int exitCode = -1;
+        QByteArray out, err;
+    };
+
+    CliResult runCli(const QStringList& args, const QByteArray& input = {})
+    {
+        RealServer::instance->pace();
+        QProcess cli;
+        cli.start(QStringLiteral(OT_CLI_PATH), args);
+        CliResult result;
+        if (!cli.waitForStarted(5000))
+            return result;
+        cli.write(input);
+        cli.closeWriteChannel();
+        if (!cli.waitForFinished(15000)) {
+            cli.kill();
+            cli.waitForFinished(2000);
+            return result;
+        }
+        result.exitCode = cli.exitCode();
+        result.out = cli.readAllStandardOutput();
+        result.err = cli.readAllStandardError();
+        return result;
+    }
+};
+
+TEST_F(RealServerTest, StatusFillsDisplaysAndTable)
+{
+    const StatusAnswer answer = status();
+    ASSERT_EQ(answer.error, QString());
+    ASSERT_FALSE(answer.answer.isEmpty());
+
+    StatusSnapshot view;
+    PlayerTableModel table;
+    ASSERT_EQ(ApplyStatusReply(answer.answer, true, view, table), QString());
+    EXPECT_EQ(view.mapText, "oa_dm1");
+    EXPECT_EQ(view.passFlagText, "0");
+    EXPECT_FALSE(view.padlockVisible);
+    EXPECT_EQ(view.maxPlayersText, " / 12");
+    EXPECT_EQ(view.barMaximum, 12);
+    EXPECT_EQ(view.playerCountText, "2");
+    EXPECT_EQ(view.barPosition, 2);
+    QByteArrayList names{table.cell(1, PlayerTableModel::NameCol),
+                         table.cell(2, PlayerTableModel::NameCol)};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QByteArrayList{"Grism", "Sarge"}));
+    EXPECT_EQ(table.cell(1, PlayerTableModel::NumCol), "1");
+    EXPECT_EQ(table.cell(2, PlayerTableModel::NumCol), "2");
+    // Poll order on the same answer gives the same displays.
+    StatusSnapshot polled;
+    ASSERT_EQ(ApplyStatusReply(answer.answer, false, polled, table), QString());
+    EXPECT_EQ(polled.mapText, "oa_dm1");
+    EXPECT_EQ(polled.playerCountText, "2");
+}
+
+TEST_F(RealServerTest, RconStatusAndWrongPassword)
+{
+    const CommandExchange good =
+        command(ConnectionMode::Rcon, RealServer::instance->rconPassword, "status");
+    EXPECT_EQ(good.error, QString());
+    EXPECT_EQ(good.outcome, ReplyOutcome::Complete);
+    const QByteArray cleaned = CleanReply(good.reply);
+    EXPECT_TRUE(cleaned.startsWith("map: oa_dm1\n")) << test::Printable(cleaned).toStdString();
+    EXPECT_TRUE(cleaned.contains("Sarge") && cleaned.contains("Grism"));
+    EXPECT_FALSE(cleaned.contains("^7")); // "^7bot" in the address column
+
+    const CommandExchange bad = command(ConnectionMode::Rcon, "wrong", "status");
+    EXPECT_EQ(bad.outcome, ReplyOutcome::Complete);
+    EXPECT_EQ(CleanReply(bad.reply), QByteArray("Bad rconpassword.\n"));
+}
+
+TEST_F(RealServerTest, LongAnswerOverSeveralDatagramsIsJoinedComplete)
+{
+    const CommandExchange e =
+        command(ConnectionMode::Rcon, RealServer::instance->rconPassword, "cvarlist");
+    EXPECT_EQ(e.outcome, ReplyOutcome::Complete);
+    const QByteArray printLine = QByteArray(4, '\xFF') + "print\n";
+    EXPECT_GT(e.reply.count(printLine), 1) << "expected an answer in several datagrams";
+    const QByteArray cleaned = CleanReply(e.reply);
+    EXPECT_FALSE(cleaned.contains(printLine));
+    EXPECT_TRUE(cleaned.contains("sv_maxclients"));
+    EXPECT_TRUE(cleaned.contains("total cvars\n"));
+}
+
+TEST_F(RealServerTest, ModPacketGetsNoAnswer)
+{
+    const CommandExchange e = command(ConnectionMode::Moderator, "whatever", "status");
+    EXPECT_EQ(e.error, QString());
+    EXPECT_EQ(e.outcome, ReplyOutcome::Empty);
+    EXPECT_TRUE(e.reply.isEmpty());
+}
+
+TEST_F(RealServerTest, CommandLineStatusAndRcon)
+{
+    const QString target = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port());
+    CliResult r = runCli({QStringLiteral("status"), target});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("map\toa_dm1\nneedpass\t0\nmaxclients\t12\nplayers\t2\n"))
+        << r.out.constData();
+    EXPECT_EQ(r.out.count('\n'), 6);
+
+    // The password travels on standard input, never on the command line.
+    r = runCli({QStringLiteral("rcon"), QStringLiteral("--password-file"), QStringLiteral("-"),
+                target, QStringLiteral("status")},
+               RealServer::instance->rconPassword + '\n');
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("map: oa_dm1\n")) << r.out.constData();
+    EXPECT_TRUE(r.err.startsWith("Command: status - ")) << r.err.constData();
+
+    r = runCli({QStringLiteral("--timeout"), QStringLiteral("500"), QStringLiteral("mod"), target,
+                QStringLiteral("status")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+} // namespace
