@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Protected passwords. The stored form is the marker "otp1:"
+// followed by the Base64 of a random nonce and the password sealed with
+// libsodium's crypto_secretbox under a random 256-bit key. Base64 holds no
+// comma, quote, CR or LF, so a stored value never needs quoting in a table.
+//
+// The key belongs to the user account and is kept by the platform's
+// credential store (QtKeychain). Where no store can be reached, it is kept in
+// a key file that only the user can read (folder 0700, file 0600) under the
+// user's configuration folder, and the user is told so once (takeNotice).
+namespace ot {
+
+class CredentialStore;
+
+inline constexpr char kProtectedPasswordMarker[] = "otp1:";
+
+// The stored form of `plain`; an empty password stays empty. Nothing when no
+// key can be had; `error` then says why, and the caller must not write the
+// password at all.
+std::optional<QByteArray> ProtectPassword(const QByteArray& plain, QString* error = nullptr);
+
+// The plain password of a stored value. A value without the marker is a plain
+// password and comes back unchanged. A value with the marker that cannot be
+// decrypted (another account, a lost key, damage) is never handed out: the
+// result is empty and `*lost` is set.
+QByteArray UnprotectPassword(const QByteArray& stored, bool* lost = nullptr);
+
+// Whether `stored` carries the marker.
+bool IsProtectedPassword(const QByteArray& stored);
+
+// The key's whereabouts for the run. All functions are thread-safe; the key
+// is fetched once per process (or after reset) on first need.
+class PasswordProtection final
+{
+public:
+    PasswordProtection() = delete;
+
+    // Fetches the key now, so that the wait on the credential store happens at
+    // start, before any window. True when passwords can be protected;
+    // otherwise `error` says why.
+    static bool ensureKey(QString* error = nullptr);
+
+    // A message the user must read once: where passwords are protected when a
+    // key file had to be created because no credential store could be reached.
+    // Returns it the first time only; empty when there is nothing to tell.
+    static QString takeNotice();
+
+    // Where the key is kept, in the user's words ("the desktop keyring
+    // (Secret Service)" or the key file's path); empty before ensureKey.
+    static QString keyLocation();
+
+    // The key file used when no credential store can be reached:
+    // <configFolder>/password.key.
+    static QString keyFilePath();
+
+    // Seams, for tests and special front ends. Each forgets the loaded key.
+    // The store to ask (default: the system's, service "Ostrel Tarvex").
+    static void setCredentialStore(std::unique_ptr<CredentialStore> store);
+    // The folder of the key file (default: the generic configuration folder,
+    // e.g. ~/.config, plus "/ostrel-tarvex").
+    static void setConfigFolder(const QString& folder);
+    // Forgets the loaded key (wiped from memory) and any pending notice; the
+    // next use fetches it again.
+    static void reset();
+};
+
+} // namespace ot

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProgramSettings.h"
+
+#include "IniFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace ot {
+
+using namespace settings_keys;
+
+int ReceiveTimeoutFromText(const QByteArray& text)
+{
+    bool anyDigit = false;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            continue;
+        anyDigit = true;
+        // Past the upper bound the exact number no longer matters.
+        if (value <= kMaxReceiveTimeoutMs)
+            value = value * 10 + (c - '0');
+    }
+    if (!anyDigit)
+        return kDefaultReceiveTimeoutMs;
+    return int(std::clamp<qint64>(value, kMinReceiveTimeoutMs, kMaxReceiveTimeoutMs));
+}
+
+QByteArray ReceiveTimeoutText(int milliseconds)
+{
+    return QByteArray::number(milliseconds) + " milliseconds";
+}
+
+ProgramSettings LoadProgramSettings(const QString& iniPath)
+{
+    const IniFile ini(iniPath);
+    ProgramSettings s;
+    s.gameExePath = QFile::decodeName(ini.readText(kGeneral, kGameExePath));
+    s.statusOnConnect = ini.readBool(kGeneral, kStatusOnConnect, false);
+    s.receiveTimeoutText = ini.readText(kGeneral, kReceiveTimeout, kDefaultReceiveTimeoutText);
+    s.receiveTimeoutMs = ReceiveTimeoutFromText(s.receiveTimeoutText);
+    s.consoleBgColor = TextToPlainColor(ini.readText(kColors, kConsoleBgColor, "$001A1A1A"),
+                                        kDefaultConsoleBgColor);
+    s.consoleFontColor = TextToPlainColor(ini.readText(kColors, kConsoleFontColor, "ClWhite"),
+                                          kDefaultConsoleFontColor);
+    return s;
+}
+
+WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& iniPath)
+{
+    IniFile ini(iniPath);
+    const int timeout =
+        std::clamp(settings.receiveTimeoutMs, kMinReceiveTimeoutMs, kMaxReceiveTimeoutMs);
+    // One key at a time, in the settings window's order; the first failure ends the save.
+    WriteResult r = ini.writeText(kGeneral, kGameExePath, QFile::encodeName(settings.gameExePath));
+    if (r.ok())
+        r = ini.writeBool(kGeneral, kStatusOnConnect, settings.statusOnConnect);
+    if (r.ok())
+        r = ini.writeText(kGeneral, kReceiveTimeout, ReceiveTimeoutText(timeout));
+    if (r.ok())
+        r = ini.writeText(kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor));
+    if (r.ok())
+        r = ini.writeText(kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor));
+    return r;
+}
+
+Endpoints ReadEndpoints(const QString& iniPath)
+{
+    const IniFile ini(iniPath);
+    return {QString::fromLatin1(ini.readText(kEndpoints, kUpdateEndpoint)),
+            QString::fromLatin1(ini.readText(kEndpoints, kGeoIpEndpoint)),
+            QString::fromLatin1(ini.readText(kEndpoints, kSupportAddress))};
+}
+
+bool ReadShowVoteWarning(const QString& iniPath)
+{
+    return IniFile(iniPath).readBool(kMessages, kShowVoteWarning, false);
+}
+
+WriteResult WriteShowVoteWarning(bool value, const QString& iniPath)
+{
+    return IniFile(iniPath).writeBool(kMessages, kShowVoteWarning, value);
+}
+
+} // namespace ot

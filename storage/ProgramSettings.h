@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Colors.h"
+#include "ProgramFolder.h"
+#include "StorageResult.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+// The keys of settings.ini and ProgramSettings, the settings
+// of the current run: loaded once at start, held for the run, saved by the
+// settings window.
+namespace ot {
+
+namespace settings_keys {
+inline constexpr char kGeneral[] = "General";
+inline constexpr char kGameExePath[] = "Game Exe Path";
+inline constexpr char kStatusOnConnect[] = "Status On Connect";
+inline constexpr char kReceiveTimeout[] = "Receive Timeout";
+inline constexpr char kColors[] = "Colors";
+inline constexpr char kConsoleBgColor[] = "Console BG Color";
+inline constexpr char kConsoleFontColor[] = "Console Font Color";
+inline constexpr char kMessages[] = "Messages";
+inline constexpr char kShowVoteWarning[] = "Show Vote Warning";
+inline constexpr char kEndpoints[] = "Endpoints";
+inline constexpr char kUpdateEndpoint[] = "UpdateEndpoint";
+inline constexpr char kGeoIpEndpoint[] = "GeoIpEndpoint";
+inline constexpr char kSupportAddress[] = "SupportAddress";
+} // namespace settings_keys
+
+inline constexpr int kMinReceiveTimeoutMs = 1500;
+inline constexpr int kMaxReceiveTimeoutMs = 5000;
+inline constexpr int kDefaultReceiveTimeoutMs = 1500;
+inline constexpr char kDefaultReceiveTimeoutText[] = "1500 milliseconds";
+inline constexpr ColorValue kDefaultConsoleBgColor = 0x001A1A1A;   // "$001A1A1A"
+inline constexpr ColorValue kDefaultConsoleFontColor = 0x00FFFFFF; // "ClWhite"
+
+struct ProgramSettings
+{
+    QString gameExePath; // stored in the file system's own 8-bit encoding
+    bool statusOnConnect = false;
+    int receiveTimeoutMs = kDefaultReceiveTimeoutMs; // 1500..5000
+    // The Receive Timeout text as read ("1500 milliseconds" by default). The
+    // number above is what counts; saving writes ReceiveTimeoutText of it.
+    QByteArray receiveTimeoutText = kDefaultReceiveTimeoutText;
+    ColorValue consoleBgColor = kDefaultConsoleBgColor;
+    ColorValue consoleFontColor = kDefaultConsoleFontColor;
+
+    QColor consoleBgQColor() const { return ToQColor(consoleBgColor); }
+    QColor consoleFontQColor() const { return ToQColor(consoleFontColor); }
+};
+
+// The Receive Timeout rule: only the digits of the text, as a decimal number
+// of milliseconds, held to 1500..5000; a text without any digit gives 1500.
+int ReceiveTimeoutFromText(const QByteArray& text);
+
+// The number followed by " milliseconds", as the settings window shows it.
+QByteArray ReceiveTimeoutText(int milliseconds);
+
+// Loads, in the settings window's order: Game Exe Path, Status On Connect, Receive
+// Timeout, Console BG Color, Console Font Color. A missing file or key gives
+// the default; so does a colour text that cannot be read or is not a plain
+// colour.
+ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
+
+// Saves in the same order; stops at the first key that cannot be written
+// ("Unable to write to <full path>"), leaving the later keys unwritten.
+WriteResult SaveProgramSettings(const ProgramSettings& settings,
+                                const QString& iniPath = SettingsFilePath());
+
+// [Endpoints]: the outside services, empty (off) unless configured.
+struct Endpoints
+{
+    QString updateEndpoint;
+    QString geoIpEndpoint;
+    QString supportAddress;
+};
+
+Endpoints ReadEndpoints(const QString& iniPath = SettingsFilePath());
+
+// [Messages] Show Vote Warning: true means the allow-vote warning is NOT
+// shown ("Don't show this message again." was ticked). Default false.
+bool ReadShowVoteWarning(const QString& iniPath = SettingsFilePath());
+WriteResult WriteShowVoteWarning(bool value, const QString& iniPath = SettingsFilePath());
+
+} // namespace ot

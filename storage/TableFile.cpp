@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TableFile.h"
+
+#include "FileAccess.h"
+#include "PasswordProtection.h"
+
+#include <QFileInfo>
+
+namespace ot {
+
+namespace {
+
+// In an unquoted field a pair of double quotes stands for one, and a single
+// one is dropped.
+QByteArray UnquoteLoose(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            out.append(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            out.append('"');
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ReadTableFile's field splitting: quoted fields, then plain ones up to a comma.
+QByteArrayList SplitTableLine(const QByteArray& line)
+{
+    QByteArrayList fields;
+    const qsizetype n = line.size();
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype comma = line.indexOf(',', pos);
+        if (comma < 0) {
+            // The last field: one enclosing quote off each end where present.
+            QByteArray rest = line.mid(pos);
+            if (rest.startsWith('"'))
+                rest.remove(0, 1);
+            if (rest.endsWith('"'))
+                rest.chop(1);
+            fields.append(UnquoteLoose(rest));
+            return fields;
+        }
+        if (line[pos] == '"') {
+            // Runs to the first quote not followed by another one.
+            QByteArray value;
+            qsizetype i = pos + 1;
+            qsizetype closing = -1;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        value.append('"');
+                        i += 2;
+                        continue;
+                    }
+                    closing = i;
+                    break;
+                }
+                value.append(line[i]);
+                ++i;
+            }
+            if (closing < 0) {
+                fields.append(QByteArray());
+                pos = comma + 1;
+                continue;
+            }
+            fields.append(value);
+            const qsizetype next = line.indexOf(',', closing + 1);
+            if (next < 0)
+                return fields;
+            pos = next + 1;
+            continue;
+        }
+        fields.append(UnquoteLoose(line.mid(pos, comma - pos)));
+        pos = comma + 1;
+    }
+}
+
+bool IsBlankOrTab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray TrimBlanks(const QByteArray& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && IsBlankOrTab(text[b]))
+        ++b;
+    while (e > b && IsBlankOrTab(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
+
+// ReadRecordTable's record splitting: commas inside a quoted part are kept.
+QByteArrayList SplitRecordLine(const QByteArray& line)
+{
+    QByteArrayList fields;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted) {
+            fields.append(line.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.append(line.mid(start));
+    for (QByteArray& field : fields) {
+        field = TrimBlanks(field);
+        if (field.size() >= 2 && field.startsWith('"') && field.endsWith('"'))
+            field = field.mid(1, field.size() - 2).replace("\"\"", "\"");
+    }
+    return fields;
+}
+
+bool IsPasswordColumn(const QByteArray& name)
+{
+    return name.compare("ModPass", Qt::CaseInsensitive) == 0 ||
+           name.compare("RconPass", Qt::CaseInsensitive) == 0;
+}
+
+QString ReadFailure(const QString& path, const QString& description)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(detail::FullPath(path), description);
+}
+
+} // namespace
+
+TableReadResult ReadTableFile(const QString& path)
+{
+    TableReadResult result;
+    QString error;
+    const std::optional<QByteArray> bytes = detail::ReadWholeFile(path, &error);
+    if (!bytes) {
+        result.error = ReadFailure(path, error);
+        return result;
+    }
+    qsizetype columns = 0;
+    for (const QByteArray& line : detail::SplitFileLines(*bytes)) {
+        result.rows.append(SplitTableLine(line));
+        columns = std::max(columns, result.rows.back().size());
+    }
+    for (QByteArrayList& row : result.rows) {
+        while (row.size() < columns)
+            row.append(QByteArray());
+    }
+    return result;
+}
+
+QByteArray QuoteTableField(const QByteArray& value)
+{
+    if (value.isEmpty())
+        return QByteArrayLiteral("\"\"");
+    QByteArray field = value;
+    field.replace("\"", "\"\"");
+    if (value.contains('"') || value.contains(','))
+        field = '"' + field + '"';
+    return field;
+}
+
+WriteResult WriteTableFile(const QString& path, const TableRows& rows)
+{
+    qsizetype columns = 0;
+    for (const QByteArrayList& row : rows)
+        columns = std::max(columns, row.size());
+    QByteArray out;
+    for (const QByteArrayList& row : rows) {
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (c > 0)
+                out.append(',');
+            out.append(QuoteTableField(c < row.size() ? row[c] : QByteArray()));
+        }
+        out.append("\r\n");
+    }
+    const QString error = detail::ReplaceFile(path, out);
+    if (!error.isEmpty())
+        return {QStringLiteral("Cannot create file \"%1\". %2").arg(detail::FullPath(path), error)};
+    return {};
+}
+
+RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames)
+{
+    RecordTableResult result;
+    if (!QFileInfo::exists(path))
+        return result;
+    QString error;
+    const std::optional<QByteArray> bytes = detail::ReadWholeFile(path, &error);
+    if (!bytes) {
+        result.error = ReadFailure(path, error);
+        return result;
+    }
+    QByteArrayList lines = detail::SplitFileLines(*bytes);
+    lines.removeIf([](const QByteArray& line) { return line.isEmpty(); });
+    if (lines.isEmpty())
+        return result;
+
+    // Header: where each asked column sits in the file, -1 when absent.
+    const QString full = detail::FullPath(path);
+    QList<qsizetype> position(columnNames.size(), -1);
+    const QByteArrayList names = lines.front().split(',');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QByteArray name = TrimBlanks(names[i]);
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        if (name.isEmpty()) {
+            result.error = full + QStringLiteral(": Error processing first line of CSV file");
+            return result;
+        }
+        qsizetype column = -1;
+        for (qsizetype c = 0; c < columnNames.size(); ++c) {
+            if (name.compare(columnNames[c], Qt::CaseInsensitive) == 0) {
+                column = c;
+                break;
+            }
+        }
+        if (column < 0) {
+            result.error =
+                full + QStringLiteral(": ProcessCsvHeaderRow: Field %1 found in file, but "
+                                      "not in field definitions")
+                           .arg(QString::fromLatin1(name));
+            return result;
+        }
+        if (position[column] < 0)
+            position[column] = i;
+    }
+
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        const QByteArrayList fields = SplitRecordLine(lines[l]);
+        TableRecord record;
+        for (qsizetype c = 0; c < columnNames.size(); ++c) {
+            const qsizetype p = position[c];
+            QByteArray value = p >= 0 && p < fields.size() ? fields[p] : QByteArray();
+            if (IsPasswordColumn(columnNames[c])) {
+                bool lost = false;
+                value = UnprotectPassword(value, &lost);
+                if (lost)
+                    record.lostPasswordColumns.append(columnNames[c]);
+            }
+            record.values.append(value.left(kRecordValueLimit));
+        }
+        result.records.append(std::move(record));
+    }
+    return result;
+}
+
+} // namespace ot

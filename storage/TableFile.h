@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "StorageResult.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+
+// The comma-separated table files under data/: servers.db,
+// RconCmds.db, ModCmds.db, VoteTypes.db, GearTypes.db. Text is 8-bit bytes,
+// used without any character-set conversion. No reader or writer creates the
+// data folder; every writer replaces its file atomically.
+namespace ot {
+
+using TableRows = QList<QByteArrayList>;
+
+// ReadRecordTable hands every value over cut to this many characters.
+inline constexpr qsizetype kRecordValueLimit = 80;
+
+struct TableReadResult
+{
+    TableRows rows; // row 0 is the header line; every row has the same number of cells
+    QString error;  // a missing or unreadable file: the text for the error box
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The file as rows of text cells, for the grids of the list window and the
+// calculators. The number of columns is that of the longest line; shorter
+// rows are filled with empty cells; an empty line is a row of empty cells.
+TableReadResult ReadTableFile(const QString& path);
+
+// Writes every row, header first, each with as many fields as the longest
+// row, lines ended by CR LF, and replaces the file. On failure the old file
+// stays and the error holds the platform's description.
+WriteResult WriteTableFile(const QString& path, const TableRows& rows);
+
+// One field as WriteTableFile writes it: quotes doubled; enclosed in quotes
+// when it holds a comma or a quote; an empty value becomes "".
+QByteArray QuoteTableField(const QByteArray& value);
+
+struct TableRecord
+{
+    QByteArrayList values;              // one per asked column, in the asked order
+    QByteArrayList lostPasswordColumns; // protected passwords that could not be recovered
+};
+
+struct RecordTableResult
+{
+    QList<TableRecord> records;
+    QString error; // a header error or an unreadable file; then there are no records
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Named records, for the windows that use the data. A missing or empty file
+// gives no records and no error. The header's names are matched to
+// `columnNames` without regard to letter case and may come in any order; a
+// column the header does not name reads as empty. Columns named ModPass or
+// RconPass are passed through UnprotectPassword; a protected value that
+// cannot be recovered reads as empty and is listed in lostPasswordColumns.
+// Every value is cut to kRecordValueLimit characters.
+RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames);
+
+} // namespace ot
