@@ -11,6 +11,22 @@ namespace ot {
 
 namespace {
 
+// The port as a number in range; the conversion error or a range error
+// otherwise.
+std::optional<quint16> PortNumber(const QByteArray& port, QString* error)
+{
+    const std::optional<int> number = ConvertInteger(port);
+    if (!number) {
+        *error = NotAnIntegerMessage(port);
+        return std::nullopt;
+    }
+    if (*number < 1 || *number > 65535) {
+        *error = QStringLiteral("Port %1 is out of range (1 to 65535)").arg(*number);
+        return std::nullopt;
+    }
+    return static_cast<quint16>(*number);
+}
+
 // A dotted address is used as it is; anything else needs a name lookup.
 bool ParseLiteralAddress(const QByteArray& ip, QHostAddress* address)
 {
@@ -56,16 +72,17 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
                                 const QByteArray& password, const QByteArray& command,
                                 CommandCallback done)
 {
-    const std::optional<int> portNumber = ConvertInteger(port);
+    QString error;
+    const std::optional<quint16> portNumber = PortNumber(port, &error);
     if (!portNumber)
-        return NotAnIntegerMessage(port);
+        return error;
     auto request = std::make_unique<Request>();
     request->exchange.mode = mode;
     request->exchange.command = command;
     request->exchange.ip = ip;
     request->exchange.port = port;
     request->packet = BuildCommandPacket(mode, password, command);
-    request->port = static_cast<quint16>(*portNumber);
+    request->port = *portNumber;
     request->commandDone = std::move(done);
     enqueue(std::move(request));
     return {};
@@ -73,15 +90,16 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
 
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
 {
-    const std::optional<int> portNumber = ConvertInteger(port);
+    QString error;
+    const std::optional<quint16> portNumber = PortNumber(port, &error);
     if (!portNumber)
-        return NotAnIntegerMessage(port);
+        return error;
     auto request = std::make_unique<Request>();
     request->isStatus = true;
     request->exchange.ip = ip;
     request->exchange.port = port;
     request->packet = BuildStatusQueryPacket();
-    request->port = static_cast<quint16>(*portNumber);
+    request->port = *portNumber;
     request->statusDone = std::move(done);
     enqueue(std::move(request));
     return {};
@@ -178,8 +196,7 @@ void ServerLink::onReadyRead()
             continue;
         Request& req = *m_current;
         if (datagram.senderPort() != req.port ||
-            !datagram.senderAddress().isEqual(req.address,
-                                              QHostAddress::ConvertV4MappedToIPv4))
+            !datagram.senderAddress().isEqual(req.address, QHostAddress::ConvertV4MappedToIPv4))
             continue;
         const QByteArray payload = datagram.data();
         if (!payload.isEmpty() &&
@@ -213,8 +230,8 @@ void ServerLink::finishCurrent(const QString& error)
     if (done->isStatus) {
         --m_pendingStatus;
         if (done->statusDone)
-            done->statusDone(StatusAnswer{error.isEmpty() ? done->exchange.reply : QByteArray(),
-                                          error});
+            done->statusDone(
+                StatusAnswer{error.isEmpty() ? done->exchange.reply : QByteArray(), error});
     } else {
         done->exchange.outcome = JudgeReply(done->exchange.reply);
         if (done->commandDone)

@@ -32,8 +32,9 @@ protected:
                              const QByteArray& command)
     {
         std::optional<CommandExchange> result;
-        const QString error = link.sendCommand(mode, "127.0.0.1", server.portText(), password,
-                                               command, [&](const CommandExchange& e) { result = e; });
+        const QString error =
+            link.sendCommand(mode, "127.0.0.1", server.portText(), password, command,
+                             [&](const CommandExchange& e) { result = e; });
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_TRUE(WaitUntil([&] { return result.has_value(); }));
         return result.value_or(CommandExchange{});
@@ -89,8 +90,9 @@ TEST_F(ServerLinkTest, OutcomesInBothModes)
         // Only the print line: still complete, an empty block follows.
         EXPECT_EQ(exchange(mode, pw, "nothing").outcome, ReplyOutcome::Complete);
         EXPECT_EQ(exchange(mode, "wrong", "full").reply,
-                  QByteArray(4, '\xFF') + (mode == ConnectionMode::Rcon ? "print\nBad rconpassword.\n"
-                                                                        : "print\nBad modpassword.\n"));
+                  QByteArray(4, '\xFF') + (mode == ConnectionMode::Rcon
+                                               ? "print\nBad rconpassword.\n"
+                                               : "print\nBad modpassword.\n"));
     }
     server.silent = true;
     for (const auto mode : {ConnectionMode::Rcon, ConnectionMode::Moderator}) {
@@ -154,12 +156,22 @@ TEST_F(ServerLinkTest, BadPortFailsBeforeAnythingIsSent)
     bool called = false;
     QSignalSpy busy(&link, &ServerLink::commandBusyChanged);
     for (const QByteArray& port : {QByteArray("27960 "), QByteArray("27a60"), QByteArray()}) {
-        const QString error = link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", port, "secret",
-                                               "status", [&](const CommandExchange&) { called = true; });
-        EXPECT_EQ(error, QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(port)));
-        EXPECT_FALSE(link.queryStatus("127.0.0.1", port, [&](const StatusAnswer&) { called = true; })
-                         .isEmpty());
+        const QString error =
+            link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", port, "secret", "status",
+                             [&](const CommandExchange&) { called = true; });
+        EXPECT_EQ(
+            error,
+            QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(port)));
+        EXPECT_FALSE(
+            link.queryStatus("127.0.0.1", port, [&](const StatusAnswer&) { called = true; })
+                .isEmpty());
     }
+    // A number that is no port fails the same way instead of wrapping round.
+    for (const QByteArray& port : {QByteArray("70000"), QByteArray("0"), QByteArray("-1")})
+        EXPECT_EQ(
+            link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", port, "secret", "status",
+                             [&](const CommandExchange&) { called = true; }),
+            QStringLiteral("Port %1 is out of range (1 to 65535)").arg(QString::fromLatin1(port)));
     ot::test::RunFor(100);
     EXPECT_FALSE(called);
     EXPECT_TRUE(server.received().isEmpty());
@@ -168,8 +180,8 @@ TEST_F(ServerLinkTest, BadPortFailsBeforeAnythingIsSent)
 
     // A leading blank is fine.
     std::optional<CommandExchange> e;
-    EXPECT_TRUE(link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", " " + server.portText(), "secret",
-                                 "status", [&](const CommandExchange& x) { e = x; })
+    EXPECT_TRUE(link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", " " + server.portText(),
+                                 "secret", "status", [&](const CommandExchange& x) { e = x; })
                     .isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }));
     EXPECT_EQ(e->outcome, ReplyOutcome::Complete);
@@ -191,14 +203,17 @@ TEST_F(ServerLinkTest, QueuedRequestsNeverOverlap)
             ++receivedWhileBusy;
     });
     auto onDone = [&](const CommandExchange& e) { finished.append(e.command); };
-    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "first", onDone);
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "first",
+                     onDone);
     link.queryStatus("127.0.0.1", server.portText(),
                      [&](const StatusAnswer& a) { finished.append(a.answer.left(18)); });
-    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "second", onDone);
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "second",
+                     onDone);
     EXPECT_TRUE(link.commandPending());
     EXPECT_TRUE(link.statusPending());
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 3; }));
-    EXPECT_EQ(finished, (QList<QByteArray>{"first", QByteArray(4, '\xFF') + "statusResponse", "second"}));
+    EXPECT_EQ(finished,
+              (QList<QByteArray>{"first", QByteArray(4, '\xFF') + "statusResponse", "second"}));
     EXPECT_EQ(receivedWhileBusy, 0);
     EXPECT_TRUE(link.isIdle());
     // Busy went on once and off once for the whole queue.

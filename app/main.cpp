@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Program entry: one copy at a time, every window created once in a fixed
+// order, the connect window first.
+#include "platform/SingleInstanceLock.h"
+#include "storage/ProgramFolder.h"
+#include "storage/ProgramSettings.h"
+#include "tools/DemoSession.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/Look.h"
+#include "ui/connect/TConnectForm.h"
+#include "ui/main/TMainForm.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QString kLockName = QStringLiteral("ostrel_tarvex_mutex");
+
+bool WantsDemo(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--demo") == 0)
+            return true;
+    return false;
+}
+
+// Whole-program tests answer the dialogs through a log file.
+void InstallTestDialogs()
+{
+    static std::unique_ptr<ot::ui::RecordingDialogs> recording;
+    const QString log = qEnvironmentVariable("OT_TEST_DIALOG_LOG");
+    if (log.isEmpty())
+        return;
+    recording = std::make_unique<ot::ui::RecordingDialogs>(log);
+    ot::ui::Dialogs::setInstance(recording.get());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ot::ui::kAppTitle);
+    QApplication::setApplicationDisplayName(ot::ui::kAppTitle);
+    QApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallTestDialogs();
+
+    ot::SingleInstanceLock lock(kLockName);
+    if (!lock.tryAcquire()) {
+        ot::ui::Dialogs::instance().message(
+            nullptr,
+            QStringLiteral("Ostrel Tarvex is already running. Please close the currently\n"
+                           "running instance before opening another."),
+            ot::ui::Dialogs::Icon::Warning, QStringLiteral("Application Already Running"));
+        return 0;
+    }
+
+    ot::sim::DemoSession demo;
+    if (WantsDemo(argc, argv)) {
+        QString error;
+        if (!demo.start(ot::DataFolder(), &error)) {
+            std::fprintf(stderr, "demo: %s\n", qPrintable(error));
+            return 1;
+        }
+        ot::SetProgramFolder(demo.programFolder());
+        std::printf("Demo: simulated server on 127.0.0.1:%u, program folder %s\n",
+                    demo.server().port(), qPrintable(demo.programFolder()));
+        std::fflush(stdout);
+    }
+
+    app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    ot::ui::AppContext& ctx = ot::ui::App();
+    ctx.lock = &lock;
+    ctx.settings = ot::LoadProgramSettings();
+
+    auto connectForm = std::make_unique<ot::ui::TConnectForm>();
+    ctx.connectForm = connectForm.get();
+    if (!connectForm->createdOk())
+        return 0;
+    auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
+    ctx.mainForm = mainForm.get();
+
+    connectForm->show();
+    app.exec();
+    ctx = ot::ui::AppContext{};
+    lock.release();
+    return 0;
+}

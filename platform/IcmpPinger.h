@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace ot {
+
+// ICMP echo with a name lookup first, on its own socket, never blocking: the
+// lookup and the echo report through signals. Several pings may be under way
+// at once (a poll every 2.5 s, a 5 s time-out); each answer is matched to its
+// request by sequence number and address.
+class IcmpPinger final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDataSize = 56;
+    static constexpr int kTtl = 64;
+    static constexpr int kTimeoutMs = 5000;
+
+    explicit IcmpPinger(QObject* parent = nullptr);
+    ~IcmpPinger() override;
+
+    // Looks up `host`, then sends one echo request to the address found.
+    void ping(const QByteArray& host);
+
+    // Whether echo requests can be sent at all on this system (checked at the
+    // first ping; true until then).
+    bool available() const { return m_available; }
+    QString unavailableReason() const { return m_reason; }
+
+signals:
+    void lookupFailed(const QString& text); // "Unknown Host '<host>'"
+    void replied(int roundTripMs);
+    void timedOut();
+    // Sent once, when the system allows no ICMP socket to this process.
+    void unavailable(const QString& reason);
+
+private:
+    struct Pending;
+    bool openSocket();
+    void sendEcho(const QHostAddress& address);
+    void onReadable();
+    void expire(quint16 sequence);
+
+    int m_fd = -1;
+    bool m_raw = false;
+    bool m_available = true;
+    bool m_reported = false;
+    QString m_reason;
+    QSocketNotifier* m_notifier = nullptr;
+    quint16 m_identifier = 0;
+    quint16 m_nextSequence = 1;
+    std::map<quint16, std::unique_ptr<Pending>> m_pending;
+};
+
+} // namespace ot

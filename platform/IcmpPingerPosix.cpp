@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ICMP echo on POSIX: an unprivileged ICMP datagram socket where the system
+// allows it (Linux ping_group_range, macOS), else a raw socket where the
+// process may open one.
+#include "IcmpPinger.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ot {
+
+namespace {
+
+constexpr quint8 kEchoRequest = 8;
+constexpr quint8 kEchoReply = 0;
+constexpr int kHeaderSize = 8;
+
+quint16 Checksum(const unsigned char* data, size_t size)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        sum += static_cast<quint32>(data[i] << 8 | data[i + 1]);
+    if (size % 2)
+        sum += static_cast<quint32>(data[size - 1] << 8);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<quint16>(~sum);
+}
+
+} // namespace
+
+struct IcmpPinger::Pending
+{
+    QHostAddress address;
+    QElapsedTimer clock;
+    QTimer timer;
+};
+
+IcmpPinger::IcmpPinger(QObject* parent) : QObject(parent)
+{
+    m_identifier = static_cast<quint16>(QRandomGenerator::global()->bounded(1, 0xFFFF));
+}
+
+IcmpPinger::~IcmpPinger()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool IcmpPinger::openSocket()
+{
+    if (m_fd >= 0)
+        return true;
+    if (!m_available)
+        return false;
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    bool raw = false;
+    if (fd < 0) {
+        fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        raw = true;
+    }
+    if (fd < 0) {
+        m_available = false;
+        m_reason = QStringLiteral("Ping unavailable: this system allows no ICMP socket (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int ttl = kTtl;
+    ::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+    m_fd = fd;
+    m_raw = raw;
+    m_notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &IcmpPinger::onReadable);
+    return true;
+}
+
+void IcmpPinger::ping(const QByteArray& host)
+{
+    const QString name = QString::fromLatin1(host);
+    QHostAddress literal;
+    auto failed = [this, name] {
+        emit lookupFailed(QStringLiteral("Unknown Host '%1'").arg(name));
+    };
+    if (literal.setAddress(name)) {
+        if (literal.protocol() == QAbstractSocket::IPv4Protocol)
+            sendEcho(literal);
+        else
+            failed();
+        return;
+    }
+    if (name.trimmed().isEmpty()) {
+        failed();
+        return;
+    }
+    QHostInfo::lookupHost(name, this, [this, failed](const QHostInfo& info) {
+        for (const QHostAddress& a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                sendEcho(a);
+                return;
+            }
+        }
+        failed();
+    });
+}
+
+void IcmpPinger::sendEcho(const QHostAddress& address)
+{
+    if (!openSocket()) {
+        if (!m_reported) {
+            m_reported = true;
+            emit unavailable(m_reason);
+        }
+        return;
+    }
+    const quint16 sequence = m_nextSequence++;
+    if (m_nextSequence == 0)
+        m_nextSequence = 1;
+
+    unsigned char packet[kHeaderSize + kDataSize] = {};
+    packet[0] = kEchoRequest;
+    packet[4] = static_cast<unsigned char>(m_identifier >> 8);
+    packet[5] = static_cast<unsigned char>(m_identifier & 0xFF);
+    packet[6] = static_cast<unsigned char>(sequence >> 8);
+    packet[7] = static_cast<unsigned char>(sequence & 0xFF);
+    for (int i = 0; i < kDataSize; ++i)
+        packet[kHeaderSize + i] = static_cast<unsigned char>('a' + i % 26);
+    const quint16 sum = Checksum(packet, sizeof packet);
+    packet[2] = static_cast<unsigned char>(sum >> 8);
+    packet[3] = static_cast<unsigned char>(sum & 0xFF);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(address.toIPv4Address());
+    auto pending = std::make_unique<Pending>();
+    pending->address = address;
+    pending->clock.start();
+    if (::sendto(m_fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) < 0) {
+        emit timedOut();
+        return;
+    }
+    pending->timer.setSingleShot(true);
+    connect(&pending->timer, &QTimer::timeout, this, [this, sequence] { expire(sequence); });
+    pending->timer.start(kTimeoutMs);
+    m_pending[sequence] = std::move(pending);
+}
+
+void IcmpPinger::expire(quint16 sequence)
+{
+    if (m_pending.erase(sequence))
+        emit timedOut();
+}
+
+void IcmpPinger::onReadable()
+{
+    unsigned char buffer[2048];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (got < 0)
+            return;
+        const unsigned char* icmp = buffer;
+        ssize_t size = got;
+        if (m_raw) {
+            // A raw socket hands over the IP header too.
+            if (size < 20)
+                continue;
+            const int ipHeader = (buffer[0] & 0x0F) * 4;
+            icmp += ipHeader;
+            size -= ipHeader;
+        }
+        if (size < kHeaderSize || icmp[0] != kEchoReply)
+            continue;
+        const quint16 identifier = static_cast<quint16>(icmp[4] << 8 | icmp[5]);
+        const quint16 sequence = static_cast<quint16>(icmp[6] << 8 | icmp[7]);
+        // A datagram socket's identifier is chosen by the kernel.
+        if (m_raw && identifier != m_identifier)
+            continue;
+        auto it = m_pending.find(sequence);
+        if (it == m_pending.end() ||
+            it->second->address.toIPv4Address() != ntohl(from.sin_addr.s_addr))
+            continue;
+        const int ms = static_cast<int>(it->second->clock.elapsed());
+        m_pending.erase(it);
+        emit replied(ms);
+    }
+}
+
+} // namespace ot

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/common/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+
+namespace ot::test {
+
+// Answers the program's dialogs from a script and records what was asked.
+class ScriptedDialogs final : public ui::Dialogs
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "question", "input", "open", "save", "color"
+        QString caption;
+        QString text;
+        Icon icon = Icon::None;
+    };
+
+    ScriptedDialogs() { Dialogs::setInstance(this); }
+    ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
+
+    std::deque<bool> questionAnswers;                // default No
+    std::deque<std::optional<QString>> inputAnswers; // default cancelled
+    std::deque<QString> fileAnswers;                 // default cancelled
+    std::deque<std::optional<QColor>> colorAnswers;  // default cancelled
+
+    QList<Shown> shown;
+    QStringList messages() const;
+
+    void message(QWidget*, const QString& text, Icon icon, const QString& caption) override;
+    bool question(QWidget*, const QString& caption, const QString& text, Icon icon) override;
+    std::optional<QString> input(QWidget*, const QString& caption, const QString& prompt,
+                                 const QString& value, bool password) override;
+    QString openFileName(QWidget*, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString saveFileName(QWidget*, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    std::optional<QColor> color(QWidget*, const QColor& initial) override;
+};
+
+} // namespace ot::test

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window against simulated servers on 127.0.0.1, offscreen.
+#include "UiFixture.h"
+
+#include "protocol/PlayerTableModel.h"
+#include "ui/common/ElidedLabel.h"
+#include "ui/common/GradientBar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace ot;
+using namespace ot::test;
+
+namespace {
+
+const QByteArray kFF(4, '\xFF');
+
+class MainFormTest : public UiFixture
+{
+protected:
+    // Connects in `button`'s mode to the first stored server.
+    void connectWith(const char* button = "Rcon_Conn_Btn")
+    {
+        createWindows();
+        QTest::mouseClick(connectChild<QPushButton>(button), Qt::LeftButton);
+        ASSERT_TRUE(m_main->isVisible());
+    }
+
+    void pickMainServer(int index)
+    {
+        m_main->SvrsCB2->setCurrentIndex(index);
+        emit m_main->SvrsCB2->activated(index);
+    }
+
+    QByteArrayList commandsSeenBy(const sim::SimServer& server) const
+    {
+        QByteArrayList out;
+        for (const auto& p : server.received())
+            if (!p.data.endsWith("getstatus"))
+                out.append(p.data.mid(4));
+        return out;
+    }
+};
+
+TEST_F(MainFormTest, FirstShowFillsTheServerDisplays)
+{
+    sim::SimServer& server = startServer();
+    server.variables = sim::DefaultVariables("^1ut4_^7abbey", 12, true);
+    server.players = {{5, 48, "^1Big ^7Name"}, {-1, 120, "Self Killer"}, {0, 999, "Third"}};
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    ui::App().settings.statusOnConnect = true;
+    connectWith();
+
+    ASSERT_TRUE(WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("3"); }));
+    EXPECT_EQ(m_main->MapValue_Label->text(), QStringLiteral("ut4_abbey"));
+    EXPECT_EQ(m_main->MaxPlayers_Label->text(), QStringLiteral(" / 12"));
+    EXPECT_EQ(m_main->PlayersPB->maximum(), 12);
+    EXPECT_EQ(m_main->PlayersPB->value(), 3);
+    EXPECT_FALSE(m_main->PassProt_Image->isHidden());
+    EXPECT_EQ(m_main->IsPassProt_Label->text(), QStringLiteral("1"));
+    const PlayerTableModel& table = m_main->players();
+    ASSERT_EQ(table.gridRowCount(), 4);
+    EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Big Name");
+    EXPECT_EQ(table.cell(2, PlayerTableModel::ScoreCol), "-1");
+    EXPECT_EQ(table.cell(3, PlayerTableModel::NumCol), "3");
+    EXPECT_TRUE(m_main->PlayersGrid->isColumnHidden(PlayerTableModel::NumCol));
+    EXPECT_EQ(m_main->PlayersGrid->columnWidth(PlayerTableModel::NameCol), 141);
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+    EXPECT_EQ(m_main->infoTimer().interval(), 2500);
+    // Status On Connect sent "status" in the connection's mode.
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_main->console().plainText().startsWith(QLatin1String("Command: status"));
+    }));
+    EXPECT_EQ(commandsSeenBy(server), QByteArrayList{"rcon secret status"});
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    // The command box lists the commands sorted, and is empty.
+    QStringList items;
+    for (int i = 0; i < m_main->rcon_mod_CB->count(); ++i)
+        items.append(m_main->rcon_mod_CB->itemText(i));
+    QStringList sorted = items;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(items, sorted);
+    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+    EXPECT_EQ(m_main->VersionStatus_Label->text(),
+              QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT));
+}
+
+TEST_F(MainFormTest, SilentServerLeavesPollingOffWithoutAnError)
+{
+    sim::SimServer& server = startServer();
+    server.silent = true;
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith("Mod_Conn_Btn");
+    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty(); }));
+    RunFor(600);
+    EXPECT_FALSE(m_main->infoTimer().isActive());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_GT(m_main->rcon_mod_CB->count(), 0);
+    EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("0"));
+}
+
+TEST_F(MainFormTest, FirstShowErrorIsReportedAndPollingStaysOff)
+{
+    sim::SimServer& server = startServer();
+    server.variables = {{"mapname", "ut4_casa"}, {"g_needpass", "0"}};
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(m_dialogs.shown[0].text, QStringLiteral("'Not Found' is not a valid integer value"));
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
+    EXPECT_FALSE(m_main->infoTimer().isActive());
+    EXPECT_TRUE(m_main->MapValue_Label->text().isEmpty());
+    EXPECT_TRUE(m_main->PingValue_Label->text().isEmpty());
+}
+
+TEST_F(MainFormTest, ConnectValidAndInvalid)
+{
+    sim::SimServer& server = startServer();
+    server.players = {{1, 50, "One"}};
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"},
+                  {"Broken", "999.1.1.1", "27960", "m", "r"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("1"); }));
+
+    pickMainServer(1);
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    EXPECT_EQ(
+        m_main->console().plainText(),
+        QStringLiteral(
+            "The IP address for this server is not valid. Please click Tools > Manage Servers\n"
+            "and revise the IP address for this server and try again."));
+    EXPECT_FALSE(m_main->Rcon_Mod_GB->isEnabled());
+    EXPECT_FALSE(m_main->Extended_Label->isEnabled());
+    EXPECT_FALSE(m_main->infoTimer().isActive());
+    for (QLabel* l : std::initializer_list<QLabel*>{m_main->SvrValue_Label, m_main->IPValue_Label,
+                                                    m_main->PortValue_Label, m_main->MapValue_Label,
+                                                    m_main->MaxPlayers_Label})
+        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
+    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "");
+    EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("0"));
+    EXPECT_EQ(m_main->PlayersPB->value(), 0);
+
+    pickMainServer(0);
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    EXPECT_TRUE(m_main->Rcon_Mod_GB->isEnabled());
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Sim"));
+    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(server.portText()));
+    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    // The next tick refreshes the table.
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("1"); }, 6000));
+}
+
+TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
+{
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    second.rconPassword = "other";
+    writeServers({{"First", "127.0.0.1", first.portText(), "modpass", "secret"},
+                  {"Second", "127.0.0.1", second.portText(), "m2", "other"}});
+    connectWith();
+    pickMainServer(1);
+    EXPECT_EQ(m_main->SvrIP_Edit2->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(m_main->SvrPort_Edit2->text(), QString::fromLatin1(second.portText()));
+    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("other"));
+    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(first.portText()));
+    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(first).isEmpty(); }));
+    EXPECT_EQ(commandsSeenBy(first), QByteArrayList{"rcon secret status"});
+    EXPECT_TRUE(commandsSeenBy(second).isEmpty());
+
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(second).isEmpty(); }));
+    EXPECT_EQ(commandsSeenBy(second), QByteArrayList{"rcon other status"});
+    EXPECT_EQ(commandsSeenBy(first).size(), 1);
+}
+
+TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
+{
+    sim::SimServer& server = startServer();
+    server.delayMs = 200;
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    m_main->rcon_mod_CB->setEditText(QStringLiteral("status"));
+    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
+    EXPECT_FALSE(m_main->Send_Btn->isEnabled());
+    EXPECT_FALSE(m_main->Kick_Btn->isEnabled());
+    EXPECT_TRUE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
+    ASSERT_TRUE(WaitUntil([&] { return m_main->Send_Btn->isEnabled(); }));
+    EXPECT_FALSE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
+    EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status")));
+    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+}
+
+TEST_F(MainFormTest, MinimiseStopsAndRestoreStartsPolling)
+{
+    sim::SimServer& server = startServer();
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+    m_main->showMinimized();
+    EXPECT_FALSE(m_main->infoTimer().isActive());
+    m_main->showNormal();
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info"));
+}
+
+TEST_F(MainFormTest, FailedPollIsSilentAndStopsPolling)
+{
+    sim::SimServer& server = startServer();
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+    const QString map = m_main->MapValue_Label->text();
+    server.variables = {{"mapname", "changed"}, {"g_needpass", "1"}};
+    m_main->InfoTimerTimer();
+    ASSERT_TRUE(WaitUntil([&] { return !m_main->infoTimer().isActive(); }));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(m_main->PingValue_Label->text().isEmpty());
+    // A poll stops at the maximum, before the map and the flag.
+    EXPECT_EQ(m_main->MapValue_Label->text(), map);
+}
+
+TEST_F(MainFormTest, ClosingTheMainWindowClosesTheConnectWindow)
+{
+    sim::SimServer& server = startServer();
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    bool connectClosed = false;
+    QObject::connect(m_connect.get(), &QDialog::finished, [&] { connectClosed = true; });
+    QObject::connect(m_connect.get(), &QObject::destroyed, [&] { connectClosed = true; });
+    m_main->findChild<QAction*>(QStringLiteral("Exit_MI"))->trigger();
+    EXPECT_FALSE(m_main->isVisible());
+    EXPECT_FALSE(m_connect->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
+
+#include "SimServer.h"
+#include "storage/ProgramFolder.h"
+#include "ui/common/AppContext.h"
+#include "ui/connect/TConnectForm.h"
+#include "ui/main/TMainForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ot::test {
+
+// A program folder in a temporary directory with the shipped tables, a server
+// list written by the test, the windows created as the program creates them,
+// and a dialog script.
+class UiFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir().mkpath(dataPath());
+        for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
+                                    dataPath() + QLatin1Char('/') + QLatin1String(table)));
+        SetProgramFolder(m_dir.path());
+        ui::App() = ui::AppContext{};
+        ui::App().settings.receiveTimeoutMs = 300;
+    }
+
+    void TearDown() override
+    {
+        m_main.reset();
+        m_connect.reset();
+        ui::App() = ui::AppContext{};
+        SetProgramFolder(QString());
+    }
+
+    QString dataPath() const { return m_dir.path() + QStringLiteral("/data"); }
+
+    // Writes data/servers.db with plain passwords (read as they are).
+    void writeServers(const QList<QByteArrayList>& rows)
+    {
+        QByteArray text = "ServerName,IP,Port,ModPass,RconPass\r\n";
+        for (const QByteArrayList& r : rows)
+            text += r.join(',') + "\r\n";
+        QFile f(dataPath() + QStringLiteral("/servers.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    // Creates the connect and main windows as the program does and shows the
+    // connect window.
+    void createWindows(bool show = true)
+    {
+        m_connect = std::make_unique<ui::TConnectForm>();
+        ui::App().connectForm = m_connect.get();
+        if (!m_connect->createdOk())
+            return;
+        m_main = std::make_unique<ui::TMainForm>(m_connect->servers());
+        ui::App().mainForm = m_main.get();
+        if (show)
+            m_connect->show();
+    }
+
+    // Starts a simulated server and returns it.
+    sim::SimServer& startServer()
+    {
+        m_servers.push_back(std::make_unique<sim::SimServer>());
+        EXPECT_TRUE(m_servers.back()->start());
+        return *m_servers.back();
+    }
+
+    template <typename T> T* connectChild(const char* name) const
+    {
+        return m_connect->findChild<T*>(QLatin1String(name));
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedDialogs m_dialogs;
+    std::vector<std::unique_ptr<sim::SimServer>> m_servers;
+    std::unique_ptr<ui::TConnectForm> m_connect;
+    std::unique_ptr<ui::TMainForm> m_main;
+};
+
+} // namespace ot::test

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "storage/ProgramSettings.h"
+
+class QWidget;
+
+namespace ot {
+class SingleInstanceLock;
+}
+
+namespace ot::ui {
+
+class TConnectForm;
+class TMainForm;
+
+// The windows of the run, each created once at start, and the settings of the
+// run. Windows reach each other through here.
+struct AppContext
+{
+    ProgramSettings settings;
+    TConnectForm* connectForm = nullptr;
+    TMainForm* mainForm = nullptr;
+    QWidget* listForm = nullptr;
+    QWidget* aboutForm = nullptr;
+    QWidget* updateForm = nullptr;
+    QWidget* cmdsDialog = nullptr;
+    QWidget* wizardForm = nullptr;
+    QWidget* settingsForm = nullptr;
+    QWidget* calcForm = nullptr;
+    QWidget* functionsForm = nullptr;
+    SingleInstanceLock* lock = nullptr;
+};
+
+AppContext& App();
+
+// Starts a new copy of the program and ends this one. The lock is handed
+// over first, so the new copy is not refused as a second instance.
+bool RestartProgram();
+
+} // namespace ot::ui

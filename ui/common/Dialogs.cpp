@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Dialogs.h"
+
+#include "Look.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace ot::ui {
+
+namespace {
+
+Dialogs* g_override = nullptr;
+
+QMessageBox::Icon ToQt(Dialogs::Icon icon)
+{
+    switch (icon) {
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Dialogs& Dialogs::instance()
+{
+    static QtDialogs real;
+    return g_override ? *g_override : real;
+}
+
+void Dialogs::setInstance(Dialogs* dialogs)
+{
+    g_override = dialogs;
+}
+
+void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& caption)
+{
+    QMessageBox box(ToQt(icon), caption.isEmpty() ? kAppTitle : caption, text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget* parent, const QString& caption, const QString& text, Icon icon)
+{
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::input(QWidget* parent, const QString& caption,
+                                        const QString& prompt, const QString& value, bool password)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+QString QtDialogs::openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+std::optional<QColor> QtDialogs::color(QWidget* parent, const QColor& initial)
+{
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+}
+
+void RecordingDialogs::record(const QString& caption, const QString& text)
+{
+    QFile log(m_logPath);
+    if (!log.open(QIODevice::Append))
+        return;
+    QString line = caption + QLatin1Char('\t') + text;
+    line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    log.write(line.toUtf8() + '\n');
+}
+
+void RecordingDialogs::message(QWidget*, const QString& text, Icon, const QString& caption)
+{
+    record(caption.isEmpty() ? kAppTitle : caption, text);
+}
+
+bool RecordingDialogs::question(QWidget*, const QString& caption, const QString& text, Icon)
+{
+    record(caption, text);
+    return false;
+}
+
+std::optional<QString> RecordingDialogs::input(QWidget*, const QString& caption,
+                                               const QString& prompt, const QString&, bool)
+{
+    record(caption, prompt);
+    return std::nullopt;
+}
+
+QString RecordingDialogs::openFileName(QWidget*, const QString& caption, const QString&,
+                                       const QString&)
+{
+    record(caption, QString());
+    return {};
+}
+
+QString RecordingDialogs::saveFileName(QWidget*, const QString& caption, const QString&,
+                                       const QString&)
+{
+    record(caption, QString());
+    return {};
+}
+
+std::optional<QColor> RecordingDialogs::color(QWidget*, const QColor&)
+{
+    record(QStringLiteral("color"), QString());
+    return std::nullopt;
+}
+
+} // namespace ot::ui

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TConnectForm.h"
+
+#include "protocol/TextHelpers.h"
+#include "storage/ProgramFolder.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/BalloonHint.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/HeaderBand.h"
+#include "ui/common/Look.h"
+#include "ui/main/TMainForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ot::ui {
+
+namespace {
+
+const QString kMissingFilesText =
+    QStringLiteral("Application execution has stoppped because one or more required files\n"
+                   "are missing. Please reinstall the application to restore the missing files.");
+
+const char* const kRequiredFiles[] = {kRconCommandsFile, kModCommandsFile, kVoteTypesFile,
+                                      kGearTypesFile};
+
+QString LeftoverInstallerPath()
+{
+    return ProgramFolder() + QStringLiteral("/Temp/Ostrel_Tarvex_Setup.exe");
+}
+
+} // namespace
+
+TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ConnectForm"));
+    setWindowTitle(QStringLiteral("Ostrel Tarvex - Connect"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ApplyWindowLook(this);
+    buildLayout();
+    m_hideTimer.setObjectName(QStringLiteral("HideTimer"));
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(100);
+    connect(&m_hideTimer, &QTimer::timeout, this, &TConnectForm::HideTimerTimer);
+    connect(&m_servers, &ServerTable::currentChanged, this, &TConnectForm::showCurrentRecord);
+    FormCreate();
+}
+
+void TConnectForm::buildLayout()
+{
+    setFixedSize(321, 325);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->setSpacing(6);
+    root->addWidget(new HeaderBand(this));
+
+    auto* group = new QGroupBox(QStringLiteral("Connection Info"), this);
+    group->setObjectName(QStringLiteral("ConnInfo_GB"));
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+
+    auto field = [&](const char* name, bool password) {
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QLatin1String(name));
+        edit->setReadOnly(true);
+        edit->setEnabled(false);
+        if (password)
+            edit->setEchoMode(QLineEdit::Password);
+        return edit;
+    };
+    m_svrsCB = new QComboBox(group);
+    m_svrsCB->setObjectName(QStringLiteral("SvrsCB"));
+    m_svrsCB->setEditable(false);
+    m_ipEdit = field("SvrIP_Edit", false);
+    m_portEdit = field("SvrPort_Edit", false);
+    m_modPassEdit = field("SvrModPass_Edit", true);
+    m_rconPassEdit = field("SvrRconPass_Edit", true);
+
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* w, const QString& hint = {}) {
+        grid->addWidget(new QLabel(caption, group), row, 0);
+        grid->addWidget(w, row, 1);
+        if (!hint.isEmpty())
+            grid->addWidget(new HintIcon(hint, group), row, 2);
+        ++row;
+    };
+    addRow(QStringLiteral("Servername:"), m_svrsCB);
+    addRow(QStringLiteral("Server IP:"), m_ipEdit);
+    addRow(QStringLiteral("Server Port:"), m_portEdit);
+    addRow(QStringLiteral("Mod Password:"), m_modPassEdit,
+           QStringLiteral("This field is required if using the Mod system."));
+    addRow(QStringLiteral("Rcon Pasword:"), m_rconPassEdit,
+           QStringLiteral("This field is required if using the Rcon system."));
+
+    m_mngSvrsLabel = new QLabel(QStringLiteral("Manage Servers"), group);
+    m_mngSvrsLabel->setObjectName(QStringLiteral("MngSvrs_Label"));
+    MakeLink(m_mngSvrsLabel);
+    m_mngSvrsLabel->installEventFilter(this);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(m_mngSvrsLabel);
+    linkRow->addWidget(new HintIcon(
+        QStringLiteral("Add, Edit, Delete Servers by clicking on the manage servers link."),
+        group));
+    linkRow->addStretch(1);
+    grid->addLayout(linkRow, row++, 1);
+    grid->setColumnStretch(1, 1);
+    root->addWidget(group, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
+    m_modConnBtn = new QPushButton(QStringLiteral("Mod Connect"), this);
+    m_modConnBtn->setObjectName(QStringLiteral("Mod_Conn_Btn"));
+    m_rconConnBtn = new QPushButton(QStringLiteral("Rcon Connect"), this);
+    m_rconConnBtn->setObjectName(QStringLiteral("Rcon_Conn_Btn"));
+    m_closeBtn = new QPushButton(QStringLiteral("Close"), this);
+    m_closeBtn->setObjectName(QStringLiteral("Close_Btn"));
+    for (QPushButton* b : {m_modConnBtn, m_rconConnBtn, m_closeBtn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+
+    connect(m_svrsCB, &QComboBox::activated, this, &TConnectForm::SvrsCBChange);
+    connect(m_modConnBtn, &QPushButton::clicked, this, &TConnectForm::Mod_Conn_BtnClick);
+    connect(m_rconConnBtn, &QPushButton::clicked, this, &TConnectForm::Rcon_Conn_BtnClick);
+    connect(m_closeBtn, &QPushButton::clicked, this, &TConnectForm::Close_BtnClick);
+    m_svrsCB->setFocus();
+}
+
+bool TConnectForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mngSvrsLabel && event->type() == QEvent::MouseButtonRelease) {
+        MngSvrs_LabelClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TConnectForm::FormCreate()
+{
+    for (const char* file : kRequiredFiles) {
+        if (!QFile::exists(DataFilePath(QLatin1String(file)))) {
+            Dialogs::instance().message(nullptr, kMissingFilesText);
+            m_createdOk = false;
+            return;
+        }
+    }
+    BalloonHints::install(kHintDisplayMs);
+    const ServerListResult result = m_servers.load(DataFilePath(QLatin1String(kServersFile)));
+    if (!result.ok())
+        Dialogs::instance().error(nullptr, result.error);
+    else if (!result.lostPasswordMessage().isEmpty())
+        Dialogs::instance().message(nullptr, result.lostPasswordMessage(), Dialogs::Icon::Warning);
+}
+
+void TConnectForm::refillServerBox()
+{
+    m_svrsCB->clear();
+    for (const QByteArray& name : m_servers.names())
+        m_svrsCB->addItem(QString::fromLatin1(name));
+    if (!m_servers.isEmpty()) {
+        m_servers.setCurrentIndex(0);
+        m_svrsCB->setCurrentIndex(0);
+    }
+    showCurrentRecord();
+}
+
+void TConnectForm::showCurrentRecord()
+{
+    const ServerRecord r = m_servers.current();
+    m_ipEdit->setText(QString::fromLatin1(r.IP));
+    m_portEdit->setText(QString::fromLatin1(r.Port));
+    m_modPassEdit->setText(QString::fromLatin1(r.ModPass));
+    m_rconPassEdit->setText(QString::fromLatin1(r.RconPass));
+    if (m_servers.currentIndex() >= 0 && m_svrsCB->currentIndex() != m_servers.currentIndex() &&
+        m_servers.currentIndex() < m_svrsCB->count())
+        m_svrsCB->setCurrentIndex(m_servers.currentIndex());
+}
+
+void TConnectForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TConnectForm::FormShow()
+{
+    refillServerBox();
+    if (!removeLeftoverInstaller())
+        return;
+    // The start-up update check makes no request while no update endpoint is
+    // configured.
+    setConnectButtonsFromPasswords();
+}
+
+bool TConnectForm::removeLeftoverInstaller()
+{
+    const QString installer = LeftoverInstallerPath();
+    if (!QFile::exists(installer))
+        return true;
+    QFile::remove(installer);
+    QDir dir(ProgramFolder());
+    if (!dir.rmdir(QStringLiteral("Temp"))) {
+        Dialogs::instance().error(
+            this,
+            QStringLiteral("Unable to remove the folder %1: it is not empty or cannot be removed.")
+                .arg(QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/Temp"))));
+        return false;
+    }
+    return true;
+}
+
+void TConnectForm::setConnectButtonsFromPasswords()
+{
+    if (m_modPassEdit->text().isEmpty())
+        m_modConnBtn->setEnabled(false);
+    if (m_rconPassEdit->text().isEmpty())
+        m_rconConnBtn->setEnabled(false);
+}
+
+void TConnectForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TConnectForm::FormActivate()
+{
+    if (QFile::exists(DataFilePath(QLatin1String(kServersFile))))
+        return;
+    QWidget* wizard = App().wizardForm;
+    if (!wizard)
+        return;
+    m_hideTimer.start();
+    wizard->show();
+}
+
+void TConnectForm::HideTimerTimer()
+{
+    hide();
+    m_hideTimer.stop();
+}
+
+void TConnectForm::SvrsCBChange(int index)
+{
+    const QByteArray name = m_svrsCB->itemText(index).toLatin1();
+    m_servers.selectByName(name);
+    showCurrentRecord();
+    m_modConnBtn->setEnabled(!m_modPassEdit->text().isEmpty());
+    m_rconConnBtn->setEnabled(!m_rconPassEdit->text().isEmpty());
+    setIpFieldNormal();
+}
+
+void TConnectForm::setIpFieldNormal()
+{
+    QPalette palette = m_ipEdit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    m_ipEdit->setPalette(palette);
+}
+
+void TConnectForm::MngSvrs_LabelClick()
+{
+    // The list window comes with its own module; until it exists the link
+    // has nothing to open.
+    if (QWidget* list = App().listForm)
+        QMetaObject::invokeMethod(list, "openServersPage");
+}
+
+void TConnectForm::connectInMode(ConnectionMode mode)
+{
+    const QByteArray ip = m_ipEdit->text().toLatin1();
+    if (!IsValidIPv4(ip)) {
+        QPalette palette = m_ipEdit->palette();
+        palette.setColor(QPalette::Base, QColor(244, 70, 70));
+        palette.setColor(QPalette::Text, Qt::white);
+        m_ipEdit->setPalette(palette);
+        m_ipEdit->setText(QStringLiteral("Invalid IP address, please revise."));
+        return;
+    }
+    TMainForm* main = App().mainForm;
+    if (!main)
+        return;
+    main->handOver(mode, m_svrsCB->currentText().toLatin1(), ip, m_portEdit->text().toLatin1());
+    if (QWidget* list = App().listForm)
+        QMetaObject::invokeMethod(list, "loadCommandsForMode");
+    main->show();
+    hide();
+}
+
+void TConnectForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TConnectForm::reject()
+{
+    // Esc does not close the program.
+}
+
+} // namespace ot::ui

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's connection: hand-over, first show, Connect, the status
+// poll with its ping, minimise and restore, closing.
+#include "TMainForm.h"
+
+#include "MainStatusView.h"
+#include "protocol/StatusQuery.h"
+#include "protocol/TextHelpers.h"
+#include "storage/ProgramFolder.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/ElidedLabel.h"
+#include "ui/common/GradientBar.h"
+#include "ui/common/ServerTable.h"
+#include "ui/connect/TConnectForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+
+namespace ot::ui {
+
+void TMainForm::handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
+                         const QByteArray& port)
+{
+    const bool rcon = mode == ConnectionMode::Rcon;
+    rcon_mod_label->setText(rcon ? QStringLiteral("/rcon") : QStringLiteral("/mod"));
+    Rcon_Mod_GB->setTitle(rcon ? QStringLiteral("Rcon Control Panel")
+                               : QStringLiteral("Mod Control Panel"));
+    setWindowTitle(rcon ? QStringLiteral("Ostrel Tarvex - Main (Rcon Mode)")
+                        : QStringLiteral("Ostrel Tarvex - Main (Moderator Mode)"));
+    m_commandFile = DataFilePath(QLatin1String(rcon ? kRconCommandsFile : kModCommandsFile));
+    SvrValue_Label->setText(QString::fromLatin1(serverName));
+    IPValue_Label->setText(QString::fromLatin1(ip));
+    PortValue_Label->setText(QString::fromLatin1(port));
+    ++m_generation;
+    startPing();
+    if (rcon) {
+        Extended_Label->show();
+        BanUser_Btn->show();
+    } else {
+        Extended_Label->hide();
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TMainForm::applySettings()
+{
+    const ProgramSettings& s = App().settings;
+    m_link.setReadTimeout(s.receiveTimeoutMs);
+    QPalette palette = ConsoleRE->palette();
+    palette.setColor(QPalette::Base, s.consoleBgQColor());
+    palette.setColor(QPalette::Text, s.consoleFontQColor());
+    ConsoleRE->setPalette(palette);
+}
+
+void TMainForm::FormShow()
+{
+    // The connection's passwords are those of the record connected to.
+    const ServerRecord record = m_servers.current();
+    m_rconPass = record.RconPass;
+    m_modPass = record.ModPass;
+    const CommandListResult commands = ReadCommandList(m_commandFile);
+    applySettings();
+    refillServerBox();
+    if (!commands.ok()) {
+        firstShowFailed(commands.error);
+        return;
+    }
+    m_commands = commands.commands;
+    QStringList items;
+    for (const CommandRecord& c : m_commands)
+        items.append(QString::fromLatin1(c.Command));
+    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    rcon_mod_CB->clear();
+    rcon_mod_CB->addItems(items);
+    rcon_mod_CB->setEditText(QString());
+    rcon_mod_CB->setFocus();
+
+    const quint64 generation = m_generation;
+    const QString error = QueryStatus(
+        m_link, IPValue_Label->text().toLatin1(), PortValue_Label->text().toLatin1(),
+        [this, generation](const StatusAnswer& answer) { onFirstStatus(answer, generation); });
+    if (!error.isEmpty())
+        firstShowFailed(error);
+}
+
+void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    if (!answer.error.isEmpty()) {
+        firstShowFailed(answer.error);
+        return;
+    }
+    if (answer.answer.isEmpty())
+        return; // a silent server: polling starts with Connect or a restore
+    m_statusView->onFirstShow = [this] {
+        if (App().settings.statusOnConnect)
+            sendInMode("status");
+    };
+    const QString error = ApplyStatusReply(answer.answer, true, *m_statusView, m_players);
+    m_statusView->onFirstShow = nullptr;
+    if (!error.isEmpty()) {
+        firstShowFailed(error);
+        return;
+    }
+    m_infoTimer.start();
+}
+
+void TMainForm::firstShowFailed(const QString& error)
+{
+    Dialogs::instance().error(this, error);
+    PingValue_Label->clear();
+    MapValue_Label->clear();
+    m_infoTimer.stop();
+}
+
+void TMainForm::refillServerBox()
+{
+    SvrsCB2->clear();
+    for (const QByteArray& name : m_servers.names())
+        SvrsCB2->addItem(QString::fromLatin1(name));
+    SvrsCB2->setCurrentIndex(m_servers.currentIndex());
+    showCurrentRecordFields();
+}
+
+void TMainForm::showCurrentRecordFields()
+{
+    const ServerRecord r = m_servers.current();
+    SvrIP_Edit2->setText(QString::fromLatin1(r.IP));
+    SvrPort_Edit2->setText(QString::fromLatin1(r.Port));
+    SvrModPass_Edit2->setText(QString::fromLatin1(r.ModPass));
+    SvrRconPass_Edit2->setText(QString::fromLatin1(r.RconPass));
+    if (m_servers.currentIndex() < SvrsCB2->count())
+        SvrsCB2->setCurrentIndex(m_servers.currentIndex());
+}
+
+void TMainForm::SvrsCB2Change(int index)
+{
+    // Only the current record moves; packets keep going to the connected
+    // server until Connect.
+    m_servers.selectByName(SvrsCB2->itemText(index).toLatin1());
+}
+
+void TMainForm::SvrConnect_BtnClick()
+{
+    const ServerRecord record = m_servers.current();
+    ++m_generation;
+    if (!IsValidIPv4(record.IP)) {
+        m_infoTimer.stop();
+        Rcon_Mod_GB->setEnabled(false);
+        Extended_Label->setEnabled(false);
+        for (ElidedLabel* l :
+             {SvrValue_Label, IPValue_Label, PortValue_Label, PingValue_Label, MapValue_Label})
+            l->clear();
+        MaxPlayers_Label->clear();
+        emptyPlayerDisplays();
+        m_console.clear();
+        m_console.appendText(
+            "The IP address for this server is not valid. Please click Tools > Manage Servers");
+        m_console.appendText("and revise the IP address for this server and try again.");
+        return;
+    }
+    m_infoTimer.start();
+    Rcon_Mod_GB->setEnabled(true);
+    Extended_Label->setEnabled(true);
+    m_console.clear();
+    SvrValue_Label->setText(SvrsCB2->currentText());
+    IPValue_Label->setText(QString::fromLatin1(record.IP));
+    PortValue_Label->setText(QString::fromLatin1(record.Port));
+    m_rconPass = record.RconPass;
+    m_modPass = record.ModPass;
+    MapValue_Label->clear();
+    startPing();
+    emptyPlayerDisplays();
+    if (App().settings.statusOnConnect) {
+        m_console.clear();
+        sendInMode("status");
+    }
+}
+
+void TMainForm::emptyPlayerDisplays()
+{
+    m_players.clearPlayerCells();
+    PlayersOn_Label->setText(QStringLiteral("0"));
+    PlayersPB->setBarValue(0);
+}
+
+void TMainForm::startPing()
+{
+    m_pinger.ping(IPValue_Label->text().toLatin1());
+}
+
+void TMainForm::InfoTimerTimer()
+{
+    // A tick that falls due while an answer is awaited runs once afterwards:
+    // at most one status query waits in the queue.
+    if (m_link.statusPending())
+        return;
+    startPing();
+    const quint64 generation = m_generation;
+    const QString error =
+        QueryStatus(m_link, IPValue_Label->text().toLatin1(), PortValue_Label->text().toLatin1(),
+                    [this, generation](const StatusAnswer& a) { onPollStatus(a, generation); });
+    if (!error.isEmpty())
+        pollFailed();
+}
+
+void TMainForm::onPollStatus(const StatusAnswer& answer, quint64 generation)
+{
+    // An answer for another server, or one that arrives after polling was
+    // paused or stopped, changes nothing.
+    if (generation != m_generation || !m_infoTimer.isActive())
+        return;
+    if (!answer.error.isEmpty()) {
+        pollFailed();
+        return;
+    }
+    if (answer.answer.isEmpty())
+        return;
+    if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty())
+        pollFailed();
+}
+
+void TMainForm::pollFailed()
+{
+    PingValue_Label->clear();
+    m_infoTimer.stop();
+}
+
+void TMainForm::sendInMode(const QByteArray& command)
+{
+    const bool rcon = isRconMode();
+    const QString error = m_link.sendCommand(
+        rcon ? ConnectionMode::Rcon : ConnectionMode::Moderator, IPValue_Label->text().toLatin1(),
+        PortValue_Label->text().toLatin1(), rcon ? m_rconPass : m_modPass, command,
+        [this](const CommandExchange& e) { onExchangeDone(e); });
+    if (!error.isEmpty())
+        Dialogs::instance().error(this, error);
+}
+
+void TMainForm::onExchangeDone(const CommandExchange& exchange)
+{
+    if (!exchange.error.isEmpty()) {
+        Dialogs::instance().error(this, exchange.error);
+        return;
+    }
+    ShowCommandReply(m_console, this, exchange);
+}
+
+void TMainForm::onCommandBusy(bool busy)
+{
+    // The command box keeps its focus and text but takes no typing until the
+    // answer is in, so clearing it afterwards never eats new input.
+    rcon_mod_CB->lineEdit()->setReadOnly(busy);
+    for (QPushButton* b : {Send_Btn, Status_Btn, Dumpuser_Btn, Slap_Btn, Kick_Btn, Mute_Btn,
+                           ToggleMute_Btn, ForceTeam_Btn, BanUser_Btn})
+        b->setEnabled(!busy);
+    if (busy)
+        Rcon_Mod_GB->setCursor(Qt::BusyCursor);
+    else
+        Rcon_Mod_GB->unsetCursor();
+}
+
+void TMainForm::setPollPaused(bool paused)
+{
+    Players_GB->setTitle(paused ? QStringLiteral("Live Player Info (Paused)")
+                                : QStringLiteral("Live Player Info"));
+    Players_GB->setStyleSheet(paused ? QStringLiteral("QGroupBox { color: red; }") : QString());
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        m_link.setReadTimeout(App().settings.receiveTimeoutMs);
+    } else if (event->type() == QEvent::WindowStateChange) {
+        const bool minimized = windowState() & Qt::WindowMinimized;
+        if (minimized && !m_minimized)
+            applicationMinimized();
+        else if (!minimized && m_minimized)
+            applicationRestored();
+    }
+}
+
+void TMainForm::applicationMinimized()
+{
+    m_minimized = true;
+    m_infoTimer.stop();
+    // The whole application goes down together.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->isMinimized())
+            w->showMinimized();
+}
+
+void TMainForm::applicationRestored()
+{
+    m_minimized = false;
+    m_infoTimer.start();
+    setPollPaused(false);
+    PlayersGrid->clearSelection();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (App().connectForm)
+        App().connectForm->close();
+}
+
+} // namespace ot::ui
