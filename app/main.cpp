@@ -2,6 +2,7 @@
 // Program entry: one copy at a time, every window created once in a fixed
 // order, the connect window first.
 #include "platform/SingleInstanceLock.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "tools/DemoSession.h"
@@ -78,6 +79,14 @@ int main(int argc, char* argv[])
     ot::ui::AppContext& ctx = ot::ui::App();
     ctx.lock = &lock;
     ctx.settings = ot::LoadProgramSettings();
+
+    // The key that protects stored passwords is fetched once, before any
+    // window reads the server list.
+    QString keyError;
+    if (!ot::PasswordProtection::ensureKey(&keyError))
+        ot::ui::Dialogs::instance().message(nullptr, keyError, ot::ui::Dialogs::Icon::Warning);
+    if (const QString notice = ot::PasswordProtection::takeNotice(); !notice.isEmpty())
+        ot::ui::Dialogs::instance().message(nullptr, notice, ot::ui::Dialogs::Icon::Information);
 
     auto connectForm = std::make_unique<ot::ui::TConnectForm>();
     ctx.connectForm = connectForm.get();

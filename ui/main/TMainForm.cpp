@@ -105,6 +105,7 @@ TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
     connect(SvrsCB2, &QComboBox::activated, this, &TMainForm::SvrsCB2Change);
     connect(SvrConnect_Btn, &QPushButton::clicked, this, &TMainForm::SvrConnect_BtnClick);
     connect(Status_Btn, &QPushButton::clicked, this, [this] { sendInMode("status"); });
+    connect(Send_Btn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
 }
 
 TMainForm::~TMainForm() = default;

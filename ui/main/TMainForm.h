@@ -62,7 +62,11 @@ public:
     QByteArray connectionRconPass() const { return m_rconPass; }
     QByteArray connectionModPass() const { return m_modPass; }
 
+    // Re-reads the command list of the connection's mode into the command box.
+    void reloadCommandList();
+
     // Handlers.
+    void SendBtnClick();
     void SvrsCB2Change(int index);
     void SvrConnect_BtnClick();
     void InfoTimerTimer();
@@ -80,6 +84,7 @@ private:
     QWidget* buildLeftPanel(QWidget* parent);
     QWidget* buildRightPanel(QWidget* parent);
     void FormShow();
+    CommandListResult fillCommandBox();
     void firstShowFailed(const QString& error);
     void onFirstStatus(const StatusAnswer& answer, quint64 generation);
     void onPollStatus(const StatusAnswer& answer, quint64 generation);

@@ -77,23 +77,13 @@ void TMainForm::FormShow()
     const ServerRecord record = m_servers.current();
     m_rconPass = record.RconPass;
     m_modPass = record.ModPass;
-    const CommandListResult commands = ReadCommandList(m_commandFile);
     applySettings();
     refillServerBox();
+    const CommandListResult commands = fillCommandBox();
     if (!commands.ok()) {
         firstShowFailed(commands.error);
         return;
     }
-    m_commands = commands.commands;
-    QStringList items;
-    for (const CommandRecord& c : m_commands)
-        items.append(QString::fromLatin1(c.Command));
-    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    rcon_mod_CB->clear();
-    rcon_mod_CB->addItems(items);
-    rcon_mod_CB->setEditText(QString());
     rcon_mod_CB->setFocus();
 
     const quint64 generation = m_generation;
@@ -102,6 +92,41 @@ void TMainForm::FormShow()
         [this, generation](const StatusAnswer& answer) { onFirstStatus(answer, generation); });
     if (!error.isEmpty())
         firstShowFailed(error);
+}
+
+CommandListResult TMainForm::fillCommandBox()
+{
+    CommandListResult commands = ReadCommandList(m_commandFile);
+    if (!commands.ok())
+        return commands;
+    m_commands = commands.commands;
+    QStringList items;
+    for (const CommandRecord& c : m_commands)
+        items.append(QString::fromLatin1(c.Command));
+    // The list is kept in alphabetical order, letter case ignored.
+    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    const QString typed = rcon_mod_CB->currentText();
+    rcon_mod_CB->clear();
+    rcon_mod_CB->addItems(items);
+    rcon_mod_CB->setEditText(typed);
+    return commands;
+}
+
+void TMainForm::reloadCommandList()
+{
+    const CommandListResult commands = fillCommandBox();
+    if (!commands.ok())
+        Dialogs::instance().error(this, commands.error);
+}
+
+void TMainForm::SendBtnClick()
+{
+    const QByteArray command = rcon_mod_CB->currentText().toLatin1();
+    if (command.trimmed().isEmpty())
+        return;
+    sendInMode(command);
 }
 
 void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
