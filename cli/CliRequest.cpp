@@ -116,11 +116,14 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         }
         if (action.isEmpty()) {
             action = arg;
-            if (action != "status" && action != "rcon" && action != "mod") {
-                result.error =
-                    QStringLiteral("Unknown action '%1' (status, rcon or mod)").arg(Latin1(action));
+            if (action != "status" && action != "rcon" && action != "mod" && action != "servers") {
+                result.error = QStringLiteral("Unknown action '%1' (status, rcon, mod or servers)")
+                                   .arg(Latin1(action));
                 return result;
             }
+        } else if (action == "servers") {
+            result.error = QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg));
+            return result;
         } else if (!haveTarget) {
             request.target = arg;
             haveTarget = true;
@@ -138,7 +141,13 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     if (action.isEmpty()) {
-        result.error = QStringLiteral("No action given (status, rcon or mod)");
+        result.error = QStringLiteral("No action given (status, rcon, mod or servers)");
+        return result;
+    }
+    if (action == "servers") {
+        request.action = CliRequest::Action::Servers;
+        if (request.passwordFile)
+            result.error = QStringLiteral("servers needs no password");
         return result;
     }
     if (!haveTarget) {
@@ -164,8 +173,9 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
 QByteArray CliHelpText()
 {
     return "Usage: ostrel-tarvex-cli [OPTIONS] status HOST:PORT\n"
-           "       ostrel-tarvex-cli [OPTIONS] rcon HOST:PORT COMMAND...\n"
-           "       ostrel-tarvex-cli [OPTIONS] mod HOST:PORT COMMAND...\n"
+           "       ostrel-tarvex-cli [OPTIONS] rcon TARGET COMMAND...\n"
+           "       ostrel-tarvex-cli [OPTIONS] mod TARGET COMMAND...\n"
+           "       ostrel-tarvex-cli [OPTIONS] servers\n"
            "\n"
            "Asks an Urban Terror (Quake III) game server for its status, or sends it a\n"
            "console command in Rcon or Moderator mode.\n"
@@ -177,14 +187,20 @@ QByteArray CliHelpText()
            "  rcon     Send COMMAND with the remote-console password.\n"
            "  mod      Send COMMAND with the moderator password.\n"
            "           The cleaned answer goes to standard output, the header or error\n"
-           "           line to standard error.\n"
+           "           line to standard error. TARGET is HOST:PORT or the name of a\n"
+           "           stored server (data/servers.db of the program folder, exact\n"
+           "           name), whose address, port and password are then used.\n"
+           "  servers  List the stored servers: name, IP, port, and yes or no for a\n"
+           "           stored moderator password and a stored rcon password, separated\n"
+           "           by tabs. Passwords themselves are never printed.\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
            "                        one trailing newline is dropped. Without it the\n"
            "                        password is empty. Passwords are never taken from\n"
            "                        the command line.\n"
-           "  --timeout MS          Read time-out in milliseconds (default 1500).\n"
+           "  --timeout MS          Read time-out in milliseconds (default: the\n"
+           "                        program's Receive Timeout setting, else 1500).\n"
            "  --program-dir DIR     Program folder to use instead of the executable's.\n"
            "  -h, --help            Show this help.\n"
            "  -v, --version         Show the version.\n"

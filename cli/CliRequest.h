@@ -31,11 +31,12 @@ struct CliRequest
         Help,
         Version,
         Status,
-        Command
+        Command,
+        Servers
     };
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
-    QByteArray target;                          // HOST:PORT as given
+    QByteArray target;                          // HOST:PORT or a stored server name, as given
     QByteArray command;                         // words joined by single blanks
     std::optional<int> timeoutMs;
     QString programDir;                  // empty: the executable's folder

@@ -8,6 +8,9 @@
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
+#include "storage/ProgramFolder.h"
+#include "storage/ProgramSettings.h"
+#include "storage/Records.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -111,12 +114,69 @@ void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& ta
     }
 }
 
+QByteArray YesNo(bool yes)
+{
+    return yes ? "yes" : "no";
+}
+
+void RunServers(const CliOutput& output, std::function<void(int)> done)
+{
+    const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
+    if (!list.ok()) {
+        output.err(ErrorLine(list.error));
+        done(kExitError);
+        return;
+    }
+    QByteArray out;
+    for (const ServerRecord& r : list.servers)
+        out += r.ServerName + '\t' + r.IP + '\t' + r.Port + '\t' +
+               YesNo(!r.ModPass.isEmpty() || r.modPassLost) + '\t' +
+               YesNo(!r.RconPass.isEmpty() || r.rconPassLost) + '\n';
+    output.out(out);
+    if (const QString lost = list.lostPasswordMessage(); !lost.isEmpty())
+        output.err(ErrorLine(lost));
+    done(kExitOk);
+}
+
 } // namespace
+
+CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& passwordFromFile)
+{
+    // A stored server's name comes first: names may hold a colon.
+    const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
+    if (const ServerRecord* record = FindServer(list.servers, request.target)) {
+        CliTarget target;
+        const bool rcon = request.mode == ConnectionMode::Rcon;
+        const bool lost = rcon ? record->rconPassLost : record->modPassLost;
+        if (request.passwordFile) {
+            target.password = passwordFromFile;
+        } else if (lost) {
+            target.error = QStringLiteral("The stored %1 password of '%2' cannot be recovered: "
+                                          "enter it again in Tools > Manage Servers")
+                               .arg(rcon ? QStringLiteral("rcon") : QStringLiteral("moderator"),
+                                    QString::fromLatin1(record->ServerName));
+            return target;
+        } else {
+            target.password = rcon ? record->RconPass : record->ModPass;
+        }
+        target.host = record->IP;
+        target.port = record->Port;
+        return target;
+    }
+    CliTarget target = ResolveTarget(request.target);
+    if (!target.error.isEmpty() && !request.target.contains(':'))
+        target.error = QStringLiteral("No stored server is named '%1', and it is not HOST:PORT")
+                           .arg(QString::fromLatin1(request.target));
+    target.password = passwordFromFile;
+    return target;
+}
 
 std::optional<int> StoredReadTimeout(const QString& programDir)
 {
-    Q_UNUSED(programDir);
-    return std::nullopt;
+    const QString ini = programDir + QStringLiteral("/settings.ini");
+    if (!QFile::exists(ini))
+        return std::nullopt;
+    return LoadProgramSettings(ini).receiveTimeoutMs;
 }
 
 int EffectiveReadTimeout(const CliRequest& request, const QString& programDir)
@@ -156,7 +216,13 @@ bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QStr
 void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray& password,
                    const CliOutput& output, std::function<void(int)> done)
 {
-    const CliTarget target = ResolveTarget(request.target);
+    if (request.action == CliRequest::Action::Servers) {
+        RunServers(output, std::move(done));
+        return;
+    }
+    const CliTarget target = request.action == CliRequest::Action::Status
+                                 ? ResolveTarget(request.target)
+                                 : ResolveCommandTarget(request, password);
     if (!target.error.isEmpty()) {
         output.err(ErrorLine(target.error));
         done(kExitError);
@@ -165,7 +231,7 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
     if (request.action == CliRequest::Action::Status)
         RunStatus(link, target, output, std::move(done));
     else
-        RunCommand(link, request, target, password, output, std::move(done));
+        RunCommand(link, request, target, target.password, output, std::move(done));
 }
 
 } // namespace ot::cli

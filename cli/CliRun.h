@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CliRequest.h"
+#include "CliTarget.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,14 +27,19 @@ struct CliOutput
 // folder's setting, else the default.
 int EffectiveReadTimeout(const CliRequest& request, const QString& programDir);
 
-// The "Receive Timeout" of settings.ini in the program folder. Nothing is
-// read yet (the settings layer is not part of the program yet), so this
-// gives no value and the default holds.
+// The "Receive Timeout" of settings.ini in the program folder; nothing when
+// there is no settings file.
 std::optional<int> StoredReadTimeout(const QString& programDir);
 
 // Reads the password of a command: a file, or standard input for "-"; one
 // trailing newline (LF or CR LF) is dropped. No file: an empty password.
 bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error);
+
+// A command's target: the first stored server (data/servers.db of the
+// program folder) named exactly TARGET, with its address, port and password
+// (a password given in a file wins), else TARGET as HOST:PORT with the given
+// password.
+CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& passwordFromFile);
 
 // Runs a status or command request on `link` and calls `done` with the exit
 // code once the answer is in (or at once for a bad target). Everything is

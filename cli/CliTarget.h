@@ -11,11 +11,11 @@ struct CliTarget
 {
     QByteArray host;
     QByteArray port;
-    QString error; // non-empty: the target cannot be used
+    QByteArray password; // for commands: the stored server's, or the one given
+    QString error;       // non-empty: the target cannot be used
 };
 
-// Turns a TARGET argument into a host and port. Today TARGET is HOST:PORT;
-// every form of target is resolved here and nowhere else.
+// Turns a HOST:PORT argument into a host and port.
 CliTarget ResolveTarget(const QByteArray& target);
 
 } // namespace ot::cli

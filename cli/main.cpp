@@ -5,6 +5,7 @@
 #include "CliRun.h"
 
 #include "protocol/ServerLink.h"
+#include "storage/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
 
     const QString programDir =
         request.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : request.programDir;
+    ot::SetProgramFolder(programDir);
     ot::ServerLink link;
     link.setReadTimeout(EffectiveReadTimeout(request, programDir));
 

@@ -3,8 +3,12 @@
 #include "CliRun.h"
 #include "CliTarget.h"
 #include "SimServer.h"
+#include "storage/PasswordProtection.h"
+#include "storage/ProgramFolder.h"
+#include "storage/Records.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,8 +72,8 @@ TEST(ParseCliArgumentsTest, ValidRequests)
 TEST(ParseCliArgumentsTest, Errors)
 {
     const std::pair<QByteArrayList, const char*> cases[] = {
-        {{}, "No action given (status, rcon or mod)"},
-        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon or mod)"},
+        {{}, "No action given (status, rcon, mod or servers)"},
+        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon, mod or servers)"},
         {Args({"status"}), "No server given: status needs HOST:PORT"},
         {Args({"status", "h:1", "extra"}), "Unexpected argument 'extra'"},
         {Args({"status", "h:1", "--password-file", "f"}), "status needs no password"},
@@ -343,6 +347,134 @@ TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
         EXPECT_EQ(run.out, QByteArray());
         EXPECT_TRUE(run.err.startsWith("ostrel-tarvex-cli: " + message)) << run.err.constData();
     }
+}
+
+// --- stored servers: the list and names as targets ---
+
+// A program folder whose servers.db holds protected passwords. The key lives
+// in a key file under a temporary configuration folder that the command-line
+// process finds through the same environment.
+struct StoredServersTest : CliProcessTest
+{
+    QTemporaryDir config;
+    QByteArray savedConfigHome;
+    QByteArray savedBus;
+
+    void SetUp() override
+    {
+        CliProcessTest::SetUp();
+        ASSERT_TRUE(config.isValid());
+        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        PasswordProtection::reset();
+        PasswordProtection::setConfigFolder(config.path() + QStringLiteral("/ostrel-tarvex"));
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+    }
+
+    void TearDown() override
+    {
+        PasswordProtection::reset();
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        if (!savedBus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    }
+
+    QString serversFile() const { return dir.filePath(QStringLiteral("data/servers.db")); }
+
+    void writeServers(const QList<ServerRecord>& records)
+    {
+        TableRows rows{ServerColumns()};
+        for (const ServerRecord& r : records)
+            rows.append({r.ServerName, r.IP, r.Port, r.ModPass, r.RconPass});
+        ASSERT_TRUE(WriteServerTable(serversFile(), rows).ok());
+    }
+
+    QStringList programDir() const { return {QStringLiteral("--program-dir"), dir.path()}; }
+};
+
+TEST_F(StoredServersTest, ServersListsRecordsWithoutPasswords)
+{
+    CliRun run = RunCli(programDir() << QStringLiteral("servers"));
+    EXPECT_EQ(run.exitCode, kExitOk); // no file: nothing, not an error
+    EXPECT_EQ(run.out, QByteArray());
+
+    writeServers({{"Main, EU", "10.0.0.1", "27960", "modsecret", "rconsecret"},
+                  {"Public", "10.0.0.2", "27961", "", "onlyrcon"},
+                  {"Bare", "10.0.0.3", "27962", "", ""}});
+    ASSERT_FALSE(QFile(serversFile()).open(QIODevice::ReadOnly) &&
+                 QFile(serversFile()).readAll().contains("rconsecret"));
+    run = RunCli(programDir() << QStringLiteral("servers"));
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("Main, EU\t10.0.0.1\t27960\tyes\tyes\n"
+                                  "Public\t10.0.0.2\t27961\tno\tyes\n"
+                                  "Bare\t10.0.0.3\t27962\tno\tno\n"));
+    EXPECT_FALSE(run.out.contains("secret"));
+
+    QFile broken(serversFile());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("ServerName,IP,Port,Extra\r\nx,1.2.3.4,1,y\r\n");
+    broken.close();
+    run = RunCli(programDir() << QStringLiteral("servers"));
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.err.contains(
+        "ProcessCsvHeaderRow: Field Extra found in file, but not in field definitions"))
+        << run.err.constData();
+}
+
+TEST_F(StoredServersTest, StoredNameGivesAddressPortAndPassword)
+{
+    server.rconPassword = "rconsecret";
+    server.modPassword = QByteArray("modsecret");
+    writeServers({{"Home:1", "127.0.0.1", server.portText(), "modsecret", "rconsecret"},
+                  {"home:1", "127.0.0.1", "1", "x", "y"}});
+    CliRun run = RunCli(programDir() << QStringLiteral("rcon") << QStringLiteral("Home:1")
+                                     << QStringLiteral("say") << QStringLiteral("hi"));
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    run = RunCli(programDir() << QStringLiteral("mod") << QStringLiteral("Home:1")
+                              << QStringLiteral("status"));
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    ASSERT_EQ(server.received().size(), 2);
+    EXPECT_EQ(server.received()[0].data, kPrefix + "rcon rconsecret say hi");
+    EXPECT_EQ(server.received()[1].data, kPrefix + "mod modsecret status");
+
+    // Names match exactly, letter case included; anything else is an error.
+    run = RunCli(programDir() << QStringLiteral("rcon") << QStringLiteral("HOME")
+                              << QStringLiteral("status"));
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.err.startsWith("ostrel-tarvex-cli: No stored server is named 'HOME'"))
+        << run.err.constData();
+    EXPECT_EQ(server.received().size(), 2);
+}
+
+TEST_F(StoredServersTest, UnrecoverablePasswordIsNeverSent)
+{
+    QFile file(serversFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A protected value from another key: it cannot be decrypted here.
+    file.write(ServerHeaderLine() + "\r\nLost,127.0.0.1," + server.portText() +
+               ",,otp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\n");
+    file.close();
+    const CliRun run = RunCli(programDir() << QStringLiteral("rcon") << QStringLiteral("Lost")
+                                           << QStringLiteral("status"));
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.err.contains("cannot be recovered")) << run.err.constData();
+    EXPECT_TRUE(server.received().isEmpty());
+}
+
+TEST(StoredReadTimeoutTest, SettingsFileOfTheProgramFolder)
+{
+    QTemporaryDir dir;
+    CliRequest request;
+    EXPECT_EQ(EffectiveReadTimeout(request, dir.path()), kDefaultReadTimeout);
+    QFile ini(dir.filePath(QStringLiteral("settings.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nReceive Timeout=2600 milliseconds\r\n");
+    ini.close();
+    EXPECT_EQ(EffectiveReadTimeout(request, dir.path()), 2600);
+    request.timeoutMs = 100;
+    EXPECT_EQ(EffectiveReadTimeout(request, dir.path()), 100);
 }
 
 } // namespace
