@@ -80,18 +80,18 @@ int main(int argc, char* argv[])
     ctx.lock = &lock;
     ctx.settings = ot::LoadProgramSettings();
 
-    // The key that protects stored passwords is fetched once, before any
-    // window reads the server list.
+    auto connectForm = std::make_unique<ot::ui::TConnectForm>();
+    ctx.connectForm = connectForm.get();
+    if (!connectForm->createdOk())
+        return 0;
+    // The key that protects stored passwords is fetched once, before the main window
+    // or a list window needs it.
     QString keyError;
     if (!ot::PasswordProtection::ensureKey(&keyError))
         ot::ui::Dialogs::instance().message(nullptr, keyError, ot::ui::Dialogs::Icon::Warning);
     if (const QString notice = ot::PasswordProtection::takeNotice(); !notice.isEmpty())
         ot::ui::Dialogs::instance().message(nullptr, notice, ot::ui::Dialogs::Icon::Information);
 
-    auto connectForm = std::make_unique<ot::ui::TConnectForm>();
-    ctx.connectForm = connectForm.get();
-    if (!connectForm->createdOk())
-        return 0;
     auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
     ctx.mainForm = mainForm.get();
 
