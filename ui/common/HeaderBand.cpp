@@ -35,20 +35,22 @@ void LogoWidget::paintEvent(QPaintEvent*)
     p.drawEllipse(centre, 3, 3);
 
     QFont big(QStringLiteral("DejaVu Sans"));
-    big.setPixelSize(19);
+    big.setPixelSize(17);
     big.setBold(true);
     QFont small = big;
-    small.setPixelSize(10);
+    small.setPixelSize(9);
     small.setBold(false);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    const QRectF nameArea(46, 2, kWidth - 47, 24);
     p.setPen(Qt::white);
     p.setFont(big);
-    p.drawText(QRectF(46, 2, kWidth - 46, 26), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Ostrel"));
+    p.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(big).elidedText(QStringLiteral("Ostrel Tarvex"), Qt::ElideRight,
+                                            int(nameArea.width())));
     p.setPen(QColor(255, 210, 170));
     p.setFont(small);
-    p.drawText(QRectF(47, 26, kWidth - 47, 15), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("TARVEX SERVER CONSOLE"));
+    p.drawText(QRectF(47, 26, kWidth - 47, 14), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("SERVER CONSOLE"));
 }
 
 HeaderBand::HeaderBand(QWidget* parent) : QWidget(parent)

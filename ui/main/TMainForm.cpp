@@ -51,7 +51,7 @@ QPixmap PadlockPixmap()
     return pm;
 }
 
-QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w = 70)
+QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w = 80)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(x, y, w, 16);
@@ -119,7 +119,7 @@ void TMainForm::buildLayout()
 
     auto* header = new HeaderBand(central);
     header->setGeometry(0, 0, kClientWidth, 55);
-    Caption(QStringLiteral("Servername:"), header, 540, 19, 70)
+    Caption(QStringLiteral("Servername:"), header, 520, 19, 90)
         ->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     SvrsCB2 = new QComboBox(header);
     SvrsCB2->setObjectName(QStringLiteral("SvrsCB2"));
@@ -159,8 +159,8 @@ QWidget* TMainForm::buildLeftPanel(QWidget* parent)
     auto* info = new QGroupBox(QStringLiteral("Server Info"), panel);
     info->setObjectName(QStringLiteral("SvrInfo_GB"));
     info->setGeometry(0, 0, 252, 150);
-    const int valueX = 78;
-    const int valueW = 166;
+    const int valueX = 88;
+    const int valueW = 156;
     Caption(QStringLiteral("Servername:"), info, 8, 20);
     SvrValue_Label = ValueLabel("SvrValue_Label", info, valueX, 20, valueW);
     Caption(QStringLiteral("Server IP:"), info, 8, 38);

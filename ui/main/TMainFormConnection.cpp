@@ -69,6 +69,9 @@ void TMainForm::applySettings()
     palette.setColor(QPalette::Base, s.consoleBgQColor());
     palette.setColor(QPalette::Text, s.consoleFontQColor());
     ConsoleRE->setPalette(palette);
+    // A style sheet on the application would override the palette alone.
+    ConsoleRE->setStyleSheet(QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
+                                 .arg(s.consoleBgQColor().name(), s.consoleFontQColor().name()));
 }
 
 void TMainForm::FormShow()
