@@ -11,6 +11,7 @@
 #include "ui/common/Look.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
+#include "update/TUpdateForm.h"
 
 #include <QApplication>
 
@@ -94,6 +95,8 @@ int main(int argc, char* argv[])
 
     auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
     ctx.mainForm = mainForm.get();
+    auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
+    ctx.updateForm = updateForm.get();
 
     connectForm->show();
     app.exec();

@@ -15,3 +15,8 @@ if(OT_SANITIZE)
   target_compile_options(ot_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(ot_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(OT_BUILD_FUZZ)
+  # Instrument every library for coverage; only the fuzz targets link libFuzzer.
+  target_compile_options(ot_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ot_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -13,6 +13,7 @@ namespace ot::ui {
 
 class TConnectForm;
 class TMainForm;
+class TUpdateForm;
 
 // The windows of the run, each created once at start, and the settings of the
 // run. Windows reach each other through here.
@@ -23,7 +24,7 @@ struct AppContext
     TMainForm* mainForm = nullptr;
     QWidget* listForm = nullptr;
     QWidget* aboutForm = nullptr;
-    QWidget* updateForm = nullptr;
+    TUpdateForm* updateForm = nullptr;
     QWidget* cmdsDialog = nullptr;
     QWidget* wizardForm = nullptr;
     QWidget* settingsForm = nullptr;

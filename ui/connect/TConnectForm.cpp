@@ -9,6 +9,7 @@
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
 #include "ui/main/TMainForm.h"
+#include "update/TUpdateForm.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -203,8 +205,15 @@ void TConnectForm::FormShow()
     refillServerBox();
     if (!removeLeftoverInstaller())
         return;
-    // The start-up update check makes no request while no update endpoint is
-    // configured.
+    // The start-up update check answers later: the buttons are set once it is
+    // over, and not at all when it failed.
+    if (TUpdateForm* update = App().updateForm) {
+        update->CheckUpdateAtStartup([self = QPointer<TConnectForm>(this)](bool completed) {
+            if (self && completed)
+                self->setConnectButtonsFromPasswords();
+        });
+        return;
+    }
     setConnectButtonsFromPasswords();
 }
 
