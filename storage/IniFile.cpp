@@ -139,6 +139,11 @@ bool IniFile::readBool(const QByteArray& section, const QByteArray& key, bool de
 WriteResult IniFile::writeText(const QByteArray& section, const QByteArray& key,
                                const QByteArray& value)
 {
+    return writeTexts({{section, key, value}});
+}
+
+WriteResult IniFile::writeTexts(const QList<Entry>& entries)
+{
     QByteArrayList lines;
     if (QFileInfo::exists(m_path)) {
         // A file that exists but cannot be read is not rewritten from nothing.
@@ -147,27 +152,30 @@ WriteResult IniFile::writeText(const QByteArray& section, const QByteArray& key,
             return {WriteFailure(m_path)};
         lines = detail::SplitFileLines(*bytes);
     }
-    qsizetype lineBreak = value.indexOf('\r');
-    const qsizetype lf = value.indexOf('\n');
-    if (lineBreak < 0 || (lf >= 0 && lf < lineBreak))
-        lineBreak = lf;
-    const QByteArray line = key + '=' + (lineBreak < 0 ? value : value.left(lineBreak));
+    for (const Entry& entry : entries) {
+        const QByteArray& value = entry.value;
+        qsizetype lineBreak = value.indexOf('\r');
+        const qsizetype lf = value.indexOf('\n');
+        if (lineBreak < 0 || (lf >= 0 && lf < lineBreak))
+            lineBreak = lf;
+        const QByteArray line = entry.key + '=' + (lineBreak < 0 ? value : value.left(lineBreak));
 
-    const Location at = Find(lines, section, key);
-    if (at.key >= 0) {
-        lines[at.key] = line;
-    } else if (at.section >= 0) {
-        // After the section's last non-blank line, so a blank line that
-        // separates it from the next section stays where it is.
-        qsizetype insert = at.end;
-        while (insert - 1 > at.section && Trim(lines[insert - 1]).isEmpty())
-            --insert;
-        lines.insert(insert, line);
-    } else {
-        if (!lines.isEmpty() && !Trim(lines.back()).isEmpty())
-            lines.append(QByteArray());
-        lines.append('[' + section + ']');
-        lines.append(line);
+        const Location at = Find(lines, entry.section, entry.key);
+        if (at.key >= 0) {
+            lines[at.key] = line;
+        } else if (at.section >= 0) {
+            // After the section's last non-blank line, so a blank line that
+            // separates it from the next section stays where it is.
+            qsizetype insert = at.end;
+            while (insert - 1 > at.section && Trim(lines[insert - 1]).isEmpty())
+                --insert;
+            lines.insert(insert, line);
+        } else {
+            if (!lines.isEmpty() && !Trim(lines.back()).isEmpty())
+                lines.append(QByteArray());
+            lines.append('[' + entry.section + ']');
+            lines.append(line);
+        }
     }
     QByteArray out;
     for (const QByteArray& l : lines)

@@ -4,6 +4,7 @@
 #include "StorageResult.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,16 @@ public:
     WriteResult writeText(const QByteArray& section, const QByteArray& key,
                           const QByteArray& value);
 
+    // Several keys in one replacement of the file, applied in order as
+    // writeText would: a save interrupted at any moment leaves all of them
+    // or none.
+    struct Entry
+    {
+        QByteArray section;
+        QByteArray key;
+        QByteArray value;
+    };
+    WriteResult writeTexts(const QList<Entry>& entries);
     // Written "1" or "0".
     WriteResult writeBool(const QByteArray& section, const QByteArray& key, bool value);
 

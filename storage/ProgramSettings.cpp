@@ -53,17 +53,15 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
     IniFile ini(iniPath);
     const int timeout =
         std::clamp(settings.receiveTimeoutMs, kMinReceiveTimeoutMs, kMaxReceiveTimeoutMs);
-    // One key at a time, in the settings window's order; the first failure ends the save.
-    WriteResult r = ini.writeText(kGeneral, kGameExePath, QFile::encodeName(settings.gameExePath));
-    if (r.ok())
-        r = ini.writeBool(kGeneral, kStatusOnConnect, settings.statusOnConnect);
-    if (r.ok())
-        r = ini.writeText(kGeneral, kReceiveTimeout, ReceiveTimeoutText(timeout));
-    if (r.ok())
-        r = ini.writeText(kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor));
-    if (r.ok())
-        r = ini.writeText(kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor));
-    return r;
+    // The five keys in the settings window's order, in one replacement of the
+    // file: a save killed midway must not leave new paths with old colours.
+    return ini.writeTexts({
+        {kGeneral, kGameExePath, QFile::encodeName(settings.gameExePath)},
+        {kGeneral, kStatusOnConnect, settings.statusOnConnect ? "1" : "0"},
+        {kGeneral, kReceiveTimeout, ReceiveTimeoutText(timeout)},
+        {kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor)},
+        {kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor)},
+    });
 }
 
 Endpoints ReadEndpoints(const QString& iniPath)

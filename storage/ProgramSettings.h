@@ -65,8 +65,8 @@ QByteArray ReceiveTimeoutText(int milliseconds);
 // colour.
 ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
 
-// Saves in the same order; stops at the first key that cannot be written
-// ("Unable to write to <full path>"), leaving the later keys unwritten.
+// Saves in the same order, all five keys in one replacement of the file; when
+// it cannot be written ("Unable to write to <full path>") the old file stays.
 WriteResult SaveProgramSettings(const ProgramSettings& settings,
                                 const QString& iniPath = SettingsFilePath());
 
