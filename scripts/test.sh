@@ -12,3 +12,21 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
 ctest --output-on-failure --timeout 600 "$@"
+
+# Hardening, on a full run only: the libraries and the unit and window tests
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz
+# target for a bounded time. OT_HARDENING=0 skips both.
+if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
+  asan="${OT_ASAN_BUILD_DIR:-$root/build-asan}"
+  cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOT_SANITIZE=ON -DOT_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$asan"
+  (
+    cd "$asan"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ctest --output-on-failure --timeout 900 -L 'unit|ui'
+  )
+  OT_FUZZ_SECONDS="${OT_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"
+fi
