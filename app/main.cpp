@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: one copy at a time, every window created once in a fixed
 // order, the connect window first.
+#include "calc/TCalcForm.h"
 #include "platform/SingleInstanceLock.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
@@ -97,6 +98,8 @@ int main(int argc, char* argv[])
     ctx.mainForm = mainForm.get();
     auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
     ctx.updateForm = updateForm.get();
+    auto calcForm = std::make_unique<ot::ui::TCalcForm>();
+    ctx.calcForm = calcForm.get();
 
     connectForm->show();
     app.exec();

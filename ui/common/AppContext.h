@@ -11,6 +11,7 @@ class SingleInstanceLock;
 
 namespace ot::ui {
 
+class TCalcForm;
 class TConnectForm;
 class TMainForm;
 class TUpdateForm;
@@ -28,7 +29,7 @@ struct AppContext
     QWidget* cmdsDialog = nullptr;
     QWidget* wizardForm = nullptr;
     QWidget* settingsForm = nullptr;
-    QWidget* calcForm = nullptr;
+    TCalcForm* calcForm = nullptr;
     QWidget* functionsForm = nullptr;
     SingleInstanceLock* lock = nullptr;
 };
