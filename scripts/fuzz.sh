@@ -13,7 +13,7 @@ seconds="${OT_FUZZ_SECONDS:-60}"
 "$root/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOT_BUILD_FUZZ=ON -DOT_BUILD_TESTS=OFF -DOT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target ot_fuzzers
+cmake --build "$build" --target ot_fuzzers --parallel "${OT_BUILD_JOBS:-2}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

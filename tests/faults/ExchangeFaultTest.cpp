@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace ot;
@@ -72,12 +73,14 @@ protected:
         ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
         ASSERT_NE(link.localPort(), 0);
         auto sent = std::make_shared<int>(0);
-        QObject::connect(&timer, &QTimer::timeout, &stranger, [=, &stranger, &timer] {
-            for (int i = 0; i < perTick && *sent < total; ++i, ++*sent)
-                stranger.writeDatagram(payload, QHostAddress::LocalHost, link.localPort());
-            if (*sent >= total)
-                timer.stop();
-        });
+        QObject::connect(&timer, &QTimer::timeout, &stranger,
+                         [this, sent, perTick, total, payload, &stranger, &timer] {
+                             for (int i = 0; i < perTick && *sent < total; ++i, ++*sent)
+                                 stranger.writeDatagram(payload, QHostAddress::LocalHost,
+                                                        link.localPort());
+                             if (*sent >= total)
+                                 timer.stop();
+                         });
         timer.start(1);
     }
 
