@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ot {
+
+// Hands documents and programs to the desktop. Tests put their own in place
+// to see what would have been opened.
+class DesktopOpen
+{
+public:
+    virtual ~DesktopOpen() = default;
+
+    // Opens the file in the desktop's viewer for its kind. False when the
+    // desktop refused it.
+    virtual bool openDocument(const QString& path) = 0;
+
+    // Starts the program directly (no command shell) with the arguments as
+    // they are, in `workingFolder`, and does not wait for it.
+    virtual bool startProgram(const QString& program, const QStringList& arguments,
+                              const QString& workingFolder) = 0;
+
+    static DesktopOpen& instance();
+    // Replaces the desktop for the rest of the run (null restores the real one).
+    static void setInstance(DesktopOpen* desktop);
+};
+
+} // namespace ot
