@@ -11,6 +11,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/connect/TConnectForm.h"
+#include "ui/dialogs/TCmdsDialog.h"
 #include "ui/main/TMainForm.h"
 #include "update/TUpdateForm.h"
 
@@ -98,6 +99,8 @@ int main(int argc, char* argv[])
     ctx.mainForm = mainForm.get();
     auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
     ctx.updateForm = updateForm.get();
+    auto cmdsDialog = std::make_unique<ot::ui::TCmdsDialog>();
+    ctx.cmdsDialog = cmdsDialog.get();
     auto calcForm = std::make_unique<ot::ui::TCalcForm>();
     ctx.calcForm = calcForm.get();
 

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     std::printf("Window-thread stall while waiting on a silent server (1 ms probe, budget 20 ms)\n");
     for (int i = 0; i < 3; ++i) {
         probe.start();
-        main->Status_Btn->click();
+        main->StatusBtn->click();
         Run(1800);
         probe.stop();
         std::printf("  command waiting 1500 ms: longest stall %.2f ms over %ld ticks\n",

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace ot::sim {
@@ -41,6 +42,10 @@ bool DemoSession::start(const QString& shippedDataFolder, QString* error)
             continue;
         QFile::copy(shippedDataFolder + QLatin1Char('/') + table, data + QLatin1Char('/') + table);
     }
+    // The help file sits beside the program, one folder above data.
+    const QString help = QFileInfo(shippedDataFolder).dir().filePath(QStringLiteral("help.html"));
+    if (QFileInfo::exists(help))
+        QFile::copy(help, m_folder->path() + QStringLiteral("/help.html"));
 
     m_server = std::make_unique<SimServer>();
     m_server->rconPassword = RandomPassword();

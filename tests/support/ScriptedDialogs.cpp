@@ -43,9 +43,10 @@ bool ScriptedDialogs::question(QWidget*, const QString& caption, const QString& 
 }
 
 std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& caption,
-                                              const QString& prompt, const QString&, bool)
+                                              const QString& prompt, const QString&, bool password)
 {
     shown.append({QStringLiteral("input"), caption, prompt, Icon::None});
+    inputMasked.append(password);
     return Take<std::optional<QString>>(inputAnswers, std::nullopt);
 }
 
@@ -57,9 +58,10 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QS
 }
 
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& caption, const QString& dir,
-                                      const QString&)
+                                      const QString& filter)
 {
     shown.append({QStringLiteral("save"), caption, dir, Icon::None});
+    saveFilters.append(filter);
     return Take(fileAnswers, QString());
 }
 

@@ -174,14 +174,14 @@ TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
     EXPECT_EQ(m_main->SvrPort_Edit2->text(), QString::fromLatin1(second.portText()));
     EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("other"));
     EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(first.portText()));
-    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
+    QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(first).isEmpty(); }));
     EXPECT_EQ(commandsSeenBy(first), QByteArrayList{"rcon secret status"});
     EXPECT_TRUE(commandsSeenBy(second).isEmpty());
 
     ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
-    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
+    QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(second).isEmpty(); }));
     EXPECT_EQ(commandsSeenBy(second), QByteArrayList{"rcon other status"});
     EXPECT_EQ(commandsSeenBy(first).size(), 1);
@@ -195,11 +195,11 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     m_main->rcon_mod_CB->setEditText(QStringLiteral("status"));
-    QTest::mouseClick(m_main->Status_Btn, Qt::LeftButton);
-    EXPECT_FALSE(m_main->Send_Btn->isEnabled());
-    EXPECT_FALSE(m_main->Kick_Btn->isEnabled());
+    QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
+    EXPECT_FALSE(m_main->SendBtn->isEnabled());
+    EXPECT_FALSE(m_main->KickBtn->isEnabled());
     EXPECT_TRUE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
-    ASSERT_TRUE(WaitUntil([&] { return m_main->Send_Btn->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->SendBtn->isEnabled(); }));
     EXPECT_FALSE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
     EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status")));
     EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());

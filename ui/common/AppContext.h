@@ -12,6 +12,7 @@ class SingleInstanceLock;
 namespace ot::ui {
 
 class TCalcForm;
+class TCmdsDialog;
 class TConnectForm;
 class TMainForm;
 class TUpdateForm;
@@ -26,7 +27,7 @@ struct AppContext
     QWidget* listForm = nullptr;
     QWidget* aboutForm = nullptr;
     TUpdateForm* updateForm = nullptr;
-    QWidget* cmdsDialog = nullptr;
+    TCmdsDialog* cmdsDialog = nullptr;
     QWidget* wizardForm = nullptr;
     QWidget* settingsForm = nullptr;
     TCalcForm* calcForm = nullptr;

@@ -2,7 +2,9 @@
 // The main window's construction: layout, menus and wiring.
 #include "TMainForm.h"
 
+#include "IpInfoPanel.h"
 #include "MainStatusView.h"
+#include "MenuIcons.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/GradientBar.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -104,11 +108,20 @@ TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
     });
     connect(SvrsCB2, &QComboBox::activated, this, &TMainForm::SvrsCB2Change);
     connect(SvrConnect_Btn, &QPushButton::clicked, this, &TMainForm::SvrConnect_BtnClick);
-    connect(Status_Btn, &QPushButton::clicked, this, [this] { sendInMode("status"); });
-    connect(Send_Btn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
+    wireCommands();
+    wireTools();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The console's document is a member and dies before the widgets do:
+    // the view must not reach for it while the window is taken down.
+    ConsoleRE->setDocument(nullptr);
+    // Replies still under way must not call back into a half-destroyed window.
+    if (m_http)
+        for (QNetworkReply* reply : m_http->findChildren<QNetworkReply*>())
+            reply->disconnect(this);
+}
 
 void TMainForm::buildLayout()
 {
@@ -236,10 +249,13 @@ QWidget* TMainForm::buildRightPanel(QWidget* parent)
     ConsoleRE->setDocument(m_console.document());
     ConsoleRE->setLineWrapMode(QTextEdit::WidgetWidth);
     ConsoleRE->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    IPInfo_Panel = new QWidget(consoleGroup);
-    IPInfo_Panel->setObjectName(QStringLiteral("IPInfo_Panel"));
-    IPInfo_Panel->setGeometry(8, 318, 612, 88);
+    // Over the lower left of the console, hidden until a lookup.
+    IPInfo_Panel = new IpInfoPanel(consoleGroup);
+    IPInfo_Panel->move(ConsoleRE->x(), ConsoleRE->geometry().bottom() + 1 - IpInfoPanel::kHeight);
     IPInfo_Panel->hide();
+    FlagImage = IPInfo_Panel->FlagImage;
+    IPInfo_Label = IPInfo_Panel->IPInfo_Label;
+    buildConsoleTools(consoleGroup)->setGeometry(8, 410, 612, 20);
 
     Rcon_Mod_GB = new QGroupBox(QStringLiteral("Rcon Control Panel"), panel);
     Rcon_Mod_GB->setObjectName(QStringLiteral("Rcon_Mod_GB"));
@@ -255,25 +271,49 @@ QWidget* TMainForm::buildRightPanel(QWidget* parent)
     rcon_mod_CB->setEditable(true);
     rcon_mod_CB->setInsertPolicy(QComboBox::NoInsert);
     rcon_mod_CB->setGeometry(52, 25, 478, 22);
-    Send_Btn = Button("Send_Btn", QStringLiteral("Send"), Rcon_Mod_GB);
-    Send_Btn->setGeometry(540, 24, 80, 24);
+    SendBtn = Button("SendBtn", QStringLiteral("Send"), Rcon_Mod_GB);
+    SendBtn->setGeometry(540, 24, 80, 24);
 
-    Status_Btn = Button("Status_Btn", QStringLiteral("Status"), Rcon_Mod_GB);
-    Dumpuser_Btn = Button("Dumpuser_Btn", QStringLiteral("Dumpuser"), Rcon_Mod_GB);
-    Slap_Btn = Button("Slap_Btn", QStringLiteral("Slap"), Rcon_Mod_GB);
-    Kick_Btn = Button("Kick_Btn", QStringLiteral("Kick"), Rcon_Mod_GB);
-    Mute_Btn = Button("Mute_Btn", QStringLiteral("Mute"), Rcon_Mod_GB);
-    ToggleMute_Btn = Button("ToggleMute_Btn", QStringLiteral("ToggleMute"), Rcon_Mod_GB);
-    ForceTeam_Btn = Button("ForceTeam_Btn", QStringLiteral("ForceTeam"), Rcon_Mod_GB);
+    StatusBtn = Button("StatusBtn", QStringLiteral("Status"), Rcon_Mod_GB);
+    DUserBtn = Button("DUserBtn", QStringLiteral("Dumpuser"), Rcon_Mod_GB);
+    SlapBtn = Button("SlapBtn", QStringLiteral("Slap"), Rcon_Mod_GB);
+    KickBtn = Button("KickBtn", QStringLiteral("Kick"), Rcon_Mod_GB);
+    MuteBtn = Button("MuteBtn", QStringLiteral("Mute"), Rcon_Mod_GB);
+    TgMuteBtn = Button("TgMuteBtn", QStringLiteral("ToggleMute"), Rcon_Mod_GB);
+    FTeamBtn = Button("FTeamBtn", QStringLiteral("ForceTeam"), Rcon_Mod_GB);
     BanUser_Btn = Button("BanUser_Btn", QStringLiteral("Ban User"), Rcon_Mod_GB);
     int x = 10;
-    for (QPushButton* b : {Status_Btn, Dumpuser_Btn, Slap_Btn, Kick_Btn, Mute_Btn, ToggleMute_Btn,
-                           ForceTeam_Btn, BanUser_Btn}) {
+    for (QPushButton* b :
+         {StatusBtn, DUserBtn, SlapBtn, KickBtn, MuteBtn, TgMuteBtn, FTeamBtn, BanUser_Btn}) {
         b->setGeometry(x, 62, 72, 24);
         x += 76;
     }
     BanUser_Btn->hide();
     return panel;
+}
+
+QWidget* TMainForm::buildConsoleTools(QWidget* parent)
+{
+    auto* strip = new QWidget(parent);
+    auto picture = [strip](const char* name, ActionPicture kind, const QString& hint, int x) {
+        auto* image = new QLabel(strip);
+        image->setObjectName(QLatin1String(name));
+        image->setPixmap(ActionPixmap(kind));
+        image->setGeometry(x, 2, 16, 16);
+        image->setCursor(Qt::PointingHandCursor);
+        image->setToolTip(hint);
+        return image;
+    };
+    Console_Copy_Image = picture("Console_Copy_Image", ActionPicture::Copy,
+                                 QStringLiteral("Copy selected text."), 528);
+    Console_Clear_Image = picture("Console_Clear_Image", ActionPicture::Clear,
+                                  QStringLiteral("Clear console contents."), 550);
+    Console_Find_Image =
+        picture("Console_Find_Image", ActionPicture::Find,
+                QStringLiteral("Search for one or more words in the console."), 572);
+    Console_Savelog_Image = picture("Console_Savelog_Image", ActionPicture::SaveLog,
+                                    QStringLiteral("Save console to log."), 594);
+    return strip;
 }
 
 void TMainForm::buildMenus()
@@ -287,20 +327,18 @@ void TMainForm::buildMenus()
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, "SaveConsoleAs_MI", QStringLiteral("Save Console As..."))->setEnabled(false);
+    SaveConsoleAs_MI = add(file, "SaveConsoleAs_MI", QStringLiteral("Save Console As..."));
     connect(add(file, "Exit_MI", QStringLiteral("Exit")), &QAction::triggered, this,
             &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     Copy_MI = add(edit, "Copy_MI", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")));
-    connect(Copy_MI, &QAction::triggered, ConsoleRE, &QTextEdit::copy);
+    Copy_MI->setToolTip(QStringLiteral("Copy"));
+    Copy_MI->setStatusTip(QStringLiteral("Copies the selection and puts it on the Clipboard"));
     Clear_MI = add(edit, "Clear_MI", QStringLiteral("Clear"), QKeySequence(Qt::Key_Delete));
-    connect(Clear_MI, &QAction::triggered, this, [this] { m_console.clear(); });
-    add(edit, "Find_MI", QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")))
-        ->setEnabled(false);
+    Find_MI = add(edit, "Find_MI", QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")));
     SelectAll_MI = add(edit, "SelectAll_MI", QStringLiteral("Select All"),
                        QKeySequence(QStringLiteral("Ctrl+A")));
-    connect(SelectAll_MI, &QAction::triggered, ConsoleRE, &QTextEdit::selectAll);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     add(tools, "ManageServers_MI", QStringLiteral("Manage Servers"),
@@ -320,8 +358,7 @@ void TMainForm::buildMenus()
         ->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1))
-        ->setEnabled(false);
+    Help_MI = add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1));
     add(help, "CheckUpdate_MI", QStringLiteral("Check for update"),
         QKeySequence(QStringLiteral("Ctrl+U")))
         ->setEnabled(false);

@@ -9,6 +9,7 @@
 #include "storage/Records.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 class QAction;
@@ -16,7 +17,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QTableView;
 class QTextEdit;
@@ -24,8 +27,10 @@ class QWidget;
 
 namespace ot::ui {
 
+class ConsoleFindDialog;
 class ElidedLabel;
 class GradientBar;
+class IpInfoPanel;
 class MainStatusView;
 class ServerTable;
 
@@ -48,9 +53,14 @@ public:
     QString modeText() const;
     bool isRconMode() const;
 
-    // Sends `command` in the connection's mode with the connection's password.
+    // Sends `command` in the connection's mode with the connection's password;
+    // with a mode label that is neither "/rcon" nor "/mod" nothing is sent.
     // The record lands in the console when the exchange ends.
     void sendInMode(const QByteArray& command);
+
+    // What other windows do to send a command they built: write it into the
+    // command box and run Send, so the mode decides the packet.
+    void sendThroughCommandBox(const QByteArray& command);
 
     // Applies the receive time-out and colours of the run's settings.
     void applySettings();
@@ -65,6 +75,11 @@ public:
     // Re-reads the command list of the connection's mode into the command box.
     void reloadCommandList();
 
+    // The console search position: 1-based start of the last match the find
+    // step selected, 0 when none since the find dialog was opened.
+    int consoleSearchPosition() const { return m_searchPos; }
+    ConsoleFindDialog* findDialog() const { return m_findDialog; }
+
     // Handlers.
     void SendBtnClick();
     void SvrsCB2Change(int index);
@@ -72,10 +87,40 @@ public:
     void InfoTimerTimer();
     void refillServerBox();
 
+    // Player actions.
+    void StatusBtnClick();
+    void DUserBtnClick();
+    void SlapBtnClick();
+    void KickBtnClick();
+    void MuteBtnClick();
+    void TgMuteBtnClick();
+    void FTeamBtnClick();
+    void BanUser_BtnClick();
+    void PlayersGridClick();
+    void PlayersGridExit();
+
+    // Console tools, full details, join, help.
+    void SelectAll2Click();
+    void SelectAll1Click();
+    void Console_Copy_ImageClick();
+    void Console_Clear_ImageClick();
+    void Console_Find_IamgeClick();
+    void FDFind();
+    void Console_Savelog_ImageClick();
+    void Extended_LabelClick();
+    void JoinSvr_LabelClick();
+    void N1Click();
+
+signals:
+    // A hidden phrase was sent: page 0 for the first, 1 for the second. The
+    // command box has been emptied and nothing went to the server.
+    void hiddenPhraseEntered(int pageIndex);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class MainStatusView;
@@ -93,6 +138,20 @@ private:
     void showCurrentRecordFields();
     void onExchangeDone(const CommandExchange& exchange);
     void onCommandBusy(bool busy);
+    void updateCommandLock();
+    void wireCommands();
+    void wireTools();
+    void buildPlayerMenu();
+    void buildConsoleMenu();
+    QWidget* buildConsoleTools(QWidget* parent);
+    void sendWith(ConnectionMode mode, const QByteArray& command);
+    void promptAndSend(const QString& caption, const QString& prompt, const QByteArray& verb);
+    void playerMenuAction(const QByteArray& before, const QByteArray& after);
+    void runTrackIp(const QByteArray& text);
+    void onLookupFinished(QNetworkReply* reply);
+    void fetchFlag(const QUrl& url);
+    void onFlagFinished(QNetworkReply* reply, quint64 request);
+    void saveConsoleLog();
     void emptyPlayerDisplays();
     void setPollPaused(bool paused);
     void applicationMinimized();
@@ -116,6 +175,13 @@ private:
     bool m_shownOnce = false;
     bool m_minimized = false;
     quint64 m_generation = 0; // bumped whenever the connected server changes
+    QNetworkAccessManager* m_http = nullptr;
+    QPointer<QNetworkReply> m_lookup; // the GeoIP lookup under way, if any
+    QString m_lookupEndpoint;
+    quint64 m_flagRequest = 0; // only the newest flag fetch is shown
+    int m_searchPos = 0;
+    int m_currentGridRow = 1; // the player grid's current row, header row being 0
+    ConsoleFindDialog* m_findDialog = nullptr;
 
 public:
     // Controls, by their object names.
@@ -140,23 +206,34 @@ public:
     QLabel* MaxPlayers_Label = nullptr;
     GradientBar* PlayersPB = nullptr;
     QTextEdit* ConsoleRE = nullptr;
-    QWidget* IPInfo_Panel = nullptr;
+    QLabel* Console_Copy_Image = nullptr;
+    QLabel* Console_Clear_Image = nullptr;
+    QLabel* Console_Find_Image = nullptr;
+    QLabel* Console_Savelog_Image = nullptr;
+    QMenu* ConsolePopup = nullptr;
+    IpInfoPanel* IPInfo_Panel = nullptr;
+    QLabel* FlagImage = nullptr;
+    QLabel* IPInfo_Label = nullptr;
     QGroupBox* Rcon_Mod_GB = nullptr;
     QLabel* rcon_mod_label = nullptr;
     QComboBox* rcon_mod_CB = nullptr;
-    QPushButton* Send_Btn = nullptr;
-    QPushButton* Status_Btn = nullptr;
-    QPushButton* Dumpuser_Btn = nullptr;
-    QPushButton* Slap_Btn = nullptr;
-    QPushButton* Kick_Btn = nullptr;
-    QPushButton* Mute_Btn = nullptr;
-    QPushButton* ToggleMute_Btn = nullptr;
-    QPushButton* ForceTeam_Btn = nullptr;
+    QPushButton* SendBtn = nullptr;
+    QPushButton* StatusBtn = nullptr;
+    QPushButton* DUserBtn = nullptr;
+    QPushButton* SlapBtn = nullptr;
+    QPushButton* KickBtn = nullptr;
+    QPushButton* MuteBtn = nullptr;
+    QPushButton* TgMuteBtn = nullptr;
+    QPushButton* FTeamBtn = nullptr;
     QPushButton* BanUser_Btn = nullptr;
+    QMenu* UserPopup = nullptr;
     QLabel* VersionStatus_Label = nullptr;
+    QAction* SaveConsoleAs_MI = nullptr;
     QAction* SelectAll_MI = nullptr;
     QAction* Copy_MI = nullptr;
     QAction* Clear_MI = nullptr;
+    QAction* Find_MI = nullptr;
+    QAction* Help_MI = nullptr;
 };
 
 } // namespace ot::ui

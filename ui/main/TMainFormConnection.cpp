@@ -44,12 +44,8 @@ void TMainForm::handOver(ConnectionMode mode, const QByteArray& serverName, cons
     PortValue_Label->setText(QString::fromLatin1(port));
     ++m_generation;
     startPing();
-    if (rcon) {
-        Extended_Label->show();
-        BanUser_Btn->show();
-    } else {
-        Extended_Label->hide();
-    }
+    Extended_Label->setVisible(rcon);
+    BanUser_Btn->setVisible(rcon);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -70,8 +66,9 @@ void TMainForm::applySettings()
     palette.setColor(QPalette::Text, s.consoleFontQColor());
     ConsoleRE->setPalette(palette);
     // A style sheet on the application would override the palette alone.
-    ConsoleRE->setStyleSheet(QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
-                                 .arg(s.consoleBgQColor().name(), s.consoleFontQColor().name()));
+    ConsoleRE->setStyleSheet(
+        QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
+            .arg(s.consoleBgQColor().name(), s.consoleFontQColor().name()));
 }
 
 void TMainForm::FormShow()
@@ -122,14 +119,6 @@ void TMainForm::reloadCommandList()
     const CommandListResult commands = fillCommandBox();
     if (!commands.ok())
         Dialogs::instance().error(this, commands.error);
-}
-
-void TMainForm::SendBtnClick()
-{
-    const QByteArray command = rcon_mod_CB->currentText().toLatin1();
-    if (command.trimmed().isEmpty())
-        return;
-    sendInMode(command);
 }
 
 void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
@@ -278,11 +267,20 @@ void TMainForm::pollFailed()
 
 void TMainForm::sendInMode(const QByteArray& command)
 {
-    const bool rcon = isRconMode();
-    const QString error = m_link.sendCommand(
-        rcon ? ConnectionMode::Rcon : ConnectionMode::Moderator, IPValue_Label->text().toLatin1(),
-        PortValue_Label->text().toLatin1(), rcon ? m_rconPass : m_modPass, command,
-        [this](const CommandExchange& e) { onExchangeDone(e); });
+    const QString mode = modeText();
+    if (mode == QLatin1String("/rcon"))
+        sendWith(ConnectionMode::Rcon, command);
+    else if (mode == QLatin1String("/mod"))
+        sendWith(ConnectionMode::Moderator, command);
+}
+
+void TMainForm::sendWith(ConnectionMode mode, const QByteArray& command)
+{
+    const bool rcon = mode == ConnectionMode::Rcon;
+    const QString error =
+        m_link.sendCommand(mode, IPValue_Label->text().toLatin1(),
+                           PortValue_Label->text().toLatin1(), rcon ? m_rconPass : m_modPass,
+                           command, [this](const CommandExchange& e) { onExchangeDone(e); });
     if (!error.isEmpty())
         Dialogs::instance().error(this, error);
 }
@@ -296,13 +294,20 @@ void TMainForm::onExchangeDone(const CommandExchange& exchange)
     ShowCommandReply(m_console, this, exchange);
 }
 
-void TMainForm::onCommandBusy(bool busy)
+void TMainForm::onCommandBusy(bool)
+{
+    updateCommandLock();
+}
+
+void TMainForm::updateCommandLock()
 {
     // The command box keeps its focus and text but takes no typing until the
-    // answer is in, so clearing it afterwards never eats new input.
+    // answer (or the GeoIP lookup) is in, so clearing it afterwards never eats
+    // new input.
+    const bool busy = m_link.commandPending() || !m_lookup.isNull();
     rcon_mod_CB->lineEdit()->setReadOnly(busy);
-    for (QPushButton* b : {Send_Btn, Status_Btn, Dumpuser_Btn, Slap_Btn, Kick_Btn, Mute_Btn,
-                           ToggleMute_Btn, ForceTeam_Btn, BanUser_Btn})
+    for (QPushButton* b : {SendBtn, StatusBtn, DUserBtn, SlapBtn, KickBtn, MuteBtn, TgMuteBtn,
+                           FTeamBtn, BanUser_Btn})
         b->setEnabled(!busy);
     if (busy)
         Rcon_Mod_GB->setCursor(Qt::BusyCursor);
@@ -315,6 +320,13 @@ void TMainForm::setPollPaused(bool paused)
     Players_GB->setTitle(paused ? QStringLiteral("Live Player Info (Paused)")
                                 : QStringLiteral("Live Player Info"));
     Players_GB->setStyleSheet(paused ? QStringLiteral("QGroupBox { color: red; }") : QString());
+    // The selected row shows only while the list holds still.
+    QPalette palette = QApplication::palette(PlayersGrid);
+    if (!paused) {
+        palette.setColor(QPalette::Highlight, palette.color(QPalette::Base));
+        palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    }
+    PlayersGrid->setPalette(palette);
 }
 
 void TMainForm::changeEvent(QEvent* event)

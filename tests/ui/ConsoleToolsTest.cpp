@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The console tools (select all, copy, clear, find, save as log), Join Server
+// with a stand-in game that records how it was started, and Help.
+#include "ConnectedFixture.h"
+
+#include "platform/DesktopOpen.h"
+#include "ui/main/ConsoleFindDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextEdit>
+
+using namespace ot;
+using namespace ot::test;
+
+namespace {
+
+// Records what would have been handed to the desktop.
+class RecordingDesktop final : public DesktopOpen
+{
+public:
+    RecordingDesktop() { DesktopOpen::setInstance(this); }
+    ~RecordingDesktop() override { DesktopOpen::setInstance(nullptr); }
+    bool openDocument(const QString& path) override
+    {
+        documents.append(path);
+        return true;
+    }
+    bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
+    QStringList documents;
+};
+
+class ConsoleToolsTest : public ConnectedFixture
+{
+protected:
+    void fillConsole(const QByteArrayList& lines)
+    {
+        m_main->console().clear();
+        for (const QByteArray& line : lines)
+            m_main->console().appendText(line);
+    }
+
+    QAction* menuItem(const char* name) const
+    {
+        return m_main->findChild<QAction*>(QLatin1String(name));
+    }
+
+    void openFind(const QString& text, bool matchCase)
+    {
+        menuItem("Find_MI")->trigger();
+        ui::ConsoleFindDialog* fd = m_main->findDialog();
+        ASSERT_TRUE(fd->isVisible());
+        fd->FindText_Edit->setText(text);
+        fd->MatchCase_Check->setChecked(matchCase);
+    }
+
+    void findNext() { QTest::mouseClick(m_main->findDialog()->FindNext_Btn, Qt::LeftButton); }
+
+    QString selection() const { return m_main->ConsoleRE->textCursor().selectedText(); }
+    int selectionStart() const { return m_main->ConsoleRE->textCursor().selectionStart(); }
+
+    QStringList notFoundMessages() const { return m_dialogs.messages(); }
+
+    // The stand-in game copied into its own folder of the program folder.
+    QString installFakeGame()
+    {
+        const QString folder = m_dir.path() + QStringLiteral("/game dir");
+        QDir().mkpath(folder);
+        const QString exe = folder + QStringLiteral("/fakegame");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(OT_FAKEGAME), exe));
+        QFile(exe).setPermissions(QFile::permissions(exe) | QFile::ExeOwner);
+        return exe;
+    }
+
+    // What the stand-in game wrote: its working folder (as the game's own
+    // folder, resolved) and one line per argument in brackets.
+    QStringList gameRecord(const QString& exe) const
+    {
+        QFile f(QFileInfo(exe).absolutePath() + QStringLiteral("/joined.txt"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines =
+            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.isEmpty() && QFileInfo(lines[0]).canonicalFilePath() ==
+                                    QFileInfo(QFileInfo(exe).absolutePath()).canonicalFilePath())
+            lines[0] = QStringLiteral("<game folder>");
+        return lines;
+    }
+};
+
+TEST_F(ConsoleToolsTest, FindIgnoresCaseUnlessAskedAndRepeatsNotFound)
+{
+    connectIn();
+    fillConsole({"players: 2", "kick done"});
+    openFind(QStringLiteral("KICK"), false);
+    findNext();
+    EXPECT_EQ(selection(), QStringLiteral("kick"));
+    EXPECT_EQ(selectionStart(), 11);
+    EXPECT_EQ(m_main->consoleSearchPosition(), 12);
+    EXPECT_TRUE(m_main->ConsoleRE->hasFocus() || m_main->focusWidget() == m_main->ConsoleRE);
+    findNext();
+    findNext();
+    const QString notFound = QStringLiteral("Could not find any more occurrences of \"KICK\"");
+    EXPECT_EQ(notFoundMessages(), (QStringList{notFound, notFound}));
+    EXPECT_EQ(m_dialogs.shown.last().icon, ui::Dialogs::Icon::None);
+    EXPECT_EQ(m_main->consoleSearchPosition(), 12);
+
+    // Opening Find anew starts from the top again.
+    openFind(QStringLiteral("KICK"), false);
+    EXPECT_EQ(m_main->consoleSearchPosition(), 0);
+    findNext();
+    EXPECT_EQ(selectionStart(), 11);
+
+    // Match case finds nothing at once.
+    m_dialogs.shown.clear();
+    openFind(QStringLiteral("KICK"), true);
+    findNext();
+    EXPECT_EQ(notFoundMessages(), QStringList{notFound});
+}
+
+TEST_F(ConsoleToolsTest, FindWalksThroughOccurrencesAndSurvivesAClear)
+{
+    connectIn();
+    fillConsole({"map ut4_casa", "Map: casa again", "the end"});
+    openFind(QStringLiteral("map"), false);
+    findNext();
+    EXPECT_EQ(selectionStart(), 0);
+    findNext();
+    EXPECT_EQ(selectionStart(), 13);
+    EXPECT_EQ(selection(), QStringLiteral("Map"));
+    findNext();
+    EXPECT_EQ(notFoundMessages().size(), 1);
+
+    // The position outlives a clear of the console.
+    openFind(QStringLiteral("map"), false);
+    findNext();
+    EXPECT_EQ(selectionStart(), 0);
+    QTest::mouseClick(m_main->Console_Clear_Image, Qt::LeftButton);
+    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    fillConsole({"map again"});
+    findNext();
+    EXPECT_EQ(notFoundMessages().size(), 2);
+}
+
+TEST_F(ConsoleToolsTest, FindDialogOffersTheStandardChoices)
+{
+    connectIn();
+    menuItem("Find_MI")->trigger();
+    ui::ConsoleFindDialog* fd = m_main->findDialog();
+    EXPECT_EQ(fd->objectName(), QStringLiteral("FD"));
+    EXPECT_FALSE(fd->isModal());
+    EXPECT_TRUE(fd->Down_Radio->isChecked());
+    EXPECT_TRUE(fd->WholeWord_Check);
+    fd->FindText_Edit->clear();
+    EXPECT_FALSE(fd->FindNext_Btn->isEnabled());
+    QTest::keyClicks(fd->FindText_Edit, QStringLiteral("x"));
+    EXPECT_TRUE(fd->FindNext_Btn->isEnabled());
+    EXPECT_EQ(menuItem("Find_MI")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    // The console picture opens it too, from the top.
+    fd->close();
+    QTest::mouseClick(m_main->Console_Find_Image, Qt::LeftButton);
+    EXPECT_TRUE(fd->isVisible());
+}
+
+TEST_F(ConsoleToolsTest, SelectAllCopyAndClearFromMenusPicturesAndPopup)
+{
+    connectIn();
+    fillConsole({"first line", "second line"});
+    menuItem("SelectAll_MI")->trigger();
+    EXPECT_EQ(selection(), QStringLiteral("first line\u2029second line"));
+    menuItem("Copy_MI")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(menuItem("Copy_MI")->statusTip(),
+              QStringLiteral("Copies the selection and puts it on the Clipboard"));
+
+    QGuiApplication::clipboard()->clear();
+    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("SelectAll1"))->trigger();
+    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("CopySelected1"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(m_main->Console_Copy_Image, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+
+    EXPECT_EQ(m_main->Console_Copy_Image->toolTip(), QStringLiteral("Copy selected text."));
+    EXPECT_EQ(m_main->Console_Clear_Image->toolTip(), QStringLiteral("Clear console contents."));
+    EXPECT_EQ(m_main->Console_Find_Image->toolTip(),
+              QStringLiteral("Search for one or more words in the console."));
+    EXPECT_EQ(m_main->Console_Savelog_Image->toolTip(), QStringLiteral("Save console to log."));
+
+    menuItem("Clear_MI")->trigger();
+    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    fillConsole({"again"});
+    QTest::mouseClick(m_main->Console_Clear_Image, Qt::LeftButton);
+    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+}
+
+TEST_F(ConsoleToolsTest, SaveWritesTheLinesWithCrLfAndMarksThePath)
+{
+    connectIn();
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Logs"));
+    fillConsole({"Command: status - 01/02/2024", "map: ut4_casa \xE9t\xE9", "", "end"});
+    const QString path = m_dir.path() + QStringLiteral("/Logs/one.log");
+    m_dialogs.fileAnswers = {path};
+    menuItem("SaveConsoleAs_MI")->trigger();
+
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(),
+              QByteArray("Command: status - 01/02/2024\r\nmap: ut4_casa \xE9t\xE9\r\n\r\nend"));
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Save Console Log"));
+    EXPECT_EQ(QDir(m_dialogs.shown[0].text), QDir(m_dir.path() + QStringLiteral("/Logs")));
+    EXPECT_EQ(m_dialogs.saveFilters, QStringList{QStringLiteral(".log (Log Files) (*.log)")});
+
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString line = QStringLiteral("Console log saved to: ") + shown;
+    EXPECT_TRUE(m_main->console().plainText().endsWith(QLatin1Char('\n') + line));
+    // The path is plain yellow.
+    const QTextBlock last = m_main->ConsoleRE->document()->lastBlock();
+    QTextCursor at(last);
+    at.setPosition(last.position() + int(line.size() - shown.size()) + 1);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 255, 0));
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+
+    // Saved again from the popup: the new file holds the earlier saved line.
+    const QString second = m_dir.path() + QStringLiteral("/Logs/two");
+    m_dialogs.fileAnswers = {second};
+    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("SaveConsoleAs1"))->trigger();
+    QFile two(second + QStringLiteral(".log"));
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(two.readAll().endsWith(line.toLatin1()));
+}
+
+TEST_F(ConsoleToolsTest, SaveCancelledOrFailingLeavesTheConsoleAlone)
+{
+    connectIn();
+    fillConsole({"something"});
+    // No Logs folder: the dialog opens in its own default folder.
+    menuItem("SaveConsoleAs_MI")->trigger();
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_TRUE(m_dialogs.shown[0].text.isEmpty());
+    EXPECT_EQ(m_main->console().plainText(), QStringLiteral("something"));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/Logs")));
+
+    m_dialogs.fileAnswers = {m_dir.path() + QStringLiteral("/no such folder/x.log")};
+    QTest::mouseClick(m_main->Console_Savelog_Image, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown.size(), 3);
+    EXPECT_EQ(m_dialogs.shown[2].icon, ui::Dialogs::Icon::Error);
+    EXPECT_TRUE(m_dialogs.shown[2].text.contains(QLatin1String("x.log")));
+    EXPECT_EQ(m_main->console().plainText(), QStringLiteral("something"));
+}
+
+TEST_F(ConsoleToolsTest, JoinStartsTheGameInItsFolderWithTheConnectArguments)
+{
+    connectIn();
+    const QString exe = installFakeGame();
+    ui::App().settings.gameExePath = exe;
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 3; }));
+    const QString port = QString::fromLatin1(m_server->portText());
+    EXPECT_EQ(gameRecord(exe),
+              (QStringList{QStringLiteral("<game folder>"), QStringLiteral("[+connect]"),
+                           QStringLiteral("[127.0.0.1:") + port + QLatin1Char(']')}));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(ConsoleToolsTest, JoinAsksForThePasswordWhenTheServerNeedsOne)
+{
+    m_server = &startServer();
+    m_server->variables = sim::DefaultVariables("ut4_casa", 16, true);
+    connectIn();
+    ASSERT_EQ(m_main->IsPassProt_Label->text(), QStringLiteral("1"));
+    const QString exe = installFakeGame();
+    ui::App().settings.gameExePath = exe;
+
+    // Cancelled: nothing starts.
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("input"));
+    EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Enter Password"));
+    EXPECT_EQ(m_dialogs.shown[0].text, QStringLiteral("Enter your password to join this server."));
+    EXPECT_EQ(m_dialogs.inputMasked, QList<bool>{true});
+    RunFor(300);
+    EXPECT_TRUE(gameRecord(exe).isEmpty());
+
+    // Confirmed empty: "+password" with nothing after it.
+    m_dialogs.inputAnswers = {QString()};
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 5; }));
+    const QString port = QString::fromLatin1(m_server->portText());
+    EXPECT_EQ(gameRecord(exe),
+              (QStringList{QStringLiteral("<game folder>"), QStringLiteral("[+connect]"),
+                           QStringLiteral("[127.0.0.1:") + port + QLatin1Char(']'),
+                           QStringLiteral("[+password]"), QStringLiteral("[]")}));
+}
+
+TEST_F(ConsoleToolsTest, JoinWithoutAGameOrWithAMissingOne)
+{
+    connectIn();
+    ui::App().settings.gameExePath.clear();
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.messages(),
+              QStringList{QStringLiteral("Games exe path is incorrect. Please click Tools > "
+                                         "Settings\r\nand set the correct path to your games exe "
+                                         "file.")});
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::None);
+
+    ui::App().settings.gameExePath = m_dir.path() + QStringLiteral("/missing/game");
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown.size(), 2);
+    EXPECT_EQ(m_dialogs.shown[1].icon, ui::Dialogs::Icon::Error);
+}
+
+TEST_F(ConsoleToolsTest, HelpOpensTheShippedFileOrSaysItIsMissing)
+{
+    connectIn();
+    RecordingDesktop desktop;
+    QAction* help = menuItem("Help_MI");
+    EXPECT_EQ(help->text(), QStringLiteral("Ostrel Rcon Help"));
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
+    EXPECT_TRUE(desktop.documents.isEmpty());
+    EXPECT_EQ(m_dialogs.messages(),
+              QStringList{QStringLiteral("Help file could not be found. Please reinstall the "
+                                         "applcation to restore the missing file")});
+
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(OT_HELP_FILE), m_dir.path() + QStringLiteral("/help.html")));
+    help->trigger();
+    ASSERT_EQ(desktop.documents.size(), 1);
+    EXPECT_EQ(QFileInfo(desktop.documents[0]).canonicalFilePath(),
+              QFileInfo(m_dir.path() + QStringLiteral("/help.html")).canonicalFilePath());
+    EXPECT_EQ(m_dialogs.messages().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace ot::ui {
+
+// The small pictures of the player menu and the console tools, drawn by the
+// program so they scale and need no files.
+enum class ActionPicture
+{
+    Dump,
+    Slap,
+    Kick,
+    Mute,
+    ToggleMute,
+    RedTeam,
+    BlueTeam,
+    Spectators,
+    Copy,
+    Clear,
+    Find,
+    SaveLog,
+    Close
+};
+
+QPixmap ActionPixmap(ActionPicture picture, int size = 16);
+QIcon ActionIcon(ActionPicture picture);
+
+} // namespace ot::ui

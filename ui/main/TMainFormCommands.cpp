@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's command entry: Send with its local commands (the hidden
+// phrases and TrackIP), the player action buttons, the player menu and the
+// pause of the live player list.
+#include "TMainForm.h"
+
+#include "GeoIpReply.h"
+#include "IpInfoPanel.h"
+#include "MaskMatch.h"
+#include "MenuIcons.h"
+#include "protocol/TextHelpers.h"
+#include "storage/ProgramSettings.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
+#include "ui/dialogs/TCmdsDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QTableView>
+
+namespace ot::ui {
+
+namespace {
+
+// How long the GeoIP service and its flag pictures may take.
+constexpr int kHttpTimeoutMs = 5000;
+
+const QByteArray kHiddenPhrases[] = {"vimbo prang", "dunfe glorp"};
+
+struct PlayerMenuEntry
+{
+    const char* name;
+    const char* caption;
+    ActionPicture picture;
+    const char* before;
+    const char* after;
+};
+
+// The player menu: each entry puts the selected player's name between double
+// quotes, with its verb before and, for the teams, the team word after.
+const PlayerMenuEntry kPlayerMenu[] = {
+    {"DumpPlayer1", "Dump User", ActionPicture::Dump, "dumpuser \"", ""},
+    {"SlapPlayer1", "Slap User", ActionPicture::Slap, "slap \"", ""},
+    {"KickPlayer1", "Kick User", ActionPicture::Kick, "kick \"", ""},
+    {"MutePlayer1", "Mute User", ActionPicture::Mute, "mute \"", ""},
+    {"oggleMutePlayer1", "ToggleMute User", ActionPicture::ToggleMute, "togglemute \"", ""},
+    {"Movetoredteam1", "Move To Red Team", ActionPicture::RedTeam, "forceteam \"", " red"},
+    {"MoveToBlueTeam1", "Move To Blue Team", ActionPicture::BlueTeam, "forceteam \"", " blue"},
+    {"MoveToSpectators1", "Move To Spectators", ActionPicture::Spectators, "forceteam \"",
+     " spectator"},
+};
+
+} // namespace
+
+void TMainForm::wireCommands()
+{
+    m_http = new QNetworkAccessManager(this);
+    connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
+    // Enter in the box is a click on Send, so it does nothing while Send is
+    // locked.
+    connect(rcon_mod_CB->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (SendBtn->isEnabled())
+            SendBtnClick();
+    });
+    connect(StatusBtn, &QPushButton::clicked, this, &TMainForm::StatusBtnClick);
+    connect(DUserBtn, &QPushButton::clicked, this, &TMainForm::DUserBtnClick);
+    connect(SlapBtn, &QPushButton::clicked, this, &TMainForm::SlapBtnClick);
+    connect(KickBtn, &QPushButton::clicked, this, &TMainForm::KickBtnClick);
+    connect(MuteBtn, &QPushButton::clicked, this, &TMainForm::MuteBtnClick);
+    connect(TgMuteBtn, &QPushButton::clicked, this, &TMainForm::TgMuteBtnClick);
+    connect(FTeamBtn, &QPushButton::clicked, this, &TMainForm::FTeamBtnClick);
+    connect(BanUser_Btn, &QPushButton::clicked, this, &TMainForm::BanUser_BtnClick);
+
+    buildPlayerMenu();
+    PlayersGrid->installEventFilter(this);
+    PlayersGrid->viewport()->installEventFilter(this);
+    // The grid's current row outlives the refreshes, as the actions read it.
+    connect(PlayersGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_currentGridRow = current.row() + 1;
+            });
+    connect(&m_players, &QAbstractItemModel::modelReset, this, [this] {
+        const int rows = m_players.rowCount();
+        if (rows == 0)
+            return;
+        const int row = std::clamp(m_currentGridRow - 1, 0, rows - 1);
+        PlayersGrid->selectionModel()->setCurrentIndex(
+            m_players.index(row, PlayerTableModel::NameCol),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    setPollPaused(false);
+}
+
+void TMainForm::buildPlayerMenu()
+{
+    UserPopup = new QMenu(this);
+    UserPopup->setObjectName(QStringLiteral("UserPopup"));
+    QAction* title = UserPopup->addAction(QStringLiteral("          - Actions -"));
+    title->setObjectName(QStringLiteral("Actions1"));
+    title->setEnabled(false);
+    UserPopup->addSeparator();
+    for (const PlayerMenuEntry& entry : kPlayerMenu) {
+        QAction* action =
+            UserPopup->addAction(ActionIcon(entry.picture), QLatin1String(entry.caption));
+        action->setObjectName(QLatin1String(entry.name));
+        const QByteArray before = entry.before;
+        const QByteArray after = entry.after;
+        connect(action, &QAction::triggered, this,
+                [this, before, after] { playerMenuAction(before, after); });
+    }
+    PlayersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PlayersGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UserPopup->popup(PlayersGrid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TMainForm::sendThroughCommandBox(const QByteArray& command)
+{
+    rcon_mod_CB->setEditText(QString::fromLatin1(command));
+    SendBtnClick();
+}
+
+void TMainForm::SendBtnClick()
+{
+    const QByteArray text = rcon_mod_CB->currentText().toLatin1();
+    if (text.isEmpty())
+        return;
+    for (int page = 0; page < 2; ++page) {
+        if (MatchesMask(text, kHiddenPhrases[page])) {
+            clearCommandBox();
+            emit hiddenPhraseEntered(page);
+            return;
+        }
+    }
+    if (MatchesMask(text, "TrackIP *") && modeText() == QLatin1String("/rcon")) {
+        runTrackIp(text);
+        return;
+    }
+    sendInMode(text);
+}
+
+void TMainForm::runTrackIp(const QByteArray& text)
+{
+    m_console.appendText("Command: " + text + " - " +
+                         TimestampText(QDateTime::currentDateTime()).toLatin1() + "\r\n");
+    m_console.highlightAll("Command", HighlightStyle::BoldWhite);
+    m_console.highlightAll(text, HighlightStyle::BoldYellow);
+    scrollConsoleToEnd();
+
+    const QString endpoint = ReadEndpoints(SettingsFilePath()).geoIpEndpoint;
+    if (endpoint.isEmpty()) {
+        m_console.appendText("The GeoIP service is not configured: set GeoIpEndpoint in the "
+                             "[Endpoints] section of settings.ini to look up addresses.");
+        scrollConsoleToEnd();
+        clearCommandBox();
+        return;
+    }
+    fetchFlag(GeoIpFlagUrl(endpoint, "blank"));
+    const QByteArray lower = text.toLower();
+    rcon_mod_CB->setEditText(QString::fromLatin1(lower));
+    const QByteArray address = WordAfter("trackip", lower, 1);
+
+    QNetworkRequest request(GeoIpLookupUrl(endpoint, address));
+    request.setRawHeader("Accept", "text/html, */*");
+    request.setTransferTimeout(kHttpTimeoutMs);
+    m_lookupEndpoint = endpoint;
+    QNetworkReply* reply = m_http->get(request);
+    m_lookup = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onLookupFinished(reply); });
+    updateCommandLock();
+}
+
+void TMainForm::onLookupFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    m_lookup.clear();
+    updateCommandLock();
+    if (reply->error() != QNetworkReply::NoError) {
+        // The transfer time-out is the only way this request is cancelled.
+        Dialogs::instance().error(
+            this, reply->error() == QNetworkReply::OperationCanceledError
+                      ? QStringLiteral("The GeoIP service did not answer within %1 seconds.")
+                            .arg(kHttpTimeoutMs / 1000)
+                      : reply->errorString());
+        return;
+    }
+    const QByteArray plain = GeoIpPlainText(GeoIpDisplayText(reply->readAll()));
+    IPInfo_Label->setText(GeoIpLabelHtml(plain));
+    fetchFlag(GeoIpFlagUrl(m_lookupEndpoint, GeoIpCountryCode(plain)));
+    IPInfo_Panel->show();
+    IPInfo_Panel->raise();
+    clearCommandBox();
+}
+
+void TMainForm::fetchFlag(const QUrl& url)
+{
+    const quint64 request = ++m_flagRequest;
+    QNetworkRequest get(url);
+    get.setTransferTimeout(kHttpTimeoutMs);
+    QNetworkReply* reply = m_http->get(get);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, request] { onFlagFinished(reply, request); });
+}
+
+void TMainForm::onFlagFinished(QNetworkReply* reply, quint64 request)
+{
+    reply->deleteLater();
+    if (request != m_flagRequest)
+        return; // a newer picture was asked for meanwhile
+    QPixmap flag;
+    if (reply->error() == QNetworkReply::NoError)
+        flag.loadFromData(reply->readAll());
+    // A picture that cannot be had leaves the place empty.
+    FlagImage->setPixmap(flag);
+}
+
+void TMainForm::StatusBtnClick()
+{
+    sendInMode("status");
+}
+
+void TMainForm::promptAndSend(const QString& caption, const QString& prompt, const QByteArray& verb)
+{
+    const QString entry = Dialogs::instance().input(this, caption, prompt).value_or(QString());
+    if (entry.isEmpty())
+        return;
+    sendInMode(verb + entry.toLatin1());
+}
+
+void TMainForm::DUserBtnClick()
+{
+    promptAndSend(
+        QStringLiteral("Dump User"),
+        QStringLiteral("Enter the player number for the player you want more info about."),
+        "dumpuser ");
+}
+
+void TMainForm::SlapBtnClick()
+{
+    promptAndSend(QStringLiteral("Slap User"),
+                  QStringLiteral("Enter the player number for the player you want to slap."),
+                  "slap ");
+}
+
+void TMainForm::KickBtnClick()
+{
+    promptAndSend(QStringLiteral("Kick User"),
+                  QStringLiteral("Enter the player number for the player you want to kick."),
+                  "kick ");
+}
+
+void TMainForm::MuteBtnClick()
+{
+    promptAndSend(QStringLiteral("Mute User"),
+                  QStringLiteral("Enter the player number for the player you want to mute."),
+                  "mute ");
+}
+
+void TMainForm::TgMuteBtnClick()
+{
+    promptAndSend(QStringLiteral("Togglemute User"),
+                  QStringLiteral("Enter the player number for the player you want to togglemute."),
+                  "togglemute ");
+}
+
+void TMainForm::FTeamBtnClick()
+{
+    if (App().cmdsDialog)
+        App().cmdsDialog->FTeamBtnClick();
+}
+
+void TMainForm::BanUser_BtnClick()
+{
+    if (App().cmdsDialog)
+        App().cmdsDialog->BanUser_BtnClick();
+}
+
+void TMainForm::playerMenuAction(const QByteArray& before, const QByteArray& after)
+{
+    const QByteArray name = m_players.cell(m_currentGridRow, PlayerTableModel::NameCol);
+    rcon_mod_CB->setEditText(QString::fromLatin1(before + name + '"' + after));
+    PlayersGridExit();
+    SendBtnClick();
+}
+
+void TMainForm::PlayersGridClick()
+{
+    m_infoTimer.stop();
+    setPollPaused(true);
+}
+
+void TMainForm::PlayersGridExit()
+{
+    m_infoTimer.start();
+    setPollPaused(false);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PlayersGrid->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            // A right click opens the player menu on the current row without
+            // moving it.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                return true;
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            PlayersGridClick();
+        }
+    } else if (watched == PlayersGrid && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window counts: a popup menu
+        // or another window taking the focus leaves the list paused.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            PlayersGridExit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace ot::ui
