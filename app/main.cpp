@@ -10,6 +10,8 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/main/TMainForm.h"
@@ -97,12 +99,16 @@ int main(int argc, char* argv[])
 
     auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
     ctx.mainForm = mainForm.get();
+    auto aboutForm = std::make_unique<ot::ui::TAboutForm>();
+    ctx.aboutForm = aboutForm.get();
     auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
     ctx.updateForm = updateForm.get();
     auto cmdsDialog = std::make_unique<ot::ui::TCmdsDialog>();
     ctx.cmdsDialog = cmdsDialog.get();
     auto calcForm = std::make_unique<ot::ui::TCalcForm>();
     ctx.calcForm = calcForm.get();
+    auto functionsForm = std::make_unique<ot::ui::TFunctionsForm>();
+    ctx.functionsForm = functionsForm.get();
 
     connectForm->show();
     app.exec();

@@ -11,9 +11,11 @@ class SingleInstanceLock;
 
 namespace ot::ui {
 
+class TAboutForm;
 class TCalcForm;
 class TCmdsDialog;
 class TConnectForm;
+class TFunctionsForm;
 class TMainForm;
 class TUpdateForm;
 
@@ -25,13 +27,13 @@ struct AppContext
     TConnectForm* connectForm = nullptr;
     TMainForm* mainForm = nullptr;
     QWidget* listForm = nullptr;
-    QWidget* aboutForm = nullptr;
+    TAboutForm* aboutForm = nullptr;
     TUpdateForm* updateForm = nullptr;
     TCmdsDialog* cmdsDialog = nullptr;
     QWidget* wizardForm = nullptr;
     QWidget* settingsForm = nullptr;
     TCalcForm* calcForm = nullptr;
-    QWidget* functionsForm = nullptr;
+    TFunctionsForm* functionsForm = nullptr;
     SingleInstanceLock* lock = nullptr;
 };
 
