@@ -14,7 +14,10 @@
 #include "ui/about/TFunctionsForm.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
+#include "ui/settings/TSettingsForm.h"
+#include "ui/wizard/TWizardForm.h"
 #include "update/TUpdateForm.h"
 
 #include <QApplication>
@@ -83,7 +86,6 @@ int main(int argc, char* argv[])
     app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     ot::ui::AppContext& ctx = ot::ui::App();
     ctx.lock = &lock;
-    ctx.settings = ot::LoadProgramSettings();
 
     auto connectForm = std::make_unique<ot::ui::TConnectForm>();
     ctx.connectForm = connectForm.get();
@@ -99,12 +101,19 @@ int main(int argc, char* argv[])
 
     auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
     ctx.mainForm = mainForm.get();
+    auto listForm = std::make_unique<ot::ui::TListForm>();
+    ctx.listForm = listForm.get();
     auto aboutForm = std::make_unique<ot::ui::TAboutForm>();
     ctx.aboutForm = aboutForm.get();
     auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
     ctx.updateForm = updateForm.get();
     auto cmdsDialog = std::make_unique<ot::ui::TCmdsDialog>();
     ctx.cmdsDialog = cmdsDialog.get();
+    auto wizardForm = std::make_unique<ot::ui::TWizardForm>();
+    ctx.wizardForm = wizardForm.get();
+    // Loads settings.ini into the run's settings.
+    auto settingsForm = std::make_unique<ot::ui::TSettingsForm>();
+    ctx.settingsForm = settingsForm.get();
     auto calcForm = std::make_unique<ot::ui::TCalcForm>();
     ctx.calcForm = calcForm.get();
     auto functionsForm = std::make_unique<ot::ui::TFunctionsForm>();

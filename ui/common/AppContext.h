@@ -16,8 +16,11 @@ class TCalcForm;
 class TCmdsDialog;
 class TConnectForm;
 class TFunctionsForm;
+class TListForm;
 class TMainForm;
+class TSettingsForm;
 class TUpdateForm;
+class TWizardForm;
 
 // The windows of the run, each created once at start, and the settings of the
 // run. Windows reach each other through here.
@@ -26,12 +29,12 @@ struct AppContext
     ProgramSettings settings;
     TConnectForm* connectForm = nullptr;
     TMainForm* mainForm = nullptr;
-    QWidget* listForm = nullptr;
+    TListForm* listForm = nullptr;
     TAboutForm* aboutForm = nullptr;
     TUpdateForm* updateForm = nullptr;
     TCmdsDialog* cmdsDialog = nullptr;
-    QWidget* wizardForm = nullptr;
-    QWidget* settingsForm = nullptr;
+    TWizardForm* wizardForm = nullptr;
+    TSettingsForm* settingsForm = nullptr;
     TCalcForm* calcForm = nullptr;
     TFunctionsForm* functionsForm = nullptr;
     SingleInstanceLock* lock = nullptr;

@@ -8,7 +8,9 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
+#include "ui/wizard/TWizardForm.h"
 #include "update/TUpdateForm.h"
 
 #include <QCloseEvent>

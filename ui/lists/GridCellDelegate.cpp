@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GridCellDelegate.h"
+
+#include "TableGridModel.h"
+#include "ui/common/Latin1Validator.h"
+
+#include <QLineEdit>
+
+namespace ot::ui {
+
+QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                        const QModelIndex&) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("CellEditor"));
+    editor->setFrame(false);
+    editor->setValidator(new Latin1Validator(editor));
+    return editor;
+}
+
+void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* model = qobject_cast<const TableGridModel*>(index.model());
+    if (model && model->isPasswordColumn(index.column()))
+        option->text = TableGridModel::Masked(index.data(Qt::EditRole).toString().toLatin1());
+}
+
+} // namespace ot::ui

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace ot::ui {
+
+class HintIcon;
+class ListGrid;
+class TableGridModel;
+class ToolImage;
+
+// The manage-lists window: the stored server list and the command list of
+// the connection's mode as editable grids, one page each. Nothing reaches a
+// file before Save, and the rest of the program sees a saved table only
+// after the page's Close button has reloaded it.
+class TListForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TListForm(QWidget* parent = nullptr);
+    ~TListForm() override;
+
+    static constexpr int kServersPage = 0;
+    static constexpr int kCommandsPage = 1;
+
+    // The openers: caption, page, focus on the page's grid, shown modally.
+    // The connect window's Manage Servers link and Tools > Manage Servers.
+    Q_INVOKABLE void openServersPage();
+    // Tools > Manage Commands.
+    Q_INVOKABLE void openCommandsPage();
+    void ManageServers1Click() { openServersPage(); }
+    void CommandList1Click() { openCommandsPage(); }
+
+    // Loads the commands grid from the command file of the connection's
+    // mode (the connect window calls it when it connects).
+    Q_INVOKABLE void loadCommandsForMode();
+
+    // data/RconCmds.db when the main window's mode label reads "/rcon",
+    // otherwise data/ModCmds.db.
+    QString commandFileOfMode() const;
+
+    // Whether a cell of the servers grid is shown masked: the password
+    // columns of every row below the header row (rows counted as in the
+    // file, the header being row 0).
+    bool SvrsGridIsPasswordCell(int column, int row) const;
+
+    int currentPage() const;
+    QTimer& savedLabelTimer() { return m_savedLabelTimer; }
+
+    // Handlers.
+    void AddSrv_ImageClick();
+    void EditSrv_ImageClick();
+    void DelSrv_ImageClick();
+    void AddCmd_ImageClick();
+    void EditCmd_ImageClick();
+    void DelCmd_ImageClick();
+    void SvrList_SaveList_BtnClick();
+    void CmdList_SaveList_BtnClick();
+    void ListForm_CloseBtn1Click();
+    void ListForm_CloseBtn2Click();
+    void SavedLabel_TimerTimer();
+
+    // Controls, by their object names.
+    QStackedWidget* PageControl = nullptr;
+    QWidget* ServersPage = nullptr;
+    QWidget* CommandsPage = nullptr;
+    QGroupBox* SvrList_GB = nullptr;
+    ListGrid* SvrsGrid = nullptr;
+    ToolImage* AddSrv_Image = nullptr;
+    ToolImage* EditSrv_Image = nullptr;
+    ToolImage* DelSrv_Image = nullptr;
+    HintIcon* KeyAssign_Info_Image = nullptr;
+    QLabel* KeyAssign_Label = nullptr;
+    QLabel* SvrListSaved_Label = nullptr;
+    QLabel* SvrChanges_Label = nullptr;
+    QPushButton* SvrList_SaveList_Btn = nullptr;
+    QPushButton* ListForm_CloseBtn1 = nullptr;
+    QGroupBox* CmdList_GB = nullptr;
+    ListGrid* CmdsGrid = nullptr;
+    ToolImage* AddCmd_Image = nullptr;
+    ToolImage* EditCmd_Image = nullptr;
+    ToolImage* DelCmd_Image = nullptr;
+    HintIcon* CmdAccess_Image = nullptr;
+    HintIcon* KeyAssign_Info_Image2 = nullptr;
+    QLabel* KeyAssign_Label2 = nullptr;
+    QLabel* CmdListSaved_Label = nullptr;
+    QLabel* CmdChanges_Label = nullptr;
+    QPushButton* CmdList_SaveList_Btn = nullptr;
+    QPushButton* ListForm_CloseBtn2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    // Layout (TListFormLayout.cpp).
+    void buildLayout();
+    QWidget* buildServersPage();
+    QWidget* buildCommandsPage();
+    void wireMenuActions();
+
+    void FormShow();
+    void FormCloseQuery();
+    bool loadCommandsGrid();
+    void showModally(int page, const QString& caption);
+    void addRow(ListGrid* grid);
+    void removeRow(ListGrid* grid, const QString& refusal, const QString& caption,
+                   const QString& question);
+    void showSaved(QLabel* label);
+
+    TableGridModel* m_serversModel = nullptr;
+    TableGridModel* m_commandsModel = nullptr;
+    QTimer m_savedLabelTimer;
+};
+
+} // namespace ot::ui

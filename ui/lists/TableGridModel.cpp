@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TableGridModel.h"
+
+#include <algorithm>
+
+namespace ot::ui {
+
+TableGridModel::TableGridModel(QByteArrayList standardHeader, QObject* parent)
+    : QAbstractTableModel(parent), m_standardHeader(std::move(standardHeader)),
+      m_header(m_standardHeader), m_columns(int(m_standardHeader.size()))
+{
+}
+
+void TableGridModel::setRows(const TableRows& rows)
+{
+    beginResetModel();
+    m_header = rows.isEmpty() ? QByteArrayList() : rows.front();
+    m_rows = rows.mid(1);
+    qsizetype columns = std::max(m_standardHeader.size(), m_header.size());
+    for (const QByteArrayList& row : std::as_const(m_rows))
+        columns = std::max(columns, row.size());
+    m_columns = int(columns);
+    // A header shorter than the grid would be saved with empty names, which
+    // no reader accepts: the missing names are the standard ones.
+    for (qsizetype c = m_header.size(); c < m_columns; ++c)
+        m_header.append(c < m_standardHeader.size() ? m_standardHeader[c] : QByteArray());
+    for (QByteArrayList& row : m_rows)
+        while (row.size() < m_columns)
+            row.append(QByteArray());
+    endResetModel();
+}
+
+TableRows TableGridModel::rows() const
+{
+    TableRows out;
+    out.reserve(m_rows.size() + 1);
+    out.append(m_header);
+    out.append(m_rows);
+    return out;
+}
+
+QByteArray TableGridModel::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}
+
+void TableGridModel::appendEmptyRow()
+{
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows.append(QByteArrayList(m_columns));
+    endInsertRows();
+}
+
+void TableGridModel::removeRowAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+int TableGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TableGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant TableGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const QByteArray text = cell(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return isPasswordColumn(index.column()) ? Masked(text) : QString::fromLatin1(text);
+    case Qt::EditRole:
+        return QString::fromLatin1(text);
+    default:
+        return {};
+    }
+}
+
+bool TableGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size() ||
+        index.column() >= m_columns)
+        return false;
+    // The editors only take one-byte characters, so this is exact.
+    m_rows[index.row()][index.column()] = value.toString().toLatin1();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_header.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromLatin1(m_header[section]);
+}
+
+Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+} // namespace ot::ui

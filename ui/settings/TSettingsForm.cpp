@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TSettingsForm.h"
+
+#include "ColorSwatch.h"
+#include "TimeoutSpinBox.h"
+#include "storage/ProgramSettings.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/HeaderBand.h"
+#include "ui/common/Look.h"
+#include "ui/main/TMainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace ot::ui {
+
+namespace {
+
+const QString kExeFilter = QStringLiteral("Exe files (*.exe)");
+
+// A path as the dialog may hand it, with quotes around it, kept without.
+QString Unquoted(QString path)
+{
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    return path;
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Ostrel Tarvex - Settings"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ApplyWindowLook(this);
+    buildLayout();
+    FormCreate();
+    wireMenuAction();
+}
+
+void TSettingsForm::buildLayout()
+{
+    setFixedSize(355, 261);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->setSpacing(6);
+    root->addWidget(new HeaderBand(this));
+
+    auto* group = new QGroupBox(QStringLiteral("Program Settings"), this);
+    group->setObjectName(QStringLiteral("ProgramSettings_GB"));
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(6);
+
+    FilenameEdit1 = new QLineEdit(group);
+    FilenameEdit1->setObjectName(QStringLiteral("FilenameEdit1"));
+    // Chosen in the open-file dialog, never typed.
+    FilenameEdit1->setReadOnly(true);
+    FilenameEdit1_Button = FilenameEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                    QLineEdit::TrailingPosition);
+    FilenameEdit1_Button->setObjectName(QStringLiteral("FilenameEdit1_Button"));
+    FilenameEdit1_Button->setToolTip(QStringLiteral("Browse"));
+
+    Timeout_SpinEdit = new TimeoutSpinBox(group);
+    Timeout_SpinEdit->setObjectName(QStringLiteral("Timeout_SpinEdit"));
+    Status_OnConn_CB = new QCheckBox(QStringLiteral("Send status command on connect"), group);
+    Status_OnConn_CB->setObjectName(QStringLiteral("Status_OnConn_CB"));
+    Console_BGC_Panel = new ColorSwatch(ToQColor(kDefaultConsoleBgColor), group);
+    Console_BGC_Panel->setObjectName(QStringLiteral("Console_BGC_Panel"));
+    Console_FC_Panel = new ColorSwatch(ToQColor(kDefaultConsoleFontColor), group);
+    Console_FC_Panel->setObjectName(QStringLiteral("Console_FC_Panel"));
+
+    grid->addWidget(new QLabel(QStringLiteral("Game Exe Path:"), group), 0, 0);
+    grid->addWidget(FilenameEdit1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Receive Timeout:"), group), 1, 0);
+    grid->addWidget(Timeout_SpinEdit, 1, 1);
+    grid->addWidget(Status_OnConn_CB, 2, 1);
+    auto swatchRow = [&](ColorSwatch* swatch, const QString& text, int row) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(swatch);
+        line->addWidget(new QLabel(text, group));
+        line->addStretch(1);
+        grid->addLayout(line, row, 1);
+    };
+    swatchRow(Console_BGC_Panel, QStringLiteral("Console BG Color"), 3);
+    swatchRow(Console_FC_Panel, QStringLiteral("Console Font Color"), 4);
+    grid->setColumnStretch(1, 1);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->setContentsMargins(8, 0, 8, 0);
+    groupRow->addWidget(group);
+    root->addLayout(groupRow, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->addStretch(1);
+    SaveInI_Btn = new QPushButton(QStringLiteral("Save"), this);
+    SaveInI_Btn->setObjectName(QStringLiteral("SaveInI_Btn"));
+    Close_Btn = new QPushButton(QStringLiteral("Close"), this);
+    Close_Btn->setObjectName(QStringLiteral("Close_Btn"));
+    for (QPushButton* b : {SaveInI_Btn, Close_Btn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+
+    connect(FilenameEdit1_Button, &QAction::triggered, this,
+            &TSettingsForm::FilenameEdit1ButtonClick);
+    connect(Timeout_SpinEdit, &QSpinBox::valueChanged, this,
+            &TSettingsForm::Timeout_SpinEditChange);
+    connect(Status_OnConn_CB, &QCheckBox::toggled, this, &TSettingsForm::Status_OnConn_CBClick);
+    connect(Console_BGC_Panel, &ColorSwatch::clicked, this, &TSettingsForm::Console_BGC_PanelClick);
+    connect(Console_FC_Panel, &ColorSwatch::clicked, this, &TSettingsForm::Console_FC_PanelClick);
+    connect(SaveInI_Btn, &QPushButton::clicked, this, &TSettingsForm::SaveInI_BtnClick);
+    connect(Close_Btn, &QPushButton::clicked, this, &TSettingsForm::Close_BtnClick);
+}
+
+void TSettingsForm::wireMenuAction()
+{
+    TMainForm* main = App().mainForm;
+    if (!main)
+        return;
+    if (auto* action = main->findChild<QAction*>(QStringLiteral("Settings_MI"))) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, &TSettingsForm::Settings1Click);
+    }
+}
+
+void TSettingsForm::FormCreate()
+{
+    // The settings of the run come from here, once, before any window reads
+    // them.
+    ProgramSettings& settings = App().settings;
+    settings = LoadProgramSettings();
+    const QSignalBlocker blockPath(FilenameEdit1);
+    const QSignalBlocker blockStatus(Status_OnConn_CB);
+    const QSignalBlocker blockTimeout(Timeout_SpinEdit);
+    FilenameEdit1->setText(settings.gameExePath);
+    Status_OnConn_CB->setChecked(settings.statusOnConnect);
+    // A stored number outside the limits is shown as the number in force.
+    Timeout_SpinEdit->setValue(settings.receiveTimeoutMs);
+    Timeout_SpinEditChange();
+    Console_BGC_Panel->setColor(settings.consoleBgQColor());
+    Console_FC_Panel->setColor(settings.consoleFontQColor());
+}
+
+void TSettingsForm::Settings1Click()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TSettingsForm::FilenameEdit1ButtonClick()
+{
+    const QString current = FilenameEdit1->text();
+    const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    QString chosen =
+        Unquoted(Dialogs::instance().openFileName(this, QStringLiteral("Open"), dir, kExeFilter));
+    if (chosen.isEmpty())
+        return;
+    // The dialog's default extension: a name typed without one means the .exe.
+    if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen) &&
+        QFileInfo::exists(chosen + QStringLiteral(".exe")))
+        chosen += QStringLiteral(".exe");
+    FilenameEdit1->setText(chosen);
+    App().settings.gameExePath = chosen;
+}
+
+void TSettingsForm::Timeout_SpinEditChange()
+{
+    // In force for the next read at once, before and without Save.
+    const int ms = Timeout_SpinEdit->value();
+    App().settings.receiveTimeoutMs = ms;
+    App().settings.receiveTimeoutText = ReceiveTimeoutText(ms);
+    if (TMainForm* main = App().mainForm)
+        main->link().setReadTimeout(ms);
+}
+
+void TSettingsForm::Status_OnConn_CBClick()
+{
+    App().settings.statusOnConnect = Status_OnConn_CB->isChecked();
+}
+
+void TSettingsForm::chooseColor(ColorSwatch* swatch)
+{
+    // The console keeps its colours until Save.
+    if (const std::optional<QColor> chosen = Dialogs::instance().color(this, swatch->color()))
+        swatch->setColor(*chosen);
+}
+
+void TSettingsForm::Console_BGC_PanelClick()
+{
+    chooseColor(Console_BGC_Panel);
+}
+
+void TSettingsForm::Console_FC_PanelClick()
+{
+    chooseColor(Console_FC_Panel);
+}
+
+void TSettingsForm::SaveInI_BtnClick()
+{
+    ProgramSettings settings = App().settings;
+    settings.gameExePath = FilenameEdit1->text();
+    settings.statusOnConnect = Status_OnConn_CB->isChecked();
+    settings.receiveTimeoutMs = Timeout_SpinEdit->value();
+    settings.receiveTimeoutText = ReceiveTimeoutText(settings.receiveTimeoutMs);
+    settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
+    settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
+    const WriteResult result = SaveProgramSettings(settings);
+    if (!result.ok()) {
+        Dialogs::instance().error(this, result.error);
+        return;
+    }
+    App().settings = settings;
+    if (TMainForm* main = App().mainForm)
+        main->applySettings();
+    close();
+}
+
+} // namespace ot::ui

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ot::ui {
+
+class ColorSwatch;
+class TimeoutSpinBox;
+
+// The settings window. Created at start, it loads settings.ini into its
+// controls and into the run's settings; from then on what the user changes
+// here is the setting of the run (the colours only from Save on), and Save
+// writes it to settings.ini.
+class TSettingsForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSettingsForm(QWidget* parent = nullptr);
+
+    // Tools > Settings: shown modally with what the controls hold.
+    void Settings1Click();
+
+    // Handlers.
+    void FilenameEdit1ButtonClick();
+    void Timeout_SpinEditChange();
+    void Status_OnConn_CBClick();
+    void Console_BGC_PanelClick();
+    void Console_FC_PanelClick();
+    void SaveInI_BtnClick();
+    void Close_BtnClick() { close(); }
+
+    // Controls, by their object names.
+    QLineEdit* FilenameEdit1 = nullptr;
+    QAction* FilenameEdit1_Button = nullptr;
+    TimeoutSpinBox* Timeout_SpinEdit = nullptr;
+    QCheckBox* Status_OnConn_CB = nullptr;
+    ColorSwatch* Console_BGC_Panel = nullptr;
+    ColorSwatch* Console_FC_Panel = nullptr;
+    QPushButton* SaveInI_Btn = nullptr;
+    QPushButton* Close_Btn = nullptr;
+
+private:
+    void buildLayout();
+    void wireMenuAction();
+    void FormCreate();
+    void chooseColor(ColorSwatch* swatch);
+};
+
+} // namespace ot::ui

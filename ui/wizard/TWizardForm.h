@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace ot::ui {
+
+class HintIcon;
+
+// The first-run wizard: shown by the connect window while there is no
+// server file. It checks the first server's five values, writes the server
+// file with it, and then restarts the program (Continue) or ends it (Close).
+class TWizardForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TWizardForm(QWidget* parent = nullptr);
+
+    static constexpr int kWidth = 394;
+    static constexpr int kHeight = 384;
+    // The header band and the final-step panel below it: what stays in view
+    // once the server is saved (about 226 pixels with the title bar).
+    static constexpr int kFinalStepHeight = 200;
+
+    bool isFinalStep() const;
+
+    // Handlers.
+    void SaveNow_BtnClick();
+    void Wizard_Cancel_BtnClick() { close(); }
+    void Continue_BtnClick();
+    void Close_BtnClick();
+
+    // Controls, by their object names.
+    QLineEdit* SName_Edit = nullptr;
+    QLineEdit* SIp_Edit = nullptr;
+    QLineEdit* SPort_Edit = nullptr;
+    QLineEdit* MPass_Edit = nullptr;
+    QLineEdit* RPass_Edit = nullptr;
+    HintIcon* SName_Info_Image = nullptr;
+    QPushButton* SaveNow_Btn = nullptr;
+    QPushButton* Wizard_Cancel_Btn = nullptr;
+    QWidget* FinalStep_Panel = nullptr;
+    QPushButton* Continue_Btn = nullptr;
+    QPushButton* Close_Btn = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildLayout();
+    QWidget* buildFinalStepPanel();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void showFinalStep();
+    // Lets the next close through: the program is ending.
+    void endProgram();
+
+    bool m_ending = false;
+};
+
+} // namespace ot::ui
