@@ -10,6 +10,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#include "ui/common/ScriptedInput.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
 #include "ui/connect/TConnectForm.h"
@@ -120,6 +121,7 @@ int main(int argc, char* argv[])
     ctx.functionsForm = functionsForm.get();
 
     connectForm->show();
+    ot::ui::ScriptedInput::startFromEnvironment();
     app.exec();
     ctx = ot::ui::AppContext{};
     lock.release();

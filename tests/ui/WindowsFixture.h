@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "UiFixture.h"
+
+#include "platform/CredentialStore.h"
+#include "storage/PasswordProtection.h"
+#include "ui/lists/TListForm.h"
+#include "ui/settings/TSettingsForm.h"
+#include "ui/wizard/TWizardForm.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace ot::test {
+
+// A credential store that can't be reached: the password key then lives in
+// a key file under the test's own configuration folder, never the user's.
+class NoCredentialStore final : public CredentialStore
+{
+public:
+    ReadResult readKey(const QString&) override
+    {
+        return {Status::Unavailable, {}, QStringLiteral("no store in tests")};
+    }
+    QString writeKey(const QString&, const QByteArray&) override
+    {
+        return QStringLiteral("no store in tests");
+    }
+    QString displayName() const override { return QStringLiteral("no store"); }
+};
+
+// Counts the close requests a window receives.
+class CloseCounter final : public QObject
+{
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+// The program's windows up to the settings window, created in the program's
+// order, with passwords protected under a key of the test's own.
+class WindowsFixture : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ASSERT_TRUE(m_config.isValid());
+        useKeyFolder(m_config.path());
+    }
+
+    void TearDown() override
+    {
+        m_settings.reset();
+        m_wizard.reset();
+        m_list.reset();
+        UiFixture::TearDown();
+        PasswordProtection::setConfigFolder(QString());
+        PasswordProtection::setCredentialStore(nullptr);
+    }
+
+    // A fresh key, kept in `folder`.
+    static void useKeyFolder(const QString& folder)
+    {
+        PasswordProtection::setCredentialStore(std::make_unique<NoCredentialStore>());
+        PasswordProtection::setConfigFolder(folder);
+    }
+
+    // Connect, main and list window, then the wizard and, when asked, the
+    // settings window (which loads settings.ini into the run's settings).
+    void createAllWindows(bool withSettings = false, bool show = true)
+    {
+        createWindows(false);
+        if (!m_connect->createdOk())
+            return;
+        m_list = std::make_unique<ui::TListForm>();
+        ui::App().listForm = m_list.get();
+        m_wizard = std::make_unique<ui::TWizardForm>();
+        ui::App().wizardForm = m_wizard.get();
+        if (withSettings) {
+            m_settings = std::make_unique<ui::TSettingsForm>();
+            ui::App().settingsForm = m_settings.get();
+        }
+        m_connect->installEventFilter(&m_connectCloses);
+        if (show)
+            m_connect->show();
+    }
+
+    QByteArray fileBytes(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString serversPath() const { return dataPath() + QStringLiteral("/servers.db"); }
+
+    QTemporaryDir m_config;
+    CloseCounter m_connectCloses;
+    std::unique_ptr<ui::TListForm> m_list;
+    std::unique_ptr<ui::TWizardForm> m_wizard;
+    std::unique_ptr<ui::TSettingsForm> m_settings;
+};
+
+} // namespace ot::test
