@@ -27,7 +27,8 @@ namespace ot::ui {
 
 namespace {
 
-const QString kExeFilter = QStringLiteral("Exe files (*.exe)");
+// The game's own file type first; other desktops name their programs otherwise.
+const QString kExeFilter = QStringLiteral("Exe files (*.exe);;All files (*)");
 
 // A path as the dialog may hand it, with quotes around it, kept without.
 QString Unquoted(QString path)
