@@ -26,6 +26,8 @@ TEST(PlayWaveResourceTest, FindsSoundsWithoutRegardToCaseAndSkipsMissingOnes)
     EXPECT_TRUE(PlayWaveResource(QStringLiteral("bos")));
     // A second sound cuts the first off; neither call waits for playback.
     EXPECT_TRUE(PlayWaveResource(QStringLiteral("BLOWIT")));
+    // Let the sound load before the test program ends.
+    RunFor(500);
 }
 
 TEST(TFunctionsFormTest, PicturesAreCentredAndAClickCloses)

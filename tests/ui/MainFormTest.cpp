@@ -239,9 +239,6 @@ TEST_F(MainFormTest, ClosingTheMainWindowClosesTheConnectWindow)
     sim::SimServer& server = startServer();
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     connectWith();
-    bool connectClosed = false;
-    QObject::connect(m_connect.get(), &QDialog::finished, [&] { connectClosed = true; });
-    QObject::connect(m_connect.get(), &QObject::destroyed, [&] { connectClosed = true; });
     m_main->findChild<QAction*>(QStringLiteral("Exit_MI"))->trigger();
     EXPECT_FALSE(m_main->isVisible());
     EXPECT_FALSE(m_connect->isVisible());
