@@ -12,4 +12,9 @@ namespace ot {
 // sound was found and started.
 bool PlayWaveResource(const QString& name);
 
+// Whether the sound started last is still being read from the resources. The
+// reading runs on a thread of the sound system, which must not be cut off by
+// the end of the program; tests wait for it.
+bool SoundIsLoading();
+
 } // namespace ot

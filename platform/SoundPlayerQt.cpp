@@ -23,11 +23,13 @@ QString FindSound(const QString& name)
     return {};
 }
 
+// The effect started last; an earlier one is stopped and released.
+QPointer<QSoundEffect> current;
+
 } // namespace
 
 bool PlayWaveResource(const QString& name)
 {
-    static QPointer<QSoundEffect> current;
     const QString path = FindSound(name);
     if (path.isEmpty() || !QCoreApplication::instance())
         return false;
@@ -41,6 +43,11 @@ bool PlayWaveResource(const QString& name)
     current->setSource(QUrl(QStringLiteral("qrc") + path));
     current->play();
     return true;
+}
+
+bool SoundIsLoading()
+{
+    return current && current->status() == QSoundEffect::Loading;
 }
 
 } // namespace ot

@@ -27,7 +27,7 @@ TEST(PlayWaveResourceTest, FindsSoundsWithoutRegardToCaseAndSkipsMissingOnes)
     // A second sound cuts the first off; neither call waits for playback.
     EXPECT_TRUE(PlayWaveResource(QStringLiteral("BLOWIT")));
     // Let the sound load before the test program ends.
-    RunFor(500);
+    EXPECT_TRUE(WaitUntil([] { return !SoundIsLoading(); }));
 }
 
 TEST(TFunctionsFormTest, PicturesAreCentredAndAClickCloses)
@@ -49,6 +49,7 @@ TEST(TFunctionsFormTest, PicturesAreCentredAndAClickCloses)
     EXPECT_EQ(form.func_ee2_image->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(form.func_ee2_image, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(WaitUntil([] { return !SoundIsLoading(); }));
 }
 
 class HiddenPagesTest : public UiFixture

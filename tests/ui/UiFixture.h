@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "SimServer.h"
+#include "platform/SoundPlayer.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
@@ -40,6 +41,9 @@ protected:
 
     void TearDown() override
     {
+        // A sound started by a window is read on a thread of the sound
+        // system: let it finish before the windows and the program go.
+        EXPECT_TRUE(WaitUntil([] { return !SoundIsLoading(); }));
         m_main.reset();
         m_connect.reset();
         ui::App() = ui::AppContext{};
