@@ -79,7 +79,9 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
         const bool looksLikeOption = arg.startsWith('-') && arg.size() > 1;
-        if (!optionsEnded && words.isEmpty() && looksLikeOption) {
+        // Once a command has its target, every word belongs to the command.
+        const bool commandWords = haveTarget && (action == "rcon" || action == "mod");
+        if (!optionsEnded && !commandWords && words.isEmpty() && looksLikeOption) {
             if (arg == "--") {
                 optionsEnded = true;
                 continue;
@@ -205,11 +207,18 @@ QByteArray CliHelpText()
            "  -h, --help            Show this help.\n"
            "  -v, --version         Show the version.\n"
            "\n"
-           "Options go before COMMAND: every word from the first command word on is\n"
-           "sent as it stands, joined by single blanks. '--' ends the options.\n"
+           "Options go before TARGET: every word after TARGET is part of COMMAND and\n"
+           "is sent as it stands, joined by single blanks ('rcon HOST:PORT --help'\n"
+           "sends --help). Before TARGET, '--' ends the options.\n"
            "\n"
-           "Exit status: 0 an answer came (complete), 1 error, 2 incomplete answer,\n"
-           "3 no answer within the time-out.\n";
+           "Exit status:\n"
+           "  0  an answer came (for rcon and mod: a complete one)\n"
+           "  1  error: bad arguments, unreadable password file, unknown server,\n"
+           "     network or file error\n"
+           "  2  incomplete answer (it does not end with a line feed)\n"
+           "  3  no answer within the time-out (a line on standard error says so)\n"
+           "  4  wrong password: the server answered \"Bad rconpassword.\" (or, in\n"
+           "     Moderator mode, \"Bad modpassword.\")\n";
 }
 
 QByteArray CliVersionText()

@@ -14,10 +14,11 @@ namespace ot::cli {
 // Exit codes of the command line.
 enum ExitCode : int
 {
-    kExitOk = 0,         // an answer came (a complete one for commands)
-    kExitError = 1,      // bad arguments, conversion, file or network error
-    kExitIncomplete = 2, // a command answer that does not end with a line feed
-    kExitNoAnswer = 3,   // nothing came within the read time-out
+    kExitOk = 0,          // an answer came (a complete one for commands)
+    kExitError = 1,       // bad arguments, conversion, file or network error
+    kExitIncomplete = 2,  // a command answer that does not end with a line feed
+    kExitNoAnswer = 3,    // nothing came within the read time-out
+    kExitBadPassword = 4, // the server refused the password ("Bad rconpassword.")
 };
 
 constexpr int kDefaultReadTimeout = 1500;
@@ -50,8 +51,8 @@ struct CliParseResult
 };
 
 // Reads the arguments (without the program name). Options go before the
-// command words; everything from the first command word on, and everything
-// after "--", is taken as it stands.
+// command's TARGET; every word after it, and everything after "--", is taken
+// as it stands (`rcon HOST:PORT --help` sends "--help").
 CliParseResult ParseCliArguments(const QByteArrayList& args);
 
 QByteArray CliHelpText();

@@ -27,6 +27,19 @@ QByteArray ErrorLine(const QString& text)
     return "ostrel-tarvex-cli: " + text.toLocal8Bit() + '\n';
 }
 
+QByteArray NoAnswerLine(const CliTarget& target)
+{
+    return ErrorLine(QStringLiteral("No answer from %1:%2")
+                         .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port)));
+}
+
+// The server's refusal of the password: its whole answer is this one line.
+bool IsBadPasswordAnswer(const QByteArray& cleaned)
+{
+    const QByteArray text = cleaned.trimmed();
+    return text == "Bad rconpassword." || text == "Bad modpassword.";
+}
+
 // What the status displays would show, as lines of name, tab, value, then
 // one tab-separated line per player row.
 QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table)
@@ -57,9 +70,7 @@ void RunStatus(ServerLink& link, const CliTarget& target, const CliOutput& outpu
                 return;
             }
             if (answer.answer.isEmpty()) {
-                output.err(ErrorLine(
-                    QStringLiteral("No answer from %1:%2")
-                        .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port))));
+                output.err(NoAnswerLine(target));
                 (*finish)(kExitNoAnswer);
                 return;
             }
@@ -83,31 +94,27 @@ void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& ta
                 const QByteArray& password, const CliOutput& output, std::function<void(int)> done)
 {
     auto finish = std::make_shared<std::function<void(int)>>(std::move(done));
-    const QString error =
-        link.sendCommand(request.mode, target.host, target.port, password, request.command,
-                         [output, finish](const CommandExchange& exchange) {
-                             if (!exchange.error.isEmpty()) {
-                                 output.err(ErrorLine(exchange.error));
-                                 (*finish)(kExitError);
-                                 return;
-                             }
-                             const QString headline =
-                                 ReplyHeadline(exchange, QDateTime::currentDateTime());
-                             if (!headline.isEmpty())
-                                 output.err(headline.toLatin1() + '\n');
-                             output.out(CleanReply(exchange.reply));
-                             switch (exchange.outcome) {
-                             case ReplyOutcome::Complete:
-                                 (*finish)(kExitOk);
-                                 return;
-                             case ReplyOutcome::Incomplete:
-                                 (*finish)(kExitIncomplete);
-                                 return;
-                             case ReplyOutcome::Empty:
-                                 break;
-                             }
-                             (*finish)(kExitNoAnswer);
-                         });
+    const QString error = link.sendCommand(
+        request.mode, target.host, target.port, password, request.command,
+        [target, output, finish](const CommandExchange& exchange) {
+            if (!exchange.error.isEmpty()) {
+                output.err(ErrorLine(exchange.error));
+                (*finish)(kExitError);
+                return;
+            }
+            if (exchange.outcome == ReplyOutcome::Empty) {
+                output.err(NoAnswerLine(target));
+                (*finish)(kExitNoAnswer);
+                return;
+            }
+            output.err(ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n');
+            const QByteArray cleaned = CleanReply(exchange.reply);
+            output.out(cleaned);
+            if (exchange.outcome == ReplyOutcome::Incomplete)
+                (*finish)(kExitIncomplete);
+            else
+                (*finish)(IsBadPasswordAnswer(cleaned) ? kExitBadPassword : kExitOk);
+        });
     if (!error.isEmpty()) {
         output.err(ErrorLine(error));
         (*finish)(kExitError);

@@ -18,7 +18,8 @@ namespace ot {
 // ICMP echo with a name lookup first, on its own socket, never blocking: the
 // lookup and the echo report through signals. Several pings may be under way
 // at once (a poll every 2.5 s, a 5 s time-out); each answer is matched to its
-// request by sequence number and address.
+// request by sequence number and address, and reports the tag its caller gave
+// the request, so a late answer for an earlier server can be told apart.
 class IcmpPinger final : public QObject
 {
     Q_OBJECT
@@ -30,8 +31,9 @@ public:
     explicit IcmpPinger(QObject* parent = nullptr);
     ~IcmpPinger() override;
 
-    // Looks up `host`, then sends one echo request to the address found.
-    void ping(const QByteArray& host);
+    // Looks up `host`, then sends one echo request to the address found. A
+    // dotted quad needs no lookup; its groups are read in decimal.
+    void ping(const QByteArray& host, quint64 tag = 0);
 
     // Whether echo requests can be sent at all on this system (checked at the
     // first ping; true until then).
@@ -39,16 +41,16 @@ public:
     QString unavailableReason() const { return m_reason; }
 
 signals:
-    void lookupFailed(const QString& text); // "Unknown Host '<host>'"
-    void replied(int roundTripMs);
-    void timedOut();
+    void lookupFailed(const QString& text, quint64 tag); // "Unknown Host '<host>'"
+    void replied(int roundTripMs, quint64 tag);
+    void timedOut(quint64 tag);
     // Sent once, when the system allows no ICMP socket to this process.
     void unavailable(const QString& reason);
 
 private:
     struct Pending;
     bool openSocket();
-    void sendEcho(const QHostAddress& address);
+    void sendEcho(const QHostAddress& address, quint64 tag);
     void onReadable();
     void expire(quint16 sequence);
 

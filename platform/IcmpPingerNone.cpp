@@ -18,7 +18,7 @@ IcmpPinger::IcmpPinger(QObject* parent) : QObject(parent)
 
 IcmpPinger::~IcmpPinger() = default;
 
-void IcmpPinger::ping(const QByteArray&)
+void IcmpPinger::ping(const QByteArray&, quint64)
 {
     if (m_reported)
         return;
@@ -30,7 +30,7 @@ bool IcmpPinger::openSocket()
 {
     return false;
 }
-void IcmpPinger::sendEcho(const QHostAddress&) {}
+void IcmpPinger::sendEcho(const QHostAddress&, quint64) {}
 void IcmpPinger::onReadable() {}
 void IcmpPinger::expire(quint16) {}
 

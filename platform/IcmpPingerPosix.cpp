@@ -4,12 +4,15 @@
 // process may open one.
 #include "IcmpPinger.h"
 
+#include "protocol/TextHelpers.h"
+
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +45,7 @@ quint16 Checksum(const unsigned char* data, size_t size)
 struct IcmpPinger::Pending
 {
     QHostAddress address;
+    quint64 tag = 0;
     QElapsedTimer clock;
     QTimer timer;
 };
@@ -84,28 +88,34 @@ bool IcmpPinger::openSocket()
     return true;
 }
 
-void IcmpPinger::ping(const QByteArray& host)
+void IcmpPinger::ping(const QByteArray& host, quint64 tag)
 {
     const QString name = QString::fromLatin1(host);
-    QHostAddress literal;
-    auto failed = [this, name] {
-        emit lookupFailed(QStringLiteral("Unknown Host '%1'").arg(name));
+    auto failed = [this, name, tag] {
+        emit lookupFailed(QStringLiteral("Unknown Host '%1'").arg(name), tag);
     };
-    if (literal.setAddress(name)) {
-        if (literal.protocol() == QAbstractSocket::IPv4Protocol)
-            sendEcho(literal);
-        else
-            failed();
+    if (const std::optional<quint32> quad = DottedQuadAddress(host)) {
+        sendEcho(QHostAddress(*quad), tag);
         return;
     }
-    if (name.trimmed().isEmpty()) {
+    // Digits and dots that are not a valid dotted quad name no host: no
+    // resolver is asked about them.
+    const bool numeric =
+        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || IsDigitChar(c); });
+    QHostAddress literal;
+    if (name.trimmed().isEmpty() || numeric ||
+        (literal.setAddress(name) && literal.protocol() != QAbstractSocket::IPv4Protocol)) {
         failed();
         return;
     }
-    QHostInfo::lookupHost(name, this, [this, failed](const QHostInfo& info) {
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
+        sendEcho(literal, tag);
+        return;
+    }
+    QHostInfo::lookupHost(name, this, [this, failed, tag](const QHostInfo& info) {
         for (const QHostAddress& a : info.addresses()) {
             if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                sendEcho(a);
+                sendEcho(a, tag);
                 return;
             }
         }
@@ -113,7 +123,7 @@ void IcmpPinger::ping(const QByteArray& host)
     });
 }
 
-void IcmpPinger::sendEcho(const QHostAddress& address)
+void IcmpPinger::sendEcho(const QHostAddress& address, quint64 tag)
 {
     if (!openSocket()) {
         if (!m_reported) {
@@ -143,10 +153,11 @@ void IcmpPinger::sendEcho(const QHostAddress& address)
     to.sin_addr.s_addr = htonl(address.toIPv4Address());
     auto pending = std::make_unique<Pending>();
     pending->address = address;
+    pending->tag = tag;
     pending->clock.start();
     if (::sendto(m_fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to) < 0) {
-        emit timedOut();
+        emit timedOut(tag);
         return;
     }
     pending->timer.setSingleShot(true);
@@ -157,8 +168,12 @@ void IcmpPinger::sendEcho(const QHostAddress& address)
 
 void IcmpPinger::expire(quint16 sequence)
 {
-    if (m_pending.erase(sequence))
-        emit timedOut();
+    const auto it = m_pending.find(sequence);
+    if (it == m_pending.end())
+        return;
+    const quint64 tag = it->second->tag;
+    m_pending.erase(it);
+    emit timedOut(tag);
 }
 
 void IcmpPinger::onReadable()
@@ -193,8 +208,9 @@ void IcmpPinger::onReadable()
             it->second->address.toIPv4Address() != ntohl(from.sin_addr.s_addr))
             continue;
         const int ms = static_cast<int>(it->second->clock.elapsed());
+        const quint64 tag = it->second->tag;
         m_pending.erase(it);
-        emit replied(ms);
+        emit replied(ms, tag);
     }
 }
 

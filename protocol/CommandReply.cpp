@@ -45,12 +45,11 @@ QString ReplyHeadline(const CommandExchange& exchange, const QDateTime& when)
         return QStringLiteral("Command: ") + QString::fromLatin1(exchange.command) +
                QStringLiteral(" - ") + TimestampText(when);
     case ReplyOutcome::Incomplete:
-        return ErrorLineText(exchange.ip, exchange.port);
     case ReplyOutcome::Empty:
         break;
     }
-    return exchange.mode == ConnectionMode::Moderator ? ErrorLineText(exchange.ip, exchange.port)
-                                                      : QString();
+    // No answer at all is an error in both modes.
+    return ErrorLineText(exchange.ip, exchange.port);
 }
 
 void ShowCommandReply(ConsoleDocument& console, ConsoleHost* host, const CommandExchange& exchange,

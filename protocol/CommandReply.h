@@ -29,8 +29,8 @@ QString TimestampText(const QDateTime& when);
 
 QString ErrorLineText(const QByteArray& ip, const QByteArray& port);
 
-// The first console line of an exchange: the header line, the error line, or
-// nothing (an empty answer in Rcon mode).
+// The first console line of an exchange: the header line for a complete
+// answer, else the error line.
 QString ReplyHeadline(const CommandExchange& exchange, const QDateTime& when);
 
 // Writes the console record of a finished exchange: header or error line,

@@ -2,6 +2,7 @@
 #include "ServerLink.h"
 
 #include "IntegerConversion.h"
+#include "TextHelpers.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -27,9 +28,15 @@ std::optional<quint16> PortNumber(const QByteArray& port, QString* error)
     return static_cast<quint16>(*number);
 }
 
-// A dotted address is used as it is; anything else needs a name lookup.
+// A dotted quad is read group by group in decimal (the system's parser would
+// take a leading zero for octal); another literal address is used as it is;
+// anything else needs a name lookup.
 bool ParseLiteralAddress(const QByteArray& ip, QHostAddress* address)
 {
+    if (const std::optional<quint32> quad = DottedQuadAddress(ip)) {
+        *address = QHostAddress(*quad);
+        return true;
+    }
     QHostAddress parsed;
     if (!parsed.setAddress(QString::fromLatin1(ip)) ||
         parsed.protocol() != QAbstractSocket::IPv4Protocol)
@@ -160,6 +167,12 @@ bool ServerLink::ensureSocket(QString* error)
     }
     m_socket = socket;
     connect(m_socket, &QUdpSocket::readyRead, this, &ServerLink::onReadyRead);
+    // A socket error while an answer is awaited ends that exchange with the
+    // error's text (a failed send is reported where it happens).
+    connect(m_socket, &QUdpSocket::errorOccurred, this, [this] {
+        if (m_current && m_readTimer.isActive())
+            finishCurrent(m_socket->errorString());
+    });
     return true;
 }
 
@@ -192,6 +205,8 @@ void ServerLink::onReadyRead()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize);
+        if (!datagram.isValid())
+            return; // a failed read; its error has been reported
         if (!m_current || !m_readTimer.isActive())
             continue;
         Request& req = *m_current;

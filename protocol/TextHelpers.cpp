@@ -214,4 +214,28 @@ bool IsValidIPv4(const QByteArray& text)
     return dots == 3 && digits > 0;
 }
 
+std::optional<quint32> DottedQuadAddress(const QByteArray& text)
+{
+    if (!IsValidIPv4(text))
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QByteArray& group : text.split('.'))
+        address = address << 8 | static_cast<quint32>(group.toUInt());
+    return address;
+}
+
+QByteArray PlainAddressText(const QByteArray& text)
+{
+    const std::optional<quint32> address = DottedQuadAddress(text);
+    if (!address)
+        return text;
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (!out.isEmpty())
+            out += '.';
+        out += QByteArray::number((*address >> shift) & 0xFF);
+    }
+    return out;
+}
+
 } // namespace ot

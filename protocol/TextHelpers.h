@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <optional>
+
 // Plain functions on 8-bit text, used to pick apart server answers, release
 // descriptors and user input. Bytes are taken as they are; positions are
 // 1-based where a function returns one.
@@ -16,7 +18,10 @@ constexpr bool IsBlankChar(char c) noexcept
     return u >= 1 && u <= 32;
 }
 
-constexpr bool IsDigitChar(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsDigitChar(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
 // Splits at every occurrence of `separator`. A limit of k > 0 stops after k
 // items, the last holding the rest of the text; 0 means no limit.
@@ -51,5 +56,13 @@ QByteArray TextBetween(const QByteArray& text, const QByteArray& startMarker,
 
 // Four dot-separated groups of 1 to 3 digits, each at most 255.
 bool IsValidIPv4(const QByteArray& text);
+
+// The IPv4 address of a valid dotted quad, every group read as a decimal
+// number ("010" is ten, never octal eight); nothing for any other text.
+std::optional<quint32> DottedQuadAddress(const QByteArray& text);
+
+// A valid dotted quad written without leading zeros ("127.0.0.010" gives
+// "127.0.0.10"); any other text comes back unchanged.
+QByteArray PlainAddressText(const QByteArray& text);
 
 } // namespace ot

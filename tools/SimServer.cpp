@@ -33,13 +33,13 @@ SimServer::SimServer(QObject* parent) : QObject(parent)
 
 SimServer::~SimServer() = default;
 
-bool SimServer::start(quint16 port)
+bool SimServer::start(quint16 port, const QHostAddress& address)
 {
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(QHostAddress::LocalHost, port))
+    if (!m_socket->bind(address, port))
         return false;
     m_otherSocket = new QUdpSocket(this);
-    if (!m_otherSocket->bind(QHostAddress::LocalHost, 0))
+    if (!m_otherSocket->bind(address, 0))
         return false;
     connect(m_socket, &QUdpSocket::readyRead, this, &SimServer::onReadyRead);
     return true;
@@ -119,7 +119,10 @@ void SimServer::handle(const ReceivedPacket& packet)
     const QByteArray body = packet.data.mid(4);
     QList<QByteArray> datagrams;
     if (body == "getstatus" || body.startsWith("getstatus ")) {
-        datagrams.append(buildStatusAnswer());
+        const QByteArray status = buildStatusAnswer();
+        const qsizetype piece = statusChunkSize > 0 ? statusChunkSize : status.size();
+        for (qsizetype i = 0; i < status.size(); i += piece)
+            datagrams.append(status.mid(i, piece));
     } else if (body.startsWith("rcon ") || body.startsWith("mod ")) {
         const bool isRcon = body.startsWith("rcon ");
         const QByteArray keyword = isRcon ? "rcon" : "mod";

@@ -29,7 +29,7 @@ struct ReceivedPacket
     quint16 senderPort = 0;
 };
 
-// A game server on 127.0.0.1 that speaks the out-of-band protocol well enough
+// A game server on loopback (127.0.0.1 unless told) that speaks the out-of-band protocol well enough
 // to test a console against: getstatus, rcon and mod, plus the misbehaviour of
 // real servers and networks (split answers, silence, delays, strangers).
 class SimServer final : public QObject
@@ -41,8 +41,9 @@ public:
     explicit SimServer(QObject* parent = nullptr);
     ~SimServer() override;
 
-    // Binds 127.0.0.1 at `port` (0: a free one). Returns false on failure.
-    bool start(quint16 port = 0);
+    // Binds `address` at `port` (0: a free one). Returns false on failure.
+    bool start(quint16 port = 0,
+               const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const;
     QByteArray portText() const { return QByteArray::number(port()); }
 
@@ -59,6 +60,7 @@ public:
 
     // --- how it answers ---
     int chunkSize = 0;            // split print answers into datagrams of this many text bytes (0: one)
+    int statusChunkSize = 0;      // cut the status answer into datagrams of this many bytes (0: one)
     bool trailingEmptyDatagram = false; // send a datagram without payload after the answer
     bool silent = false;          // answer nothing
     int delayMs = 0;              // wait before answering

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A simulated game server on 127.0.0.1, for trying the console without a real
+// A simulated game server on loopback, for trying the console without a real
 // one and for tests that need a separate process.
 #include "SimServer.h"
 
@@ -33,10 +33,14 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ot-simserver"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Simulated Quake III game server on 127.0.0.1 (getstatus, rcon, mod)."));
+        QStringLiteral("Simulated Quake III game server on loopback (getstatus, rcon, mod)."));
     parser.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("UDP port (0: any free)."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("UDP port, 0 to 65535 (0: any free)."),
                                      QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption addressOpt(QStringLiteral("address"),
+                                        QStringLiteral("Loopback IPv4 address to bind."),
+                                        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption playersOpt(QStringLiteral("players"),
                                         QStringLiteral("Number of players."), QStringLiteral("n"),
                                         QStringLiteral("4"));
@@ -52,15 +56,30 @@ int main(int argc, char* argv[])
     const QCommandLineOption modOpt(QStringLiteral("mod-password-file"),
                                     QStringLiteral("File holding the moderator password."),
                                     QStringLiteral("file"));
-    parser.addOptions({portOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt});
+    parser.addOptions(
+        {portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt});
     parser.process(app);
 
+    bool portOk = false;
+    const int port = parser.value(portOpt).toInt(&portOk);
+    if (!portOk || port < 0 || port > 65535) {
+        std::fprintf(stderr, "the port must be 0 to 65535, not '%s'\n",
+                     qPrintable(parser.value(portOpt)));
+        return 1;
+    }
+    // Tests and demos stay on this machine: only loopback addresses are bound.
+    const QHostAddress address(parser.value(addressOpt));
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
+        std::fprintf(stderr, "the address must be a loopback IPv4 address, not '%s'\n",
+                     qPrintable(parser.value(addressOpt)));
+        return 1;
+    }
+
     ot::sim::SimServer server;
-    server.variables = ot::sim::DefaultVariables(parser.value(mapOpt).toLatin1(),
-                                                 parser.value(maxOpt).toInt(),
-                                                 parser.isSet(needPassOpt));
-    static const char* const names[] = {"^1Sarge", "Grism", "^4Major ^7Tom", "Doom", "Angelyss",
-                                        "Kyonshi", "Slash", "Tony"};
+    server.variables = ot::sim::DefaultVariables(
+        parser.value(mapOpt).toLatin1(), parser.value(maxOpt).toInt(), parser.isSet(needPassOpt));
+    static const char* const names[] = {"^1Sarge",  "Grism",   "^4Major ^7Tom", "Doom",
+                                        "Angelyss", "Kyonshi", "Slash",         "Tony"};
     const int count = parser.value(playersOpt).toInt();
     for (int i = 0; i < count; ++i)
         server.players.append({(i * 7) % 23 - 1, 30 + i * 11,
@@ -80,11 +99,11 @@ int main(int argc, char* argv[])
         }
         server.modPassword = secret;
     }
-    if (!server.start(static_cast<quint16>(parser.value(portOpt).toUInt()))) {
-        std::fprintf(stderr, "cannot bind 127.0.0.1:%s\n", qPrintable(parser.value(portOpt)));
+    if (!server.start(static_cast<quint16>(port), address)) {
+        std::fprintf(stderr, "cannot bind %s:%d\n", qPrintable(address.toString()), port);
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", server.port());
+    std::printf("listening on %s:%u\n", qPrintable(address.toString()), server.port());
     std::fflush(stdout);
     return app.exec();
 }

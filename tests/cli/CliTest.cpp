@@ -59,13 +59,29 @@ TEST(ParseCliArgumentsTest, ValidRequests)
         EXPECT_FALSE(r.request.timeoutMs.has_value());
     }
     {
-        const CliParseResult r = ParseCliArguments(Args({"mod", "h:1", "--", "-x", "say \"hi;\""}));
+        const CliParseResult r = ParseCliArguments(Args({"mod", "--", "h:1", "-x", "say \"hi;\""}));
         ASSERT_EQ(r.error, QString());
         EXPECT_EQ(r.request.mode, ConnectionMode::Moderator);
         EXPECT_EQ(r.request.command, "-x say \"hi;\"");
     }
     EXPECT_EQ(ParseCliArguments(Args({"status", "--help"})).request.action,
               CliRequest::Action::Help);
+    EXPECT_EQ(ParseCliArguments(Args({"--timeout", "5", "rcon", "--help"})).request.action,
+              CliRequest::Action::Help);
+    // Every word after a command's TARGET belongs to the command.
+    const std::pair<QByteArrayList, QByteArray> commands[] = {
+        {Args({"rcon", "h:1", "--help"}), "--help"},
+        {Args({"mod", "h:1", "-v"}), "-v"},
+        {Args({"rcon", "h:1", "--timeout", "5", "say", "x"}), "--timeout 5 say x"},
+        {Args({"rcon", "h:1", "--", "x"}), "-- x"},
+    };
+    for (const auto& [args, command] : commands) {
+        const CliParseResult r = ParseCliArguments(args);
+        ASSERT_EQ(r.error, QString()) << args.join(' ').constData();
+        EXPECT_EQ(r.request.action, CliRequest::Action::Command) << args.join(' ').constData();
+        EXPECT_EQ(r.request.command, command) << args.join(' ').constData();
+        EXPECT_FALSE(r.request.timeoutMs.has_value());
+    }
     EXPECT_EQ(ParseCliArguments(Args({"-v"})).request.action, CliRequest::Action::Version);
 }
 
@@ -295,30 +311,89 @@ TEST_F(CliProcessTest, ModPasswordFromStandardInputAndOutcomes)
     EXPECT_EQ(run.err, "Error receiving information from server " + target.toLatin1() +
                            " please try again.\n");
 
-    // No moderator system: nothing comes back; the mod mode says so.
+    // No answer says so on standard error in both modes: a server without a
+    // moderator system, and one that is silent.
     server.dropLastChunk = false;
     server.modPassword.reset();
     run = RunCli({timeout, QStringLiteral("mod"), target, QStringLiteral("status")});
     EXPECT_EQ(run.exitCode, kExitNoAnswer);
     EXPECT_EQ(run.out, QByteArray());
-    EXPECT_EQ(run.err, "Error receiving information from server " + target.toLatin1() +
-                           " please try again.\n");
+    EXPECT_EQ(run.err, "ostrel-tarvex-cli: No answer from " + target.toLatin1() + '\n');
 
-    // An empty answer in Rcon mode has no header or error line.
     server.silent = true;
     run = RunCli({timeout, QStringLiteral("rcon"), target, QStringLiteral("status")});
     EXPECT_EQ(run.exitCode, kExitNoAnswer);
     EXPECT_EQ(run.out, QByteArray());
-    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.err, "ostrel-tarvex-cli: No answer from " + target.toLatin1() + '\n');
 }
 
-TEST_F(CliProcessTest, MissingPasswordOptionSendsEmptyPassword)
+TEST_F(CliProcessTest, MissingPasswordOptionSendsEmptyPasswordAndARefusalExitsFour)
 {
-    const CliRun run = RunCli({QStringLiteral("rcon"), target, QStringLiteral("status")});
-    EXPECT_EQ(run.exitCode, kExitOk);
+    CliRun run = RunCli({QStringLiteral("rcon"), target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitBadPassword);
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received().first().data, kPrefix + "rcon  status");
     EXPECT_EQ(run.out, QByteArray("Bad rconpassword.\n"));
+
+    run = RunCli({QStringLiteral("--password-file"), passwordFile("wrong"), QStringLiteral("mod"),
+                  target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitBadPassword);
+    EXPECT_EQ(run.out, QByteArray("Bad modpassword.\n"));
+
+    // An answer that only mentions the words is an answer.
+    server.commandHandler = [](const QByteArray&, const QByteArray&) -> QByteArray {
+        return "say: Bad rconpassword.\n";
+    };
+    run = RunCli({QStringLiteral("--password-file"), passwordFile("secret"), QStringLiteral("rcon"),
+                  target, QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitOk);
+}
+
+TEST_F(CliProcessTest, EveryWordAfterTheTargetIsSent)
+{
+    const CliRun run =
+        RunCli({QStringLiteral("--password-file"), passwordFile("secret"), QStringLiteral("rcon"),
+                target, QStringLiteral("--help"), QStringLiteral("-v")});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received().first().data, kPrefix + "rcon secret --help -v");
+    EXPECT_FALSE(run.out.contains("Usage"));
+}
+
+TEST_F(CliProcessTest, DottedQuadWithLeadingZerosReachesTheDecimalAddress)
+{
+    SimServer tenth;
+    ASSERT_TRUE(tenth.start(0, QHostAddress(QStringLiteral("127.0.0.10"))));
+    const QString written = QStringLiteral("127.0.0.010:%1").arg(tenth.port());
+    CliRun run = RunCli({QStringLiteral("status"), written});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_TRUE(run.out.startsWith("map\tut4_turnpike\n")) << run.out.constData();
+    run = RunCli({QStringLiteral("--password-file"), passwordFile("secret"), QStringLiteral("rcon"),
+                  written, QStringLiteral("say"), QStringLiteral("hi")});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("rcon ok: say hi\n"));
+    EXPECT_EQ(tenth.received().size(), 2);
+    EXPECT_TRUE(server.received().isEmpty());
+}
+
+TEST(SimServerProcessTest, PortOutsideTheRangeIsRefused)
+{
+    for (const char* port : {"65536", "70000", "-1", "x"}) {
+        QProcess sim;
+        sim.start(QStringLiteral(OT_SIMSERVER_PATH),
+                  {QStringLiteral("--port"), QLatin1String(port)});
+        ASSERT_TRUE(sim.waitForFinished(10000)) << port;
+        EXPECT_EQ(sim.exitCode(), 1) << port;
+        EXPECT_TRUE(sim.readAllStandardError().contains("0 to 65535")) << port;
+        EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << port;
+    }
+    // 0 still means any free port.
+    QProcess sim;
+    sim.start(QStringLiteral(OT_SIMSERVER_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.waitForReadyRead(10000));
+    EXPECT_TRUE(sim.readAllStandardOutput().startsWith("listening on 127.0.0.1:"));
+    sim.kill();
+    sim.waitForFinished(5000);
 }
 
 TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
@@ -326,6 +401,10 @@ TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
     CliRun run = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, kExitOk);
     EXPECT_TRUE(run.out.startsWith("Usage: ostrel-tarvex-cli")) << run.out.constData();
+    // Every exit status is listed.
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  "})
+        EXPECT_TRUE(run.out.contains(status)) << status;
+    EXPECT_TRUE(run.out.contains("Bad rconpassword."));
 
     run = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(run.exitCode, kExitOk);

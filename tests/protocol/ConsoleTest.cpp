@@ -104,7 +104,7 @@ TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
         {kPrint + "partial", ConnectionMode::Rcon, error + QStringLiteral("\npartial")},
         {kPrint + "partial", ConnectionMode::Moderator, error + QStringLiteral("\npartial")},
         {"", ConnectionMode::Moderator, error + QStringLiteral("\n")},
-        {"", ConnectionMode::Rcon, QString()}, // nothing but the empty block
+        {"", ConnectionMode::Rcon, error + QStringLiteral("\n")}, // said in both modes
     };
     for (const auto& c : cases) {
         ConsoleDocument console;

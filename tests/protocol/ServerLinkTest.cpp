@@ -6,6 +6,7 @@
 #include "SimServer.h"
 
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,55 @@ TEST_F(ServerLinkTest, FloodingServerCannotHoldAnExchangeOpen)
 
     link.setReplyLimits(1000, 30); // the byte cap
     EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "x").reply.size(), 33);
+}
+
+TEST_F(ServerLinkTest, LeadingZerosInADottedQuadAreDecimal)
+{
+    // 127.0.0.010 is 127.0.0.10, where this server listens; read as octal it
+    // would be 127.0.0.8, where nothing does.
+    SimServer tenth;
+    ASSERT_TRUE(tenth.start(0, QHostAddress(QStringLiteral("127.0.0.10"))));
+    std::optional<CommandExchange> e;
+    ASSERT_EQ(link.sendCommand(ConnectionMode::Rcon, "127.0.0.010", tenth.portText(), "secret",
+                               "status", [&](const CommandExchange& x) { e = x; }),
+              QString());
+    ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }));
+    EXPECT_EQ(e->outcome, ReplyOutcome::Complete);
+    EXPECT_EQ(e->ip, "127.0.0.010"); // the error line keeps the text as written
+
+    std::optional<StatusAnswer> s;
+    ASSERT_EQ(
+        link.queryStatus("127.0.0.010", tenth.portText(), [&](const StatusAnswer& a) { s = a; }),
+        QString());
+    ASSERT_TRUE(WaitUntil([&] { return s.has_value(); }));
+    EXPECT_EQ(s->answer, tenth.buildStatusAnswer());
+    EXPECT_EQ(tenth.received().size(), 2);
+    EXPECT_TRUE(server.received().isEmpty());
+}
+
+TEST_F(ServerLinkTest, SocketErrorWhileWaitingEndsTheExchangeWithItsText)
+{
+    // One exchange opens the socket; the next waits on a silent server for
+    // longer than this test runs, until the socket reports an error.
+    exchange(ConnectionMode::Rcon, "secret", "status");
+    auto* socket = link.findChild<QUdpSocket*>();
+    ASSERT_NE(socket, nullptr);
+    server.silent = true;
+    server.clearReceived();
+    link.setReadTimeout(60000);
+    std::optional<CommandExchange> e;
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "kick x",
+                     [&](const CommandExchange& x) { e = x; });
+    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty(); }));
+    emit socket->errorOccurred(QAbstractSocket::NetworkError);
+    ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }, 5000));
+    EXPECT_FALSE(e->error.isEmpty());
+    EXPECT_EQ(e->command, "kick x");
+    EXPECT_TRUE(link.isIdle());
+    // The link goes on working.
+    server.silent = false;
+    link.setReadTimeout(250);
+    EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "status").outcome, ReplyOutcome::Complete);
 }
 
 TEST_F(ServerLinkTest, HostNamesAreLookedUp)

@@ -315,7 +315,6 @@ TEST_F(QueryStatusTest, OneDatagramOverUdpAppliedToTheView)
 {
     server.variables = sim::DefaultVariables("ut4_turnpike", 20, true);
     server.players = {{-1, 48, "^1Sarge"}, {10, 33, "Big ^7Name"}};
-    server.chunkSize = 10; // status answers are never split: one datagram is read
     std::optional<StatusAnswer> answer;
     ASSERT_EQ(QueryStatus(link, "127.0.0.1", server.portText(),
                           [&](const StatusAnswer& a) { answer = a; }),
@@ -335,6 +334,30 @@ TEST_F(QueryStatusTest, OneDatagramOverUdpAppliedToTheView)
     EXPECT_EQ(table.cell(1, PlayerTableModel::ScoreCol), "-1");
     EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Sarge");
     EXPECT_EQ(table.cell(2, PlayerTableModel::NameCol), "Big Name");
+}
+
+TEST_F(QueryStatusTest, SplitAnswerYieldsItsFirstDatagramOnly)
+{
+    server.players = {{1, 20, "A"}, {2, 30, "B"}};
+    const QByteArray whole = server.buildStatusAnswer();
+    server.statusChunkSize = 40; // three datagrams or more
+    ASSERT_GT(whole.size(), 80);
+    std::optional<StatusAnswer> answer;
+    ASSERT_EQ(QueryStatus(link, "127.0.0.1", server.portText(),
+                          [&](const StatusAnswer& a) { answer = a; }),
+              QString());
+    ASSERT_TRUE(test::WaitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->answer, whole.left(40)) << test::Printable(answer->answer).toStdString();
+
+    // The rest of the answer, which follows it, is no answer to what comes next.
+    server.statusChunkSize = 0;
+    server.silent = true;
+    answer.reset();
+    ASSERT_EQ(QueryStatus(link, "127.0.0.1", server.portText(),
+                          [&](const StatusAnswer& a) { answer = a; }),
+              QString());
+    ASSERT_TRUE(test::WaitUntil([&] { return answer.has_value(); }, 3000));
+    EXPECT_TRUE(answer->answer.isEmpty()) << test::Printable(answer->answer).toStdString();
 }
 
 TEST_F(QueryStatusTest, SilentServerGivesEmptyAnswer)

@@ -156,6 +156,34 @@ TEST(IsValidIPv4Test, Table)
         EXPECT_FALSE(IsValidIPv4(invalid)) << invalid;
 }
 
+TEST(DottedQuadTest, GroupsAreDecimalWhateverTheirLeadingZeros)
+{
+    struct Case
+    {
+        QByteArray text;
+        std::optional<quint32> address;
+        QByteArray plain;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0x7F000001u, "127.0.0.1"},
+        {"127.0.0.010", 0x7F00000Au, "127.0.0.10"}, // ten, not octal eight
+        {"127.0.0.08", 0x7F000008u, "127.0.0.8"},   // no octal parse to fail on
+        {"192.168.001.010", 0xC0A8010Au, "192.168.1.10"},
+        {"000.000.000.000", 0u, "0.0.0.0"},
+        {"255.255.255.255", 0xFFFFFFFFu, "255.255.255.255"},
+        // Anything that is not a valid dotted quad is left alone.
+        {"0x7f.0.0.1", std::nullopt, "0x7f.0.0.1"},
+        {"127.1", std::nullopt, "127.1"},
+        {"256.0.0.1", std::nullopt, "256.0.0.1"},
+        {"game.example", std::nullopt, "game.example"},
+        {"", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DottedQuadAddress(c.text), c.address) << c.text.constData();
+        EXPECT_EQ(PlainAddressText(c.text), c.plain) << c.text.constData();
+    }
+}
+
 TEST(StringManagerTest, PosFromAndMarkers)
 {
     const TStringManager sm;

@@ -341,6 +341,14 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
                 QStringLiteral("status")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, "ostrel-tarvex-cli: No answer from " + target.toLatin1() + '\n');
+
+    // The engine's refusal of a wrong password has its own exit status.
+    r = runCli({QStringLiteral("rcon"), QStringLiteral("--password-file"), QStringLiteral("-"),
+                target, QStringLiteral("status")},
+               "wrong\n");
+    EXPECT_EQ(r.exitCode, 4) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray("Bad rconpassword.\n"));
 }
 
 } // namespace

@@ -63,21 +63,33 @@ TEST(MaskMatchTest, WholeTextAgainstWholeMask)
 
 TEST(JoinArgumentsTest, ConnectAndOptionalPassword)
 {
-    const QString ip = QStringLiteral("10.0.0.5");
-    const QString port = QStringLiteral("27960");
-    EXPECT_EQ(JoinArguments(ip, port), QStringLiteral("+connect 10.0.0.5:27960"));
-    EXPECT_EQ(JoinArguments(ip, port, QStringLiteral("pw")),
-              QStringLiteral("+connect 10.0.0.5:27960 +password pw"));
-    EXPECT_EQ(JoinArguments(ip, port, QString()),
-              QStringLiteral("+connect 10.0.0.5:27960 +password "));
-    // Nothing is quoted.
-    EXPECT_EQ(JoinArguments(ip, port, QStringLiteral("two words")),
-              QStringLiteral("+connect 10.0.0.5:27960 +password two words"));
-    EXPECT_EQ(JoinArgumentList(ip, port, QString()),
-              (QStringList{QStringLiteral("+connect"), QStringLiteral("10.0.0.5:27960"),
-                           QStringLiteral("+password"), QString()}));
-    EXPECT_EQ(JoinArgumentList(ip, port),
-              (QStringList{QStringLiteral("+connect"), QStringLiteral("10.0.0.5:27960")}));
+    // The list the game is started with, one argument per entry.
+    struct Case
+    {
+        const char* ip;
+        std::optional<QString> password;
+        QStringList expected;
+    };
+    const QString connect = QStringLiteral("+connect");
+    const QString pass = QStringLiteral("+password");
+    const Case cases[] = {
+        {"10.0.0.5", std::nullopt, {connect, QStringLiteral("10.0.0.5:27960")}},
+        {"10.0.0.5",
+         QStringLiteral("pw"),
+         {connect, QStringLiteral("10.0.0.5:27960"), pass, QStringLiteral("pw")}},
+        // An empty password is still given; nothing is quoted or split.
+        {"10.0.0.5", QString(), {connect, QStringLiteral("10.0.0.5:27960"), pass, QString()}},
+        {"10.0.0.5",
+         QStringLiteral("two words"),
+         {connect, QStringLiteral("10.0.0.5:27960"), pass, QStringLiteral("two words")}},
+        // A dotted quad is written in decimal, as the console reads it.
+        {"192.168.001.010", std::nullopt, {connect, QStringLiteral("192.168.1.10:27960")}},
+        {"game.example", std::nullopt, {connect, QStringLiteral("game.example:27960")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinArguments(QLatin1String(c.ip), QStringLiteral("27960"), c.password),
+                  c.expected)
+            << c.ip;
 }
 
 TEST(ConsoleSearchTest, ForwardFromTheLastMatch)

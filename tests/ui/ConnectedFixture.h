@@ -34,7 +34,7 @@ protected:
             m_server = &startServer();
             m_server->players = {{5, 40, "Alpha Beta"}, {2, 60, "X"}};
         }
-        writeServers({{"Sim", "127.0.0.1", m_server->portText(), "modpass", "secret"}});
+        writeServers({{"Sim", m_serverIp, m_server->portText(), "modpass", "secret"}});
         createWindows();
         ASSERT_TRUE(m_main);
         m_cmds = std::make_unique<ui::TCmdsDialog>();
@@ -86,6 +86,7 @@ protected:
     }
 
     sim::SimServer* m_server = nullptr;
+    QByteArray m_serverIp = "127.0.0.1"; // the stored address of m_server
     std::unique_ptr<ui::TCmdsDialog> m_cmds;
 };
 

@@ -4,6 +4,7 @@
 #include "ConnectedFixture.h"
 
 #include "platform/DesktopOpen.h"
+#include "protocol/PlayerTableModel.h"
 #include "ui/main/ConsoleFindDialog.h"
 
 #include <QAction>
@@ -273,6 +274,30 @@ TEST_F(ConsoleToolsTest, JoinStartsTheGameInItsFolderWithTheConnectArguments)
               (QStringList{QStringLiteral("<game folder>"), QStringLiteral("[+connect]"),
                            QStringLiteral("[127.0.0.1:") + port + QLatin1Char(']')}));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(ConsoleToolsTest, DottedQuadWithLeadingZerosIsDecimalForStatusCommandsAndJoin)
+{
+    // Written 127.0.0.010, the server is 127.0.0.10 (octal would make it
+    // 127.0.0.8, where nothing listens).
+    m_servers.push_back(std::make_unique<sim::SimServer>());
+    m_server = m_servers.back().get();
+    ASSERT_TRUE(m_server->start(0, QHostAddress(QStringLiteral("127.0.0.10"))));
+    m_server->players = {{3, 40, "Tenth"}};
+    m_serverIp = "127.0.0.010";
+    connectIn();
+    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "Tenth");
+    QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(commands(), QByteArrayList{"rcon secret status"});
+
+    const QString exe = installFakeGame();
+    ui::App().settings.gameExePath = exe;
+    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 3; }));
+    EXPECT_EQ(gameRecord(exe).at(2), QStringLiteral("[127.0.0.10:") +
+                                         QString::fromLatin1(m_server->portText()) +
+                                         QLatin1Char(']'));
 }
 
 TEST_F(ConsoleToolsTest, JoinAsksForThePasswordWhenTheServerNeedsOne)

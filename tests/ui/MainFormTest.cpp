@@ -12,8 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTime>
+#include <QUdpSocket>
 
 using namespace ot;
 using namespace ot::test;
@@ -37,6 +41,18 @@ protected:
     {
         m_main->SvrsCB2->setCurrentIndex(index);
         emit m_main->SvrsCB2->activated(index);
+    }
+
+    // Polling stays on, but only the test's own ticks run.
+    void holdTimer() { m_main->infoTimer().start(3600 * 1000); }
+
+    // Runs one poll tick to its end.
+    void pollOnce()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+        m_main->InfoTimerTimer();
+        ASSERT_TRUE(m_main->link().statusPending());
+        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     }
 
     QByteArrayList commandsSeenBy(const sim::SimServer& server) const
@@ -94,18 +110,80 @@ TEST_F(MainFormTest, FirstShowFillsTheServerDisplays)
               QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT));
 }
 
-TEST_F(MainFormTest, SilentServerLeavesPollingOffWithoutAnError)
+TEST_F(MainFormTest, ServerSilentFromTheStartIsPolledUntilItAnswers)
 {
     sim::SimServer& server = startServer();
     server.silent = true;
+    server.players = {{1, 50, "Late"}};
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     connectWith("Mod_Conn_Btn");
-    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty(); }));
-    RunFor(600);
-    EXPECT_FALSE(m_main->infoTimer().isActive());
+    // The first query goes unanswered: no error, the command list is there,
+    // and polling goes on.
+    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty() && m_main->link().isIdle(); }));
+    EXPECT_TRUE(m_main->infoTimer().isActive());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_GT(m_main->rcon_mod_CB->count(), 0);
     EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("0"));
+    holdTimer();
+
+    pollOnce();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info"));
+    pollOnce();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info (Not responding)"));
+    EXPECT_EQ(m_main->SvrInfo_GB->title(), QStringLiteral("Server Info (No answer yet)"));
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+
+    // It comes back: the next poll fills the list, the mark goes.
+    server.silent = false;
+    pollOnce();
+    EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("1"));
+    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "Late");
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info"));
+    EXPECT_EQ(m_main->SvrInfo_GB->title(), QStringLiteral("Server Info"));
+}
+
+TEST_F(MainFormTest, ServerThatFallsSilentIsMarkedWithItsLastAnswerTime)
+{
+    sim::SimServer& server = startServer();
+    server.players = {{1, 50, "One"}};
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("1"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    holdTimer();
+    const QTime before = QTime::currentTime();
+    pollOnce();
+    const QTime after = QTime::currentTime();
+
+    server.silent = true;
+    pollOnce();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info"));
+    pollOnce();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info (Not responding)"));
+    const QString title = m_main->SvrInfo_GB->title();
+    const QString prefix = QStringLiteral("Server Info (No answer since ");
+    ASSERT_TRUE(title.startsWith(prefix) && title.endsWith(QLatin1Char(')')))
+        << title.toStdString();
+    const QTime last = QTime::fromString(title.mid(prefix.size(), 8), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(last.isValid()) << title.toStdString();
+    EXPECT_GE(last, QTime(before.hour(), before.minute(), before.second()));
+    EXPECT_LE(last, after);
+    // What was shown stays, marked, and polling goes on.
+    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "One");
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+    // Pausing shows the pause; resuming shows the silence again.
+    m_main->PlayersGridClick();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info (Paused)"));
+    m_main->showMinimized();
+    m_main->showNormal();
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info (Not responding)"));
+
+    server.silent = false;
+    server.players = {{1, 50, "One"}, {2, 60, "Two"}};
+    pollOnce();
+    EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("2"));
+    EXPECT_EQ(m_main->Players_GB->title(), QStringLiteral("Live Player Info"));
+    EXPECT_EQ(m_main->SvrInfo_GB->title(), QStringLiteral("Server Info"));
 }
 
 TEST_F(MainFormTest, FirstShowErrorIsReportedAndPollingStaysOff)
@@ -203,6 +281,113 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     EXPECT_FALSE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
     EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status")));
     EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+}
+
+TEST_F(MainFormTest, ConnectWhileACommandIsPendingDropsItsAnswer)
+{
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    writeServers({{"First", "127.0.0.1", first.portText(), "modpass", "secret"},
+                  {"Second", "127.0.0.1", second.portText(), "m2", "other"}});
+    ui::App().settings.statusOnConnect = false;
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    first.delayMs = 100; // answers well inside the read time-out
+    for (int target : {0, 1}) {
+        m_main->rcon_mod_CB->setEditText(QStringLiteral("serverinfo"));
+        QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+        ASSERT_TRUE(m_main->link().commandPending());
+        pickMainServer(target); // the same server again, then another one
+        QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+        EXPECT_EQ(commandsSeenBy(first).size(), target + 1);
+        // The answer came, for a connection that is gone: the new console
+        // stays empty.
+        EXPECT_EQ(m_main->console().plainText(), QString()) << target;
+        EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    }
+    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Second"));
+}
+
+TEST_F(MainFormTest, FailedExchangeShowsAnErrorAndKeepsConsoleAndCommand)
+{
+    sim::SimServer& server = startServer();
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"},
+                  {"Bad port", "127.0.0.1", "27x", "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+
+    // No answer in Rcon mode: the error line, as in Moderator mode.
+    server.silent = true;
+    m_main->rcon_mod_CB->setEditText(QStringLiteral("kick x"));
+    QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    const QString errorLine = QStringLiteral("Error receiving information from server 127.0.0.1:") +
+                              QString::fromLatin1(server.portText()) +
+                              QStringLiteral(" please try again.");
+    EXPECT_EQ(m_main->console().plainText(), errorLine + QStringLiteral("\n"));
+    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+
+    // A socket error while the answer is awaited: an error box; the console
+    // and the command box stay as they were.
+    const QString console = m_main->console().plainText();
+    ui::App().settings.receiveTimeoutMs = 60000;
+    m_main->applySettings();
+    m_main->rcon_mod_CB->setEditText(QStringLiteral("kick y"));
+    QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return commandsSeenBy(server).size() == 2; }));
+    auto* socket = m_main->link().findChild<QUdpSocket*>();
+    ASSERT_NE(socket, nullptr);
+    emit socket->errorOccurred(QAbstractSocket::NetworkError);
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }, 5000));
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
+    EXPECT_FALSE(m_dialogs.shown[0].text.isEmpty());
+    EXPECT_EQ(m_main->console().plainText(), console);
+    EXPECT_EQ(m_main->rcon_mod_CB->currentText(), QStringLiteral("kick y"));
+    EXPECT_TRUE(m_main->SendBtn->isEnabled());
+
+    // A port that is no number: refused before anything is sent, the same way.
+    pickMainServer(1);
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    m_dialogs.shown.clear();
+    m_main->rcon_mod_CB->setEditText(QStringLiteral("kick z"));
+    QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].text, QStringLiteral("'27x' is not a valid integer value"));
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
+    EXPECT_EQ(m_main->console().plainText(), QString()); // emptied by Connect, then untouched
+    EXPECT_EQ(m_main->rcon_mod_CB->currentText(), QStringLiteral("kick z"));
+    EXPECT_EQ(commandsSeenBy(server).size(), 2);
+}
+
+TEST_F(MainFormTest, PingShowsMillisecondsOfTheConnectedServerOnly)
+{
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    writeServers({{"First", "127.0.0.1", first.portText(), "modpass", "secret"},
+                  {"Second", "127.0.0.2", second.portText(), "m2", "other"}});
+    createWindows();
+    QSignalSpy replies(&m_main->pinger(), &IcmpPinger::replied);
+    QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+    if (!WaitUntil([&] { return !replies.isEmpty() || !m_main->pinger().available(); }) ||
+        !m_main->pinger().available())
+        GTEST_SKIP() << "no ICMP socket for this process (CI runs as root)";
+    const QRegularExpression ms(QStringLiteral("^\\d+ ms$"));
+    ASSERT_TRUE(WaitUntil([&] { return ms.match(m_main->PingValue_Label->text()).hasMatch(); }))
+        << m_main->PingValue_Label->text().toStdString();
+    const quint64 firstTag = replies.last().at(1).toULongLong();
+
+    pickMainServer(1);
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return replies.last().at(1).toULongLong() != firstTag; }));
+    const quint64 secondTag = replies.last().at(1).toULongLong();
+    // A late echo reply, or a late failed lookup, of the first server.
+    emit m_main->pinger().replied(4321, firstTag);
+    emit m_main->pinger().lookupFailed(QStringLiteral("Unknown Host 'x'"), firstTag);
+    EXPECT_TRUE(ms.match(m_main->PingValue_Label->text()).hasMatch());
+    EXPECT_NE(m_main->PingValue_Label->text(), QStringLiteral("4321 ms"));
+    emit m_main->pinger().replied(4321, secondTag);
+    EXPECT_EQ(m_main->PingValue_Label->text(), QStringLiteral("4321 ms"));
 }
 
 TEST_F(MainFormTest, MinimiseStopsAndRestoreStartsPolling)

@@ -8,15 +8,12 @@
 
 namespace ot::ui {
 
-// The game client's command line for joining a server: "+connect ip:port",
-// and with a password (which may be empty) " +password " and the password.
-// Nothing is quoted.
-QString JoinArguments(const QString& ip, const QString& port,
-                      const std::optional<QString>& password = std::nullopt);
-
-// The same arguments as the list a program is started with; joined by single
-// blanks it is JoinArguments.
-QStringList JoinArgumentList(const QString& ip, const QString& port,
-                             const std::optional<QString>& password = std::nullopt);
+// The game client's arguments for joining a server: "+connect" and
+// "ip:port", then with a password (which may be empty) "+password" and the
+// password. Nothing is quoted. A dotted quad is written without leading
+// zeros, as the address the console talks to: the game would read
+// "127.0.0.010" as octal and join another server.
+QStringList JoinArguments(const QString& ip, const QString& port,
+                          const std::optional<QString>& password = std::nullopt);
 
 } // namespace ot::ui

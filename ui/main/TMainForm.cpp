@@ -98,10 +98,16 @@ TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
     connect(&m_link, &ServerLink::commandBusyChanged, this, &TMainForm::onCommandBusy);
     connect(&m_servers, &ServerTable::currentChanged, this, &TMainForm::showCurrentRecordFields);
     connect(&m_servers, &ServerTable::reloaded, this, &TMainForm::refillServerBox);
-    connect(&m_pinger, &IcmpPinger::replied, this,
-            [this](int ms) { PingValue_Label->setText(QStringLiteral("%1 ms").arg(ms)); });
-    connect(&m_pinger, &IcmpPinger::lookupFailed, this,
-            [this](const QString& text) { PingValue_Label->setText(text); });
+    // Every ping is tagged with the connection that sent it: a late answer of
+    // an earlier server never speaks for the one connected now.
+    connect(&m_pinger, &IcmpPinger::replied, this, [this](int ms, quint64 tag) {
+        if (tag == m_generation)
+            PingValue_Label->setText(QStringLiteral("%1 ms").arg(ms));
+    });
+    connect(&m_pinger, &IcmpPinger::lookupFailed, this, [this](const QString& text, quint64 tag) {
+        if (tag == m_generation)
+            PingValue_Label->setText(text);
+    });
     connect(&m_pinger, &IcmpPinger::unavailable, this, [this](const QString& reason) {
         PingValue_Label->setText(QStringLiteral("Unavailable"));
         PingValue_Label->setToolTip(reason);
@@ -171,6 +177,7 @@ QWidget* TMainForm::buildLeftPanel(QWidget* parent)
     auto* panel = new QWidget(parent);
     auto* info = new QGroupBox(QStringLiteral("Server Info"), panel);
     info->setObjectName(QStringLiteral("SvrInfo_GB"));
+    SvrInfo_GB = info;
     info->setGeometry(0, 0, 252, 150);
     const int valueX = 88;
     const int valueW = 156;

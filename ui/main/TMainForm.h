@@ -8,6 +8,7 @@
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -67,6 +68,7 @@ public:
 
     ConsoleDocument& console() { return m_console; }
     ServerLink& link() { return m_link; }
+    IcmpPinger& pinger() { return m_pinger; }
     PlayerTableModel& players() { return m_players; }
     QTimer& infoTimer() { return m_infoTimer; }
     QByteArray connectionRconPass() const { return m_rconPass; }
@@ -136,7 +138,7 @@ private:
     void pollFailed();
     void startPing();
     void showCurrentRecordFields();
-    void onExchangeDone(const CommandExchange& exchange);
+    void onExchangeDone(const CommandExchange& exchange, quint64 generation);
     void onCommandBusy(bool busy);
     void updateCommandLock();
     void wireCommands();
@@ -154,6 +156,10 @@ private:
     void saveConsoleLog();
     void emptyPlayerDisplays();
     void setPollPaused(bool paused);
+    void statusAnswered();
+    void statusUnanswered();
+    void resetServerSilence();
+    void showServerSilence();
     void applicationMinimized();
     void applicationRestored();
 
@@ -175,6 +181,9 @@ private:
     bool m_shownOnce = false;
     bool m_minimized = false;
     quint64 m_generation = 0; // bumped whenever the connected server changes
+    bool m_pollPaused = false;
+    int m_unansweredPolls = 0; // polls in a row the connected server left unanswered
+    QDateTime m_lastAnswer;    // when it last answered a status query
     QNetworkAccessManager* m_http = nullptr;
     QPointer<QNetworkReply> m_lookup; // the GeoIP lookup under way, if any
     QString m_lookupEndpoint;
@@ -200,6 +209,7 @@ public:
     QLabel* JoinServer_Label = nullptr;
     QLabel* PassProt_Image = nullptr;
     QLabel* IsPassProt_Label = nullptr;
+    QGroupBox* SvrInfo_GB = nullptr;
     QGroupBox* Players_GB = nullptr;
     QTableView* PlayersGrid = nullptr;
     QLabel* PlayersOn_Label = nullptr;

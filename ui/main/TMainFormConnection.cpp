@@ -129,8 +129,13 @@ void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
         firstShowFailed(answer.error);
         return;
     }
-    if (answer.answer.isEmpty())
-        return; // a silent server: polling starts with Connect or a restore
+    if (answer.answer.isEmpty()) {
+        // A silent server (down, or one datagram lost): keep asking, so the
+        // displays fill as soon as it answers.
+        m_infoTimer.start();
+        return;
+    }
+    statusAnswered();
     m_statusView->onFirstShow = [this] {
         if (App().settings.statusOnConnect)
             sendInMode("status");
@@ -183,6 +188,7 @@ void TMainForm::SvrConnect_BtnClick()
 {
     const ServerRecord record = m_servers.current();
     ++m_generation;
+    resetServerSilence();
     if (!IsValidIPv4(record.IP)) {
         m_infoTimer.stop();
         Rcon_Mod_GB->setEnabled(false);
@@ -225,7 +231,7 @@ void TMainForm::emptyPlayerDisplays()
 
 void TMainForm::startPing()
 {
-    m_pinger.ping(IPValue_Label->text().toLatin1());
+    m_pinger.ping(IPValue_Label->text().toLatin1(), m_generation);
 }
 
 void TMainForm::InfoTimerTimer()
@@ -253,10 +259,60 @@ void TMainForm::onPollStatus(const StatusAnswer& answer, quint64 generation)
         pollFailed();
         return;
     }
-    if (answer.answer.isEmpty())
+    if (answer.answer.isEmpty()) {
+        statusUnanswered();
         return;
+    }
+    statusAnswered();
     if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty())
         pollFailed();
+}
+
+// Two unanswered polls in a row mark the server as not responding, so the list
+// and map left on screen are never taken for current; the next answer clears
+// the mark.
+void TMainForm::statusAnswered()
+{
+    m_lastAnswer = QDateTime::currentDateTime();
+    m_unansweredPolls = 0;
+    showServerSilence();
+}
+
+void TMainForm::statusUnanswered()
+{
+    ++m_unansweredPolls;
+    showServerSilence();
+}
+
+void TMainForm::resetServerSilence()
+{
+    m_lastAnswer = QDateTime();
+    m_unansweredPolls = 0;
+    showServerSilence();
+}
+
+void TMainForm::showServerSilence()
+{
+    const bool silent = m_unansweredPolls >= 2;
+    const QString red = QStringLiteral("QGroupBox { color: red; }");
+    if (!silent) {
+        SvrInfo_GB->setTitle(QStringLiteral("Server Info"));
+        SvrInfo_GB->setStyleSheet(QString());
+    } else {
+        SvrInfo_GB->setTitle(
+            m_lastAnswer.isValid()
+                ? QStringLiteral("Server Info (No answer since %1)")
+                      .arg(m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss")))
+                : QStringLiteral("Server Info (No answer yet)"));
+        SvrInfo_GB->setStyleSheet(red);
+    }
+    QString caption = QStringLiteral("Live Player Info");
+    if (m_pollPaused)
+        caption += QStringLiteral(" (Paused)");
+    else if (silent)
+        caption += QStringLiteral(" (Not responding)");
+    Players_GB->setTitle(caption);
+    Players_GB->setStyleSheet(m_pollPaused || silent ? red : QString());
 }
 
 void TMainForm::pollFailed()
@@ -277,16 +333,21 @@ void TMainForm::sendInMode(const QByteArray& command)
 void TMainForm::sendWith(ConnectionMode mode, const QByteArray& command)
 {
     const bool rcon = mode == ConnectionMode::Rcon;
-    const QString error =
-        m_link.sendCommand(mode, IPValue_Label->text().toLatin1(),
-                           PortValue_Label->text().toLatin1(), rcon ? m_rconPass : m_modPass,
-                           command, [this](const CommandExchange& e) { onExchangeDone(e); });
+    const quint64 generation = m_generation;
+    const QString error = m_link.sendCommand(
+        mode, IPValue_Label->text().toLatin1(), PortValue_Label->text().toLatin1(),
+        rcon ? m_rconPass : m_modPass, command,
+        [this, generation](const CommandExchange& e) { onExchangeDone(e, generation); });
     if (!error.isEmpty())
         Dialogs::instance().error(this, error);
 }
 
-void TMainForm::onExchangeDone(const CommandExchange& exchange)
+void TMainForm::onExchangeDone(const CommandExchange& exchange, quint64 generation)
 {
+    // The answer of a connection that has since been replaced (Connect was
+    // pressed meanwhile) has no place in the new console.
+    if (generation != m_generation)
+        return;
     if (!exchange.error.isEmpty()) {
         Dialogs::instance().error(this, exchange.error);
         return;
@@ -317,9 +378,8 @@ void TMainForm::updateCommandLock()
 
 void TMainForm::setPollPaused(bool paused)
 {
-    Players_GB->setTitle(paused ? QStringLiteral("Live Player Info (Paused)")
-                                : QStringLiteral("Live Player Info"));
-    Players_GB->setStyleSheet(paused ? QStringLiteral("QGroupBox { color: red; }") : QString());
+    m_pollPaused = paused;
+    showServerSilence();
     // The selected row shows only while the list holds still.
     QPalette palette = QApplication::palette(PlayersGrid);
     if (!paused) {

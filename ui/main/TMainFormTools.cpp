@@ -201,7 +201,7 @@ void TMainForm::JoinSvr_LabelClick()
             return;
     }
     const QStringList arguments =
-        JoinArgumentList(IPValue_Label->text(), PortValue_Label->text(), password);
+        JoinArguments(IPValue_Label->text(), PortValue_Label->text(), password);
     const QString folder = QFileInfo(game).absolutePath();
     if (!DesktopOpen::instance().startProgram(game, arguments, folder))
         Dialogs::instance().error(

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ICMP echo on loopback. Sending an echo needs an ICMP socket, which a
+// process running as root always has (CI); the packet itself is watched with
+// a raw socket of the test's own.
+#include "platform/IcmpPinger.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <vector>
+
+using namespace ot;
+using ot::test::WaitUntil;
+
+namespace {
+
+// One ICMP packet as it crossed loopback, IP header included.
+struct Seen
+{
+    std::vector<unsigned char> bytes;
+    int ipHeader() const { return (bytes[0] & 0x0F) * 4; }
+    quint32 destination() const
+    {
+        return static_cast<quint32>(bytes[16]) << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19];
+    }
+    int ttl() const { return bytes[8]; }
+    const unsigned char* icmp() const { return bytes.data() + ipHeader(); }
+    size_t icmpSize() const { return bytes.size() - static_cast<size_t>(ipHeader()); }
+};
+
+// A raw ICMP socket that sees every ICMP packet on the machine's loopback.
+class Sniffer
+{
+public:
+    Sniffer() { m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP); }
+    ~Sniffer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+
+    // Reads what has arrived.
+    void poll()
+    {
+        unsigned char buffer[2048];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 20)
+                return;
+            seen.push_back(Seen{std::vector<unsigned char>(buffer, buffer + got)});
+        }
+    }
+
+    std::optional<Seen> first(int type, quint32 destination)
+    {
+        poll();
+        for (const Seen& s : seen)
+            if (s.icmpSize() >= 8 && s.icmp()[0] == type && s.destination() == destination)
+                return s;
+        return std::nullopt;
+    }
+
+    // The echo reply with the identifier and sequence number of `request`.
+    std::optional<Seen> replyTo(const Seen& request)
+    {
+        poll();
+        for (const Seen& s : seen)
+            if (s.icmpSize() >= 8 && s.icmp()[0] == 0 &&
+                std::equal(s.icmp() + 4, s.icmp() + 8, request.icmp() + 4))
+                return s;
+        return std::nullopt;
+    }
+
+    // Sends an ICMP message (no IP header) to 127.0.0.1, as it is.
+    void send(const std::vector<unsigned char>& icmp)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(m_fd, icmp.data(), icmp.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to);
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    int m_fd = -1;
+};
+
+class IcmpPingerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!sniffer.ok())
+            GTEST_SKIP() << "no raw ICMP socket for this process (CI runs as root)";
+    }
+
+    // Replies seen so far, as (tag, round trip).
+    QList<quint64> repliedTags() const
+    {
+        QList<quint64> tags;
+        for (const QList<QVariant>& args : replied)
+            tags.append(args.at(1).toULongLong());
+        return tags;
+    }
+
+    Sniffer sniffer;
+    IcmpPinger pinger;
+    QSignalSpy replied{&pinger, &IcmpPinger::replied};
+    QSignalSpy failed{&pinger, &IcmpPinger::lookupFailed};
+};
+
+TEST_F(IcmpPingerTest, EchoRequestGoesToTheDecimalAddressAsSpecified)
+{
+    pinger.ping("127.0.0.010", 7);
+    ASSERT_TRUE(WaitUntil([&] { return replied.count() == 1; }, 5000));
+    EXPECT_EQ(repliedTags(), QList<quint64>{7});
+    EXPECT_GE(replied.at(0).at(0).toInt(), 0);
+    EXPECT_TRUE(pinger.available());
+
+    // Sent to 127.0.0.10 (never to octal 127.0.0.8): type 8, code 0, 56 bytes
+    // of data, time to live 64; the system answered it, which it does only
+    // for an echo whose checksum holds.
+    const std::optional<Seen> request = sniffer.first(8, 0x7F00000Au);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_FALSE(sniffer.first(8, 0x7F000008u).has_value());
+    EXPECT_EQ(request->icmp()[1], 0);
+    EXPECT_EQ(request->icmpSize(), 8u + IcmpPinger::kDataSize);
+    EXPECT_EQ(request->ttl(), IcmpPinger::kTtl);
+    EXPECT_TRUE(sniffer.replyTo(*request).has_value());
+}
+
+TEST_F(IcmpPingerTest, EachReplyCarriesTheTagOfItsOwnRequest)
+{
+    pinger.ping("127.0.0.1", 1);
+    pinger.ping("127.0.0.2", 2);
+    pinger.ping("127.0.0.3", 3);
+    ASSERT_TRUE(WaitUntil([&] { return replied.count() == 3; }, 5000));
+    const QList<quint64> tags = repliedTags();
+    EXPECT_EQ(std::set<quint64>(tags.begin(), tags.end()), (std::set<quint64>{1, 2, 3}));
+
+    // A reply played again, or one for a request never made, is no answer.
+    const std::optional<Seen> request = sniffer.first(8, 0x7F000002u);
+    ASSERT_TRUE(request.has_value());
+    const std::optional<Seen> reply = sniffer.replyTo(*request);
+    ASSERT_TRUE(reply.has_value());
+    std::vector<unsigned char> again(reply->icmp(), reply->icmp() + reply->icmpSize());
+    sniffer.send(again);
+    // Swapping the sequence number with the first data word keeps the
+    // checksum right and makes a sequence number never sent.
+    std::vector<unsigned char> unknown = again;
+    std::swap(unknown[6], unknown[8]);
+    std::swap(unknown[7], unknown[9]);
+    sniffer.send(unknown);
+    ASSERT_TRUE(WaitUntil([&] {
+        sniffer.poll();
+        return sniffer.seen.size() >= 8; // three requests, three replies, two forged
+    }));
+    test::RunFor(200);
+    EXPECT_EQ(replied.count(), 3);
+}
+
+TEST(IcmpPingerLookupTest, UnknownHostWithoutAskingAResolver)
+{
+    // Digits and dots that make no valid address, and an empty text, name no
+    // host: they fail at once, tagged, with the text as given.
+    IcmpPinger pinger;
+    QSignalSpy failed(&pinger, &IcmpPinger::lookupFailed);
+    const std::pair<QByteArray, quint64> cases[] = {{"999.1.1.1", 4}, {"", 5}, {"1.2.3", 6}};
+    for (const auto& [host, tag] : cases)
+        pinger.ping(host, tag);
+    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 3; }, 2000));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(failed.at(i).at(0).toString(),
+                  QStringLiteral("Unknown Host '%1'").arg(QString::fromLatin1(cases[i].first)));
+        EXPECT_EQ(failed.at(i).at(1).toULongLong(), cases[i].second);
+    }
+}
+
+} // namespace
