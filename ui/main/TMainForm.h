@@ -174,7 +174,8 @@ private:
     QList<CommandRecord> m_commands;
     bool m_shownOnce = false;
     bool m_minimized = false;
-    quint64 m_generation = 0; // bumped whenever the connected server changes
+    QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore
+    quint64 m_generation = 0;                   // bumped whenever the connected server changes
     QNetworkAccessManager* m_http = nullptr;
     QPointer<QNetworkReply> m_lookup; // the GeoIP lookup under way, if any
     QString m_lookupEndpoint;
