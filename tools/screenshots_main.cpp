@@ -136,7 +136,7 @@ int main(int argc, char** argv)
 
     about->About2Click();
     ok = Save(about.get(), out + QStringLiteral("about-window.png")) && ok;
-    update->showModal();
+    update->show();
     ok = Save(update.get(), out + QStringLiteral("update-window.png")) && ok;
     functions->openPage(0);
     ok = Save(functions.get(), out + QStringLiteral("picture-page1.png")) && ok;

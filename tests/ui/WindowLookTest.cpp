@@ -13,8 +13,10 @@
 #include "update/TUpdateForm.h"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -46,6 +48,8 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "this test runs on an X server";
         ui::ApplyApplicationLook(*qApp);
+        // The carried font, whatever the machine has.
+        ASSERT_EQ(QFontInfo(ui::WindowFont()).family(), QStringLiteral("Tahoma"));
         WindowsFixture::SetUp();
     }
 
@@ -96,8 +100,8 @@ protected:
                 return seen == wanted;
             },
             3000);
-        EXPECT_EQ(seen, wanted) << "_NET_WM_NAME";
-        EXPECT_EQ(XTitle(window, "WM_NAME"), wanted) << "WM_NAME";
+        EXPECT_EQ(seen.toStdString(), wanted.toStdString()) << "_NET_WM_NAME";
+        EXPECT_EQ(XTitle(window, "WM_NAME").toStdString(), wanted.toStdString()) << "WM_NAME";
         m_titles.append(wanted);
     }
 
@@ -174,11 +178,11 @@ TEST_F(WindowLookTest, EveryWindowShowsItsOwnCaptionAndEveryTextFits)
     m_about->About2Click();
     look(m_about.get());
     m_about->hide();
-    m_update->showModal();
+    m_update->show();
     look(m_update.get());
     m_update->hide();
-    m_functions->openPage(0);
-    expectTitleOnScreen(m_functions.get());
+    m_functions->openPage(0); // a picture page, without a caption of its own
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_functions.get()));
     m_functions->hide();
 
     m_main->hide();

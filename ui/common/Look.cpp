@@ -32,6 +32,9 @@ void ApplyApplicationLook(QApplication& app)
 {
     QApplication::setApplicationName(kAppTitle);
     LoadWindowFonts();
+    // Every window's font, also for controls whose window font the style
+    // sheet's polish would not reach.
+    QApplication::setFont(WindowFont());
     app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 

@@ -110,7 +110,7 @@ void TCmdsDialog::buildBanPage()
 
     RangeBan_Checkbox = new QCheckBox(QStringLiteral("Format IP As Range"), Addip_Page);
     RangeBan_Checkbox->setObjectName(QStringLiteral("RangeBan_Checkbox"));
-    RangeBan_Checkbox->setGeometry(216, 42, 120, 21);
+    RangeBan_Checkbox->setGeometry(216, 42, 124, 21);
     RangeBan_Checkbox->setEnabled(false);
 
     // Holds the address as typed while the field shows it as a range.
