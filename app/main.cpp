@@ -7,12 +7,12 @@
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "tools/DemoSession.h"
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/common/ScriptedInput.h"
-#include "ui/about/TAboutForm.h"
-#include "ui/about/TFunctionsForm.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/TListForm.h"
@@ -55,8 +55,7 @@ void InstallTestDialogs()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ot::ui::kAppTitle);
-    QApplication::setApplicationDisplayName(ot::ui::kAppTitle);
+    ot::ui::ApplyApplicationLook(app);
     QApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallTestDialogs();
@@ -84,7 +83,6 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
     }
 
-    app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     ot::ui::AppContext& ctx = ot::ui::App();
     ctx.lock = &lock;
 

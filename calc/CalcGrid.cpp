@@ -3,6 +3,7 @@
 
 #include "ui/common/Look.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -40,6 +41,18 @@ void CalcGrid::setColumnWidths()
     setColumnWidth(CalcGridModel::kCheckColumn, kCheckWidth);
     setColumnWidth(CalcGridModel::kNameColumn, kNameWidth);
     setColumnWidth(CalcGridModel::kValueColumn, kValueWidth);
+    // The widths are fixed; a title that does not fit its column takes the
+    // next smaller font sizes instead of being cut.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        const QString title = m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QFont font = horizontalHeader()->font();
+        while (font.pointSize() > 6 &&
+               QFontMetrics(font).horizontalAdvance(title) + 2 * margin > columnWidth(column))
+            font.setPointSize(font.pointSize() - 1);
+        if (font != horizontalHeader()->font())
+            m_model.setHeaderFont(column, font);
+    }
 }
 
 QRect CalcGrid::checkBoxRect(int row) const

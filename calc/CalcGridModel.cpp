@@ -55,9 +55,19 @@ QVariant CalcGridModel::data(const QModelIndex& index, int role) const
 
 QVariant CalcGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::FontRole && m_headerFonts.contains(section))
+        return m_headerFonts.value(section);
+    if (role != Qt::DisplayRole)
         return {};
     return QString::fromLatin1(m_titles.value(section));
+}
+
+void CalcGridModel::setHeaderFont(int column, const QFont& font)
+{
+    m_headerFonts.insert(column, font);
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 Qt::ItemFlags CalcGridModel::flags(const QModelIndex& index) const

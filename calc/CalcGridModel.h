@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -39,6 +41,8 @@ public:
 
     bool isChecked(int row) const { return m_checked.value(row, false); }
     const QList<bool>& checkMarks() const { return m_checked; }
+    // A header font of its own for a column whose title needs a smaller size.
+    void setHeaderFont(int column, const QFont& font);
     void setAllChecked(bool checked);
     // The data rows as read, without the header.
     const TableRows& rows() const { return m_rows; }
@@ -52,6 +56,7 @@ signals:
     void checkBoxClicked(int row);
 
 private:
+    QHash<int, QFont> m_headerFonts;
     QByteArrayList m_titles;
     TableRows m_rows;
     QList<bool> m_checked;

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 
 namespace ot::ui {
@@ -136,6 +137,9 @@ void TCalcForm::open(const Calculator& calc)
 void TCalcForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A restore from the minimised state is not an opening.
+    if (event->spontaneous())
+        return;
     FormShow();
 }
 

@@ -33,6 +33,9 @@ WarningPanel::WarningPanel(QWidget* parent) : QWidget(parent)
     palette.setColor(QPalette::WindowText, Qt::white);
     palette.setColor(QPalette::Text, Qt::white);
     setPalette(palette);
+    // The application's style sheet makes the style ignore palettes, so the
+    // texts on the dark panel are made white here as well.
+    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: white; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 14, 12, 14);

@@ -11,4 +11,7 @@ namespace ot {
 // false with the reason in `error` when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments, QString* error = nullptr);
 
+// Whether the desktop's programs carry a file extension (".exe").
+bool ProgramsHaveExtension();
+
 } // namespace ot

@@ -24,4 +24,9 @@ bool StartProgram(const QString& program, const QStringList& arguments, QString*
     return false;
 }
 
+bool ProgramsHaveExtension()
+{
+    return false;
+}
+
 } // namespace ot

@@ -17,4 +17,9 @@ bool StartProgram(const QString& program, const QStringList& arguments, QString*
     return false;
 }
 
+bool ProgramsHaveExtension()
+{
+    return true;
+}
+
 } // namespace ot

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleDocument.h"
 
+#include "ReadableColor.h"
+
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -16,22 +18,29 @@ constexpr size_t kMaxCachedWords = 64;
 // Past this many logged edits every word is checked once more in full.
 constexpr size_t kMaxEditLog = 200000;
 
-void ApplyStyle(QTextCharFormat& fmt, HighlightStyle style)
+// Marks restyled text with its style, so a new background can recolour it.
+constexpr int kStyleProperty = QTextFormat::UserProperty + 1;
+
+QColor StyleColor(HighlightStyle style)
 {
     switch (style) {
-    case HighlightStyle::PlainYellow:
-        fmt.setForeground(QColor(255, 255, 0));
-        return;
     case HighlightStyle::BoldWhite:
-        fmt.setForeground(QColor(255, 255, 255));
-        break;
+        return QColor(255, 255, 255);
     case HighlightStyle::BoldYellow:
-        fmt.setForeground(QColor(255, 255, 0));
-        break;
+    case HighlightStyle::PlainYellow:
+        return QColor(255, 255, 0);
     case HighlightStyle::BoldRed:
-        fmt.setForeground(QColor(255, 0, 0));
         break;
     }
+    return QColor(255, 0, 0);
+}
+
+void ApplyStyle(QTextCharFormat& fmt, HighlightStyle style, const QColor& background)
+{
+    fmt.setForeground(ReadableOn(StyleColor(style), background));
+    fmt.setProperty(kStyleProperty, static_cast<int>(style));
+    if (style == HighlightStyle::PlainYellow)
+        return;
     fmt.setFontWeight(QFont::Bold);
     fmt.setFontItalic(false);
     fmt.setFontUnderline(false);
@@ -81,6 +90,36 @@ void ConsoleDocument::appendText(const QByteArray& bytes)
         cursor.insertText(text, plain);
     m_plain += text;
     m_empty = false;
+}
+
+void ConsoleDocument::setBackground(const QColor& background)
+{
+    if (background == m_background)
+        return;
+    m_background = background;
+    struct Run
+    {
+        int start;
+        int end;
+        HighlightStyle style;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat fmt = fragment.charFormat();
+            if (fmt.hasProperty(kStyleProperty))
+                runs.push_back({fragment.position(), fragment.position() + fragment.length(),
+                                static_cast<HighlightStyle>(fmt.intProperty(kStyleProperty))});
+        }
+    for (const Run& run : runs) {
+        QTextCursor cursor(&m_doc);
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+        QTextCharFormat colour;
+        colour.setForeground(ReadableOn(StyleColor(run.style), m_background));
+        cursor.mergeCharFormat(colour);
+    }
 }
 
 void ConsoleDocument::clear()
@@ -150,7 +189,7 @@ void ConsoleDocument::applyAt(int pos, const QString& word, HighlightStyle style
     QTextCursor probe(&m_doc);
     probe.setPosition(pos + 1);
     QTextCharFormat fmt = probe.charFormat();
-    ApplyStyle(fmt, style);
+    ApplyStyle(fmt, style, m_background);
 
     QTextCursor cursor(&m_doc);
     cursor.setPosition(pos);
@@ -188,8 +227,9 @@ void ConsoleDocument::highlightAll(const QByteArray& bytes, HighlightStyle style
                                        cache.positions.begin() +
                                            static_cast<std::ptrdiff_t>(cache.appliedCount),
                                        edit.start - len + 1);
-            for (; it != cache.positions.begin() + static_cast<std::ptrdiff_t>(cache.appliedCount) &&
-                   *it < edit.end;
+            for (;
+                 it != cache.positions.begin() + static_cast<std::ptrdiff_t>(cache.appliedCount) &&
+                 *it < edit.end;
                  ++it)
                 todo.push_back(static_cast<size_t>(it - cache.positions.begin()));
         }

@@ -13,7 +13,13 @@
 
 namespace ot {
 
-enum class HighlightStyle { BoldWhite, BoldYellow, BoldRed, PlainYellow };
+enum class HighlightStyle
+{
+    BoldWhite,
+    BoldYellow,
+    BoldRed,
+    PlainYellow
+};
 
 // The console's content: an append-only rich-text document of lines.
 //
@@ -41,6 +47,11 @@ public:
     void highlightAll(const QByteArray& word, HighlightStyle style);
 
     void clear();
+
+    // The background the console is shown on. Highlight colours that would
+    // not read on it are replaced by readable ones (ReadableOn), also in the
+    // text already shown.
+    void setBackground(const QColor& background);
 
     // The console as plain text, lines joined by a line feed.
     const QString& plainText() const { return m_plain; }
@@ -74,6 +85,7 @@ private:
     QTextDocument m_doc;
     QString m_plain; // mirror of the document's characters, block breaks as '\n'
     bool m_empty = true;
+    QColor m_background{0, 0, 0};
 
     std::map<QString, WordCache> m_words;
     std::list<QString> m_recent; // least recently used last; bounds m_words

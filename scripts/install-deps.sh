@@ -12,7 +12,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus-x11 dbus
   openarena-server qstat
-  xvfb xauth
+  xvfb xauth x11-utils
+  fonts-dejavu-core fonts-wine
 )
 
 missing=()

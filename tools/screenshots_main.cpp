@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Renders the program's windows against a simulated server into PNG files,
-// for the help guide and for checking the look without a desktop:
+// Renders every window and dialog of the program against a simulated server
+// into PNG files, for the help guide and for checking the look without a
+// desktop (run it under xvfb-run to see the windows as an X desktop shows
+// them):
 //   ot-screenshots OUTPUT_FOLDER
 #include "DemoSession.h"
+#include "calc/TCalcForm.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
 #include "ui/common/AppContext.h"
+#include "ui/common/Look.h"
 #include "ui/connect/TConnectForm.h"
+#include "ui/dialogs/TCmdsDialog.h"
+#include "ui/lists/TListForm.h"
+#include "ui/main/ConsoleFindDialog.h"
 #include "ui/main/TMainForm.h"
+#include "ui/settings/TSettingsForm.h"
+#include "ui/wizard/TWizardForm.h"
+#include "update/TUpdateForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,9 +40,16 @@ void Run(int ms)
     loop.exec();
 }
 
-bool Save(QWidget* window, const QString& path)
+// Shows the window if it is not yet shown, lets it paint, saves it and
+// hides it again when `hide`.
+bool Save(QWidget* window, const QString& path, bool hide = true)
 {
+    if (!window->isVisible())
+        window->show();
+    Run(200);
     const bool ok = window->grab().save(path);
+    if (hide)
+        window->hide();
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
@@ -45,9 +65,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ot-screenshots OUTPUT_FOLDER\n");
         return 1;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     QDir().mkpath(out);
-    app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    ot::ui::ApplyApplicationLook(app);
 
     ot::sim::DemoSession demo;
     QString error;
@@ -56,21 +76,76 @@ int main(int argc, char** argv)
         return 1;
     }
     ot::SetProgramFolder(demo.programFolder());
-    ot::ui::App().settings.statusOnConnect = true;
+    QString keyError;
+    ot::PasswordProtection::ensureKey(&keyError);
+    ot::ui::AppContext& ctx = ot::ui::App();
+    ctx.settings.statusOnConnect = true;
 
+    // Every window, in the program's order.
     auto connect = std::make_unique<ot::ui::TConnectForm>();
-    ot::ui::App().connectForm = connect.get();
+    ctx.connectForm = connect.get();
     if (!connect->createdOk())
         return 1;
     auto main = std::make_unique<ot::ui::TMainForm>(connect->servers());
-    ot::ui::App().mainForm = main.get();
+    ctx.mainForm = main.get();
+    auto list = std::make_unique<ot::ui::TListForm>();
+    ctx.listForm = list.get();
+    auto about = std::make_unique<ot::ui::TAboutForm>();
+    ctx.aboutForm = about.get();
+    auto update = std::make_unique<ot::ui::TUpdateForm>();
+    ctx.updateForm = update.get();
+    auto cmds = std::make_unique<ot::ui::TCmdsDialog>();
+    ctx.cmdsDialog = cmds.get();
+    auto wizard = std::make_unique<ot::ui::TWizardForm>();
+    ctx.wizardForm = wizard.get();
+    auto settings = std::make_unique<ot::ui::TSettingsForm>();
+    ctx.settingsForm = settings.get();
+    auto calc = std::make_unique<ot::ui::TCalcForm>();
+    ctx.calcForm = calc.get();
+    auto functions = std::make_unique<ot::ui::TFunctionsForm>();
+    ctx.functionsForm = functions.get();
+
     connect->show();
     Run(300);
-    bool ok = Save(connect.get(), out + QStringLiteral("/connect-window.png"));
+    bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);
     connect->findChild<QPushButton*>(QStringLiteral("Rcon_Conn_Btn"))->click();
     Run(2500);
-    ok = Save(main.get(), out + QStringLiteral("/main-window.png")) && ok;
-    main.reset();
-    connect.reset();
+    ok = Save(main.get(), out + QStringLiteral("main-window.png"), false) && ok;
+    main->Console_Find_IamgeClick();
+    ok = Save(main->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
+
+    cmds->FTeamBtnClick();
+    ok = Save(cmds.get(), out + QStringLiteral("forceteam-dialog.png")) && ok;
+    cmds->BanUser_BtnClick();
+    ok = Save(cmds.get(), out + QStringLiteral("ban-dialog.png")) && ok;
+
+    list->openServersPage();
+    ok = Save(list.get(), out + QStringLiteral("list-servers.png")) && ok;
+    list->openCommandsPage();
+    ok = Save(list.get(), out + QStringLiteral("list-commands.png")) && ok;
+
+    settings->Settings1Click();
+    ok = Save(settings.get(), out + QStringLiteral("settings-window.png")) && ok;
+
+    calc->VoteCalculator1Click();
+    ok = Save(calc.get(), out + QStringLiteral("calc-warning.png"), false) && ok;
+    calc->Understand_LabelClick();
+    ok = Save(calc.get(), out + QStringLiteral("calc-allowvote.png"), false) && ok;
+    calc->GearCalculator1Click();
+    ok = Save(calc.get(), out + QStringLiteral("calc-gear.png")) && ok;
+
+    about->About2Click();
+    ok = Save(about.get(), out + QStringLiteral("about-window.png")) && ok;
+    update->show();
+    ok = Save(update.get(), out + QStringLiteral("update-window.png")) && ok;
+    functions->openPage(0);
+    ok = Save(functions.get(), out + QStringLiteral("picture-page1.png")) && ok;
+    functions->openPage(1);
+    ok = Save(functions.get(), out + QStringLiteral("picture-page2.png")) && ok;
+
+    main->hide();
+    ok = Save(wizard.get(), out + QStringLiteral("wizard-window.png")) && ok;
+
+    ctx = ot::ui::AppContext{};
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/CommandReply.h"
 #include "protocol/ConsoleDocument.h"
+#include "protocol/ReadableColor.h"
 
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -49,8 +50,8 @@ TEST(ShowCommandReplyTest, CompleteAnswerGetsHeaderCleanedTextAndEmptyLine)
     ConsoleDocument console;
     FakeHost host;
     ShowCommandReply(console, &host, Exchange("status", kPrint + "map: ^1ut4_\"abbey\"\n"), kNoon);
-    EXPECT_EQ(console.plainText(),
-              QStringLiteral("Command: status - ") + TimestampText(kNoon) + QStringLiteral("\nmap: ut4_abbey\n"));
+    EXPECT_EQ(console.plainText(), QStringLiteral("Command: status - ") + TimestampText(kNoon) +
+                                       QStringLiteral("\nmap: ut4_abbey\n"));
     EXPECT_EQ(console.lineCount(), 3);
     EXPECT_EQ(host.scrolls, 1);
     EXPECT_EQ(host.clears, 1);
@@ -64,7 +65,8 @@ TEST(ShowCommandReplyTest, CompleteAnswerGetsHeaderCleanedTextAndEmptyLine)
     EXPECT_EQ(cmd.foreground().color(), QColor(255, 255, 0));
     EXPECT_EQ(cmd.fontWeight(), QFont::Bold);
     // The answer is unstyled until a later pass.
-    EXPECT_EQ(FormatAt(console, static_cast<int>(console.plainText().indexOf(QLatin1String("map")))).fontWeight(),
+    EXPECT_EQ(FormatAt(console, static_cast<int>(console.plainText().indexOf(QLatin1String("map"))))
+                  .fontWeight(),
               QFont::Normal);
 }
 
@@ -72,10 +74,10 @@ TEST(ShowCommandReplyTest, CleaningOrderRemovesQuotesThenEveryColourCode)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
         {kPrint + "\"^1Big ^7Name\"\n", "Big Name\n"},
-        {kPrint + "^^77nested\n", "nested\n"},            // a code inside a code
-        {kPrint + "^\"7formed\n", "formed\n"},            // a code formed by removing a quote
+        {kPrint + "^^77nested\n", "nested\n"}, // a code inside a code
+        {kPrint + "^\"7formed\n", "formed\n"}, // a code formed by removing a quote
         {kPrint + "^a stays ^^ too\n", "^a stays ^^ too\n"},
-        {kPrint + "one" + kPrint + "two\n", "onetwo\n"},  // every print line goes
+        {kPrint + "one" + kPrint + "two\n", "onetwo\n"}, // every print line goes
         {kPrint, ""},
     };
     for (const auto& [reply, expected] : cases)
@@ -87,7 +89,8 @@ TEST(ShowCommandReplyTest, EmptyReplyBlockIsOneEmptyLine)
     ConsoleDocument console;
     ShowCommandReply(console, nullptr, Exchange("say hi", kPrint), kNoon);
     EXPECT_EQ(console.lineCount(), 2);
-    EXPECT_TRUE(console.plainText().endsWith(QLatin1String(" - ") + TimestampText(kNoon) + QStringLiteral("\n")));
+    EXPECT_TRUE(console.plainText().endsWith(QLatin1String(" - ") + TimestampText(kNoon) +
+                                             QStringLiteral("\n")));
 }
 
 TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
@@ -124,7 +127,8 @@ TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
 TEST(ShowCommandReplyTest, LaterPassesRespellAndRestyleEarlierAnswers)
 {
     ConsoleDocument console;
-    ShowCommandReply(console, nullptr, Exchange("help", kPrint + "type a command, or kick Kick kicked\n"), kNoon);
+    ShowCommandReply(console, nullptr,
+                     Exchange("help", kPrint + "type a command, or kick Kick kicked\n"), kNoon);
     ShowCommandReply(console, nullptr, Exchange("KICK", kPrint + "ok\n"), kNoon);
     const QString text = console.plainText();
     // "command" in the first answer became "Command" in bold white.
@@ -144,6 +148,68 @@ TEST(ShowCommandReplyTest, LaterPassesRespellAndRestyleEarlierAnswers)
     EXPECT_EQ(other.plainText(), QStringLiteral("Commander Command"));
 }
 
+TEST(ReadableColorTest, HighlightsStayOnDarkBackgroundsAndGetAReadableCounterpartOnLight)
+{
+    const QColor white(255, 255, 255), yellow(255, 255, 0), red(255, 0, 0);
+    struct Case
+    {
+        QColor wanted;
+        QColor background;
+        bool kept;
+    };
+    const Case cases[] = {
+        {white, QColor(0x1A, 0x1A, 0x1A), true}, // the default console
+        {yellow, QColor(0x1A, 0x1A, 0x1A), true},
+        {red, Qt::black, true},
+        {yellow, QColor(0, 0, 128), true}, // navy
+        {white, Qt::white, false},
+        {yellow, Qt::white, false},
+        {yellow, QColor(255, 255, 200), false}, // a light cream
+        {white, QColor(200, 200, 200), false},  // light grey
+        {red, Qt::white, true},                 // readable enough on white
+        {QColor(0, 0, 128), Qt::black, false},  // dark on dark: made lighter
+        {QColor(128, 128, 128), QColor(128, 128, 128), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.wanted.name() + QLatin1String(" on ") + c.background.name()));
+        const QColor got = ReadableOn(c.wanted, c.background);
+        if (c.kept) {
+            EXPECT_EQ(got, c.wanted);
+        } else {
+            EXPECT_NE(got, c.wanted);
+            EXPECT_GE(ContrastRatio(got, c.background), 4.5);
+        }
+        EXPECT_GE(ContrastRatio(got, c.background), 3.0);
+    }
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(yellow, yellow), 1.0, 0.01);
+}
+
+TEST(ReadableColorTest, ConsoleRecoloursItsHighlightsForANewBackground)
+{
+    ConsoleDocument console;
+    ShowCommandReply(console, nullptr, Exchange("status", kPrint + "map: ut4_abbey\n"), kNoon);
+    const int command = static_cast<int>(console.plainText().indexOf(QLatin1String("Command")));
+    const int status = static_cast<int>(console.plainText().indexOf(QLatin1String("status")));
+    ASSERT_GE(command, 0);
+    ASSERT_GE(status, 0);
+    EXPECT_EQ(FormatAt(console, command).foreground().color(), QColor(255, 255, 255));
+
+    // A light background: what was shown, and what comes next, reads on it.
+    console.setBackground(Qt::white);
+    for (int at : {command, status})
+        EXPECT_GE(ContrastRatio(FormatAt(console, at).foreground().color(), Qt::white), 4.5);
+    EXPECT_EQ(FormatAt(console, command).fontWeight(), QFont::Bold);
+    ShowCommandReply(console, nullptr, Exchange("kick 3", kPrint + "ok\n"), kNoon);
+    const int kick = static_cast<int>(console.plainText().lastIndexOf(QLatin1String("kick 3")));
+    EXPECT_GE(ContrastRatio(FormatAt(console, kick).foreground().color(), Qt::white), 4.5);
+
+    // Back to the dark default: the original colours return.
+    console.setBackground(QColor(0x1A, 0x1A, 0x1A));
+    EXPECT_EQ(FormatAt(console, command).foreground().color(), QColor(255, 255, 255));
+    EXPECT_EQ(FormatAt(console, kick).foreground().color(), QColor(255, 255, 0));
+}
+
 TEST(ShowCommandReplyTest, PhraseIsOneUnitAndPlainYellowKeepsBoldness)
 {
     ConsoleDocument console;
@@ -152,7 +218,7 @@ TEST(ShowCommandReplyTest, PhraseIsOneUnitAndPlainYellowKeepsBoldness)
     EXPECT_EQ(console.plainText(), QStringLiteral("kick 3 then kick 33 then kick 3."));
     console.highlightAll("kick", HighlightStyle::PlainYellow);
     const QTextCharFormat f = FormatAt(console, 0);
-    EXPECT_EQ(f.fontWeight(), QFont::Bold);       // unchanged by the plain style
+    EXPECT_EQ(f.fontWeight(), QFont::Bold); // unchanged by the plain style
     EXPECT_EQ(f.foreground().color(), QColor(255, 255, 0));
     EXPECT_EQ(FormatAt(console, 12).fontWeight(), QFont::Normal);
 }
@@ -160,10 +226,12 @@ TEST(ShowCommandReplyTest, PhraseIsOneUnitAndPlainYellowKeepsBoldness)
 TEST(TimestampTextTest, MidnightIsTheDateAlone)
 {
     const QDateTime midnight(QDate(2026, 12, 14), QTime(0, 0, 0));
-    EXPECT_EQ(TimestampText(midnight), QLocale::system().toString(midnight.date(), QLocale::ShortFormat));
+    EXPECT_EQ(TimestampText(midnight),
+              QLocale::system().toString(midnight.date(), QLocale::ShortFormat));
     const QDateTime later(QDate(2026, 12, 14), QTime(0, 0, 1));
-    EXPECT_EQ(TimestampText(later), QLocale::system().toString(later.date(), QLocale::ShortFormat) +
-                                        QStringLiteral(" ") + QLocale::system().toString(later.time(), QLocale::LongFormat));
+    EXPECT_EQ(TimestampText(later),
+              QLocale::system().toString(later.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
+                  QLocale::system().toString(later.time(), QLocale::LongFormat));
 }
 
 // The incremental highlighter must leave exactly what a plain pass over the
@@ -196,7 +264,8 @@ TEST(ConsoleDocumentTest, IncrementalPassesMatchFullPasses)
 {
     const QByteArrayList words{"kick", "Kick 3", "status", "Command", "say", "3", "KICK"};
     const QByteArrayList lines{"kick 3 was kicked", "status: kick", "say Command kick 3",
-                               "nothing here", "KICK 3 kick", "3 3 3", "Command: say - now"};
+                               "nothing here",      "KICK 3 kick",  "3 3 3",
+                               "Command: say - now"};
     for (quint32 seed = 1; seed <= 20; ++seed) {
         QRandomGenerator rng(seed);
         ConsoleDocument console;
@@ -231,7 +300,8 @@ TEST(ConsoleDocumentTest, IncrementalPassesMatchFullPasses)
             b.setPosition(pos + 1, QTextCursor::KeepAnchor);
             const QTextCharFormat fa = a.charFormat();
             const QTextCharFormat fb = b.charFormat();
-            ASSERT_EQ(fa.foreground().color(), fb.foreground().color()) << "seed " << seed << " pos " << pos;
+            ASSERT_EQ(fa.foreground().color(), fb.foreground().color())
+                << "seed " << seed << " pos " << pos;
             ASSERT_EQ(fa.fontWeight(), fb.fontWeight()) << "seed " << seed << " pos " << pos;
             ASSERT_EQ(fa.fontPointSize(), fb.fontPointSize()) << "seed " << seed << " pos " << pos;
         }

@@ -51,9 +51,10 @@ std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& caption,
 }
 
 QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QString& dir,
-                                      const QString&)
+                                      const QString& filter)
 {
     shown.append({QStringLiteral("open"), caption, dir, Icon::None});
+    openFilters.append(filter);
     return Take(fileAnswers, QString());
 }
 

@@ -31,8 +31,9 @@ public:
     std::deque<std::optional<QColor>> colorAnswers;  // default cancelled
 
     QList<Shown> shown;
-    QList<bool> inputMasked;  // per input prompt, in order: whether it masks the typing
-    QStringList saveFilters;  // per save dialog, in order: its file type filter
+    QList<bool> inputMasked; // per input prompt, in order: whether it masks the typing
+    QStringList saveFilters; // per save dialog, in order: its file type filter
+    QStringList openFilters; // per open dialog, in order: its file type filter
     QStringList messages() const;
 
     void message(QWidget*, const QString& text, Icon icon, const QString& caption) override;

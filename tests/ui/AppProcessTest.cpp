@@ -36,8 +36,9 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(OT_APP_PATH), exePath()));
         QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFile::ExeOwner);
         for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
-                                    m_dir.filePath(QStringLiteral("data/")) + QLatin1String(table)));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
+                            m_dir.filePath(QStringLiteral("data/")) + QLatin1String(table)));
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
@@ -105,7 +106,8 @@ TEST_F(AppProcessTest, SecondCopyIsRefusedAndTheFirstCarriesOn)
     // Once the lock is free a copy starts and stays up.
     QProcess* third = start(logPath("third.log"));
     EXPECT_FALSE(ended(third, 1500));
-    EXPECT_FALSE(readLog(logPath("third.log")).contains(QLatin1String("Application Already Running")));
+    EXPECT_FALSE(
+        readLog(logPath("third.log")).contains(QLatin1String("Application Already Running")));
     // ... and it is the one that now refuses others.
     QProcess* fourth = start(logPath("fourth.log"));
     ASSERT_TRUE(ended(fourth, 15000));
@@ -121,7 +123,8 @@ TEST_F(AppProcessTest, AKilledCopyLeavesNoLockBehind)
     ASSERT_TRUE(ended(first, 5000));
     QProcess* next = start(logPath("next.log"));
     EXPECT_FALSE(ended(next, 1500));
-    EXPECT_FALSE(readLog(logPath("next.log")).contains(QLatin1String("Application Already Running")));
+    EXPECT_FALSE(
+        readLog(logPath("next.log")).contains(QLatin1String("Application Already Running")));
 }
 
 TEST_F(AppProcessTest, MissingRequiredFileEndsTheProgramAndReleasesTheLock)
@@ -130,10 +133,11 @@ TEST_F(AppProcessTest, MissingRequiredFileEndsTheProgramAndReleasesTheLock)
     QProcess* app = start(logPath("missing.log"));
     ASSERT_TRUE(ended(app, 15000));
     EXPECT_EQ(app->exitCode(), 0);
-    EXPECT_EQ(readLog(logPath("missing.log")),
-              QStringLiteral("Ostrel Tarvex\tApplication execution has stoppped because one or more "
-                             "required files\\nare missing. Please reinstall the application to "
-                             "restore the missing files."));
+    EXPECT_EQ(
+        readLog(logPath("missing.log")),
+        QStringLiteral("Ostrel Tarvex\tApplication execution has stoppped because one or more "
+                       "required files\\nare missing. Please reinstall the application to "
+                       "restore the missing files."));
     SingleInstanceLock after(QStringLiteral("ostrel_tarvex_mutex"));
     EXPECT_TRUE(after.tryAcquire());
 }

@@ -228,6 +228,44 @@ TEST_F(CalcFormTest, SecondOpeningClearsEveryMarkOnBothPages)
     EXPECT_TRUE(commandsSent().isEmpty()); // closing sends nothing
 }
 
+TEST_F(CalcFormTest, MinimisingTheProgramKeepsTheCalculatorAsItWas)
+{
+    start();
+    for (bool gear : {false, true}) {
+        SCOPED_TRACE(gear ? "gear" : "votes");
+        if (gear) {
+            openGear();
+            clickBox(m_calc->Gear_Grid, 3);
+        } else {
+            openVotes();
+            ASSERT_TRUE(m_calc->Warning_Panel->isVisible());
+            m_calc->Understand_LabelClick();
+            clickBox(m_calc->Allow_Vote_Grid, 1);
+        }
+        const int value = (gear ? m_calc->Gear_Spin : m_calc->Vote_Spin)->value();
+        const QList<bool> ticks = marks(gear ? m_calc->Gear_Grid : m_calc->Allow_Vote_Grid);
+
+        // The main window's minimise takes every window down, its restore
+        // brings them back: that is not an opening.
+        m_main->showMinimized();
+        ASSERT_TRUE(m_calc->isMinimized());
+        m_main->showNormal();
+        EXPECT_FALSE(m_calc->isMinimized());
+        EXPECT_TRUE(m_calc->isVisible());
+        EXPECT_FALSE(m_calc->Warning_Panel->isVisible());
+        EXPECT_EQ((gear ? m_calc->Gear_Spin : m_calc->Vote_Spin)->value(), value);
+        EXPECT_EQ(marks(gear ? m_calc->Gear_Grid : m_calc->Allow_Vote_Grid), ticks);
+        EXPECT_TRUE(gear || m_calc->SendVotes_Button->isEnabled());
+
+        click(gear ? m_calc->SendGear_Btn : m_calc->SendVotes_Button);
+        ASSERT_TRUE(WaitUntil([&] { return commandsSent().size() == (gear ? 2 : 1); }));
+        EXPECT_EQ(commandsSent().last(), kFF + "rcon secret Set " +
+                                             (gear ? "g_Gear " : "g_AllowVote ") +
+                                             QByteArray::number(value));
+        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    }
+}
+
 TEST_F(CalcFormTest, SelectAllThenUntickOne)
 {
     skipWarning();

@@ -58,10 +58,14 @@ TEST_F(CmdsDialogTest, ForceTeamSendsNumberAndTeamAsShown)
     EXPECT_EQ(m_cmds->TeamCB->currentIndex(), -1);
     EXPECT_FALSE(m_cmds->TeamCB->isEditable());
 
-    // Missing team, then missing number: the dialog stays and sends nothing.
+    // Missing team, then missing number: the dialog stays and sends nothing;
+    // the missing team is named.
     QTest::keyClicks(m_cmds->PlayerNum_Edit, QStringLiteral("4"));
     QTest::mouseClick(m_cmds->FTOK_Btn, Qt::LeftButton);
     EXPECT_TRUE(m_cmds->isVisible());
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages()[0].contains(QLatin1String("team")));
+    EXPECT_TRUE(m_cmds->TeamCB->hasFocus() || m_cmds->focusWidget() == m_cmds->TeamCB);
     m_cmds->PlayerNum_Edit->clear();
     m_cmds->TeamCB->setCurrentIndex(1);
     QTest::mouseClick(m_cmds->FTOK_Btn, Qt::LeftButton);
@@ -102,8 +106,8 @@ TEST_F(CmdsDialogTest, BanSendsTheAddressAsShown)
     connectIn();
     openBan();
     EXPECT_EQ(m_cmds->windowTitle(), QStringLiteral("Add user IP to banlist"));
-    EXPECT_TRUE(m_cmds->Banuser_Cancel_Btn->hasFocus() ||
-                m_cmds->focusWidget() == m_cmds->Banuser_Cancel_Btn);
+    // The address is typed first: the field has the focus.
+    EXPECT_TRUE(m_cmds->IPEdit->hasFocus() || m_cmds->focusWidget() == m_cmds->IPEdit);
     EXPECT_FALSE(m_cmds->RangeBan_Checkbox->isEnabled());
 
     QTest::mouseClick(m_cmds->Banuser_OK_Btn, Qt::LeftButton); // empty: nothing

@@ -35,8 +35,9 @@ public:
     bool openDocument(const QString& path) override
     {
         documents.append(path);
-        return true;
+        return hasViewer;
     }
+    bool hasViewer = true;
     bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
     QStringList documents;
 };
@@ -247,12 +248,12 @@ TEST_F(ConsoleToolsTest, SaveCancelledOrFailingLeavesTheConsoleAlone)
 {
     connectIn();
     fillConsole({"something"});
-    // No Logs folder: the dialog opens in its own default folder.
+    // No Logs folder yet: it is made, and the dialog opens in it.
     menuItem("SaveConsoleAs_MI")->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1);
-    EXPECT_TRUE(m_dialogs.shown[0].text.isEmpty());
+    EXPECT_EQ(QDir(m_dialogs.shown[0].text), QDir(m_dir.path() + QStringLiteral("/Logs")));
     EXPECT_EQ(m_main->console().plainText(), QStringLiteral("something"));
-    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/Logs")));
+    EXPECT_TRUE(QFileInfo(m_dir.path() + QStringLiteral("/Logs")).isDir());
 
     m_dialogs.fileAnswers = {m_dir.path() + QStringLiteral("/no such folder/x.log")};
     QTest::mouseClick(m_main->Console_Savelog_Image, Qt::LeftButton);
@@ -367,6 +368,14 @@ TEST_F(ConsoleToolsTest, HelpOpensTheShippedFileOrSaysItIsMissing)
     EXPECT_EQ(QFileInfo(desktop.documents[0]).canonicalFilePath(),
               QFileInfo(m_dir.path() + QStringLiteral("/help.html")).canonicalFilePath());
     EXPECT_EQ(m_dialogs.messages().size(), 1);
+
+    // No viewer for the file: the message names it.
+    desktop.hasViewer = false;
+    help->trigger();
+    ASSERT_EQ(m_dialogs.messages().size(), 2);
+    EXPECT_TRUE(m_dialogs.messages()[1].contains(
+        QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/help.html"))))
+        << qPrintable(m_dialogs.messages()[1]);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // program folder.
 #include "WindowsFixture.h"
 
+#include "platform/ProgramStarter.h"
+
 #include "storage/ProgramSettings.h"
 #include "ui/settings/ColorSwatch.h"
 #include "ui/settings/TimeoutSpinBox.h"
@@ -163,6 +165,13 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
     m_settings->FilenameEdit1_Button->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("open"));
+    // The first filter is the one the dialog selects: it must show the game
+    // program of this desktop, which has no extension outside Windows.
+    ASSERT_EQ(m_dialogs.openFilters.size(), 1);
+    EXPECT_TRUE(m_dialogs.openFilters[0].startsWith(ProgramsHaveExtension()
+                                                        ? QStringLiteral("Exe files (*.exe);;")
+                                                        : QStringLiteral("All files (*);;")))
+        << qPrintable(m_dialogs.openFilters[0]);
     EXPECT_EQ(m_settings->FilenameEdit1->text(), QStringLiteral("/games/urt/Quake3-UrT.exe"));
     // A cancelled dialog keeps the path: it can be replaced, never emptied.
     m_settings->FilenameEdit1_Button->trigger();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Look.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -13,6 +15,27 @@ QFont WindowFont()
                       QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
     font.setPointSize(8);
     return font;
+}
+
+void LoadWindowFonts()
+{
+    static const bool loaded = [] {
+        bool ok = true;
+        for (const char* file : {":/fonts/tahoma.ttf", ":/fonts/tahomabd.ttf"})
+            ok = QFontDatabase::addApplicationFont(QLatin1String(file)) >= 0 && ok;
+        return ok;
+    }();
+    (void)loaded;
+}
+
+void ApplyApplicationLook(QApplication& app)
+{
+    QApplication::setApplicationName(kAppTitle);
+    LoadWindowFonts();
+    // Every window's font, also for controls whose window font the style
+    // sheet's polish would not reach.
+    QApplication::setFont(WindowFont());
+    app.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 void ApplyWindowLook(QWidget* window)

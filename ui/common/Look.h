@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 
+class QApplication;
 class QWidget;
 
 namespace ot::ui {
@@ -17,9 +18,17 @@ inline constexpr QColor kHeaderBottom{221, 87, 49};
 inline constexpr int kHeaderHeight = 55;
 inline constexpr int kHintDisplayMs = 5000;
 
-// Tahoma 8 pt where the font exists, a plain sans-serif of the same size
-// elsewhere.
+// Tahoma 8 pt. The program carries a free Tahoma (regular and bold) and
+// registers it at start, so the windows' sizes hold on desktops without one.
 QFont WindowFont();
+
+// Registers the carried fonts with the application; once, before any window.
+void LoadWindowFonts();
+
+// The application's name, the carried fonts and the style sheet every window
+// shares. No display name is set: the window system would append it to every
+// title bar.
+void ApplyApplicationLook(QApplication& app);
 
 // The background colour and font that every window but the picture pages use.
 void ApplyWindowLook(QWidget* window);

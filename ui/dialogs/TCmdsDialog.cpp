@@ -3,6 +3,7 @@
 
 #include "protocol/StringManager.h"
 #include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/main/TMainForm.h"
 
@@ -109,7 +110,7 @@ void TCmdsDialog::buildBanPage()
 
     RangeBan_Checkbox = new QCheckBox(QStringLiteral("Format IP As Range"), Addip_Page);
     RangeBan_Checkbox->setObjectName(QStringLiteral("RangeBan_Checkbox"));
-    RangeBan_Checkbox->setGeometry(216, 42, 120, 21);
+    RangeBan_Checkbox->setGeometry(216, 42, 124, 21);
     RangeBan_Checkbox->setEnabled(false);
 
     // Holds the address as typed while the field shows it as a range.
@@ -141,7 +142,8 @@ void TCmdsDialog::BanUser_BtnClick()
     CmdsPageControl->setCurrentIndex(kBanPage);
     IPEdit->clear();
     show();
-    Banuser_Cancel_Btn->setFocus();
+    // The address is what the user types first.
+    IPEdit->setFocus();
 }
 
 void TCmdsDialog::showEvent(QShowEvent* event)
@@ -171,8 +173,14 @@ void TCmdsDialog::FTOK_BtnClick()
 {
     const QString number = PlayerNum_Edit->text();
     const QString team = TeamCB->currentText();
-    if (number.isEmpty() || team.isEmpty())
+    if (number.isEmpty())
         return;
+    if (team.isEmpty()) {
+        Dialogs::instance().message(this, QStringLiteral("Please choose the team to force the "
+                                                         "player to: Red, Blue or Spectator."));
+        TeamCB->setFocus();
+        return;
+    }
     sendThroughMainWindow("forceteam " + number.toLatin1() + ' ' + team.toLatin1());
 }
 

@@ -180,6 +180,7 @@ private:
     QList<CommandRecord> m_commands;
     bool m_shownOnce = false;
     bool m_minimized = false;
+    QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore
     quint64 m_generation = 0; // bumped whenever the connected server changes
     bool m_pollPaused = false;
     int m_unansweredPolls = 0; // polls in a row the connected server left unanswered

@@ -26,6 +26,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace ot::ui {
 
@@ -65,6 +66,7 @@ void TMainForm::applySettings()
     palette.setColor(QPalette::Base, s.consoleBgQColor());
     palette.setColor(QPalette::Text, s.consoleFontQColor());
     ConsoleRE->setPalette(palette);
+    m_console.setBackground(s.consoleBgQColor());
     // A style sheet on the application would override the palette alone.
     ConsoleRE->setStyleSheet(
         QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
@@ -407,15 +409,22 @@ void TMainForm::applicationMinimized()
 {
     m_minimized = true;
     m_infoTimer.stop();
-    // The whole application goes down together.
+    // The whole application goes down together, and comes back together.
+    m_minimizedWithMe.clear();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && !w->isMinimized())
+        if (w != this && w->isVisible() && !w->isMinimized()) {
+            m_minimizedWithMe.append(w);
             w->showMinimized();
+        }
 }
 
 void TMainForm::applicationRestored()
 {
     m_minimized = false;
+    const QList<QPointer<QWidget>> windows = std::exchange(m_minimizedWithMe, {});
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible() && w->isMinimized())
+            w->showNormal();
     m_infoTimer.start();
     setPollPaused(false);
     PlayersGrid->clearSelection();

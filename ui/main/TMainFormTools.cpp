@@ -140,8 +140,10 @@ void TMainForm::Console_Savelog_ImageClick()
 
 void TMainForm::saveConsoleLog()
 {
-    // The dialog starts in Logs when there is one; the folder is not made.
+    // The dialog starts in Logs, made here when missing so the first log lands
+    // there too.
     const QString logs = ProgramFolder() + QStringLiteral("/Logs");
+    QDir().mkpath(logs);
     QString path = Dialogs::instance().saveFileName(this, QStringLiteral("Save Console Log"),
                                                     QFileInfo(logs).isDir() ? logs : QString(),
                                                     QStringLiteral(".log (Log Files) (*.log)"));
@@ -219,7 +221,11 @@ void TMainForm::N1Click()
                                                          "missing file"));
         return;
     }
-    DesktopOpen::instance().openDocument(help);
+    if (!DesktopOpen::instance().openDocument(help))
+        Dialogs::instance().message(
+            this, QStringLiteral("The help file could not be opened: no program to show it was "
+                                 "found.\nThe file is %1")
+                      .arg(QDir::toNativeSeparators(help)));
 }
 
 } // namespace ot::ui

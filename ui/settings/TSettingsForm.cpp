@@ -3,6 +3,7 @@
 
 #include "ColorSwatch.h"
 #include "TimeoutSpinBox.h"
+#include "platform/ProgramStarter.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -27,8 +28,15 @@ namespace ot::ui {
 
 namespace {
 
-// The game's own file type first; other desktops name their programs otherwise.
-const QString kExeFilter = QStringLiteral("Exe files (*.exe);;All files (*)");
+// The game's own file type first where programs end in ".exe"; elsewhere the
+// game program has no extension and only "All files" shows it.
+QString GameProgramFilter()
+{
+    const QString exe = QStringLiteral("Exe files (*.exe)");
+    const QString all = QStringLiteral("All files (*)");
+    return ProgramsHaveExtension() ? exe + QStringLiteral(";;") + all
+                                   : all + QStringLiteral(";;") + exe;
+}
 
 // A path as the dialog may hand it, with quotes around it, kept without.
 QString Unquoted(QString path)
@@ -168,8 +176,8 @@ void TSettingsForm::FilenameEdit1ButtonClick()
 {
     const QString current = FilenameEdit1->text();
     const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    QString chosen =
-        Unquoted(Dialogs::instance().openFileName(this, QStringLiteral("Open"), dir, kExeFilter));
+    QString chosen = Unquoted(
+        Dialogs::instance().openFileName(this, QStringLiteral("Open"), dir, GameProgramFilter()));
     if (chosen.isEmpty())
         return;
     // The dialog's default extension: a name typed without one means the .exe.
