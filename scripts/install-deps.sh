@@ -12,7 +12,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus-x11 dbus
   openarena-server qstat
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()
