@@ -12,7 +12,9 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#ifdef OT_TEST_HOOKS
 #include "ui/common/ScriptedInput.h"
+#endif
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/TListForm.h"
@@ -39,7 +41,9 @@ bool WantsDemo(int argc, char* argv[])
     return false;
 }
 
-// Whole-program tests answer the dialogs through a log file.
+#ifdef OT_TEST_HOOKS
+// Whole-program tests answer the dialogs through a log file. Only test
+// builds have this switch.
 void InstallTestDialogs()
 {
     static std::unique_ptr<ot::ui::RecordingDialogs> recording;
@@ -49,6 +53,7 @@ void InstallTestDialogs()
     recording = std::make_unique<ot::ui::RecordingDialogs>(log);
     ot::ui::Dialogs::setInstance(recording.get());
 }
+#endif
 
 } // namespace
 
@@ -58,7 +63,9 @@ int main(int argc, char* argv[])
     ot::ui::ApplyApplicationLook(app);
     QApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
     QApplication::setQuitOnLastWindowClosed(false);
+#ifdef OT_TEST_HOOKS
     InstallTestDialogs();
+#endif
 
     ot::SingleInstanceLock lock(kLockName);
     if (!lock.tryAcquire()) {
@@ -119,7 +126,9 @@ int main(int argc, char* argv[])
     ctx.functionsForm = functionsForm.get();
 
     connectForm->show();
+#ifdef OT_TEST_HOOKS
     ot::ui::ScriptedInput::startFromEnvironment();
+#endif
     app.exec();
     ctx = ot::ui::AppContext{};
     lock.release();

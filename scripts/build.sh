@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, configures and builds into build/ (or $OT_BUILD_DIR).
 # The program folder is build/bin/: executables plus a copy of data/.
+# Extra arguments go to CMake; -DOT_TEST_HOOKS=ON makes a test build
+# (scripts/test.sh does, into build-test/).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OT_BUILD_DIR:-$root/build}"

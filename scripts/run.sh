@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the program and starts it from its program folder (build/bin).
+# Builds the program for use (without the test switches) and starts it from
+# its program folder (build/bin).
 # Arguments are passed on: --demo starts a session against a simulated game
 # server on 127.0.0.1, in a scratch program folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DOT_TEST_HOOKS=OFF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No desktop session found (DISPLAY is not set). Start this from a desktop, or use" >&2
   echo "xvfb-run scripts/run.sh, or the command line: build/bin/ostrel-tarvex-cli --help" >&2

@@ -2,11 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with warnings as errors and runs every test (unit, ui,
 # realserver). Extra arguments go to ctest, e.g. -L realserver.
+# The build is a test build in build-test/ (or $OT_BUILD_DIR): its program has
+# the switches by which whole-program tests drive it. The program for use is
+# built without them into build/ (scripts/run.sh), so neither build ever
+# forces the other to rebuild.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${OT_BUILD_DIR:-$root/build}"
+build="${OT_BUILD_DIR:-$root/build-test}"
 
-"$root/scripts/build.sh" -DOT_WERROR=ON
+OT_BUILD_DIR="$build" "$root/scripts/build.sh" -DOT_WERROR=ON -DOT_TEST_HOOKS=ON
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -19,7 +23,7 @@ ctest --output-on-failure --timeout 600 "$@"
 if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
   asan="${OT_ASAN_BUILD_DIR:-$root/build-asan}"
   cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOT_SANITIZE=ON -DOT_BUILD_BENCH=OFF >/dev/null
+    -DOT_SANITIZE=ON -DOT_TEST_HOOKS=ON -DOT_BUILD_BENCH=OFF >/dev/null
   cmake --build "$asan"
   (
     cd "$asan"

@@ -166,18 +166,34 @@ TEST_F(ExchangeFaultTest, OversizedAndTruncatedDatagrams)
     }
 
     // A status answer cut anywhere still parses without harm; the displays
-    // take what is there.
+    // take what is there: every whole player line as the whole answer shows
+    // it, and at most one more row for a line cut short.
     server.afterAnswer.clear();
     server.rawStatusAnswer.reset();
     server.players = {{5, 40, "Alpha"}, {7, 50, "Bravo"}};
     const QByteArray whole = server.buildStatusAnswer();
+    StatusSnapshot fullView;
+    PlayerTableModel full;
+    ASSERT_TRUE(ApplyStatusReply(whole, false, fullView, full).isEmpty());
+    ASSERT_EQ(full.gridRowCount(), 3);
+    ASSERT_EQ(full.cell(2, PlayerTableModel::NameCol), "Bravo");
+    const qsizetype playersFrom = whole.indexOf('\n', kFF.size() + 15) + 1;
     for (qsizetype n = kFF.size() + 14; n <= whole.size(); ++n) {
+        SCOPED_TRACE(n);
         StatusSnapshot view;
         PlayerTableModel table;
-        const QString error = ApplyStatusReply(whole.left(n), false, view, table);
-        if (error.isEmpty()) {
-            EXPECT_GE(table.gridRowCount(), 2);
+        const QByteArray cut = whole.left(n);
+        const QString error = ApplyStatusReply(cut, false, view, table);
+        if (!error.isEmpty()) {
+            EXPECT_LT(n, playersFrom) << error.toStdString(); // a cut server variable
+            continue;
         }
+        const int complete =
+            n > playersFrom ? static_cast<int>(cut.mid(playersFrom).count('\n')) : 0;
+        EXPECT_LE(table.gridRowCount(), complete + 2);
+        for (int row = 0; row <= complete; ++row)
+            for (int col = 1; col <= PlayerTableModel::NameCol; ++col)
+                EXPECT_EQ(table.cell(row, col), full.cell(row, col)) << row << ',' << col;
     }
 }
 

@@ -223,17 +223,6 @@ TEST(ShowCommandReplyTest, PhraseIsOneUnitAndPlainYellowKeepsBoldness)
     EXPECT_EQ(FormatAt(console, 12).fontWeight(), QFont::Normal);
 }
 
-TEST(TimestampTextTest, MidnightIsTheDateAlone)
-{
-    const QDateTime midnight(QDate(2026, 12, 14), QTime(0, 0, 0));
-    EXPECT_EQ(TimestampText(midnight),
-              QLocale::system().toString(midnight.date(), QLocale::ShortFormat));
-    const QDateTime later(QDate(2026, 12, 14), QTime(0, 0, 1));
-    EXPECT_EQ(TimestampText(later),
-              QLocale::system().toString(later.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
-                  QLocale::system().toString(later.time(), QLocale::LongFormat));
-}
-
 // The incremental highlighter must leave exactly what a plain pass over the
 // whole document would: same text, same colour, weight and size everywhere.
 void NaiveHighlight(QTextDocument& doc, const QString& word, HighlightStyle style)

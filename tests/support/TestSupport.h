@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QObject;
+
 #include <functional>
 
 namespace ot::test {
@@ -14,6 +16,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Runs the event loop for `ms` milliseconds.
 void RunFor(int ms);
+
+// Types the text into the widget one key press per character, as a keyboard
+// would, whatever the character (QTest's key clicks take only ASCII).
+void TypeText(QObject* widget, const QString& text);
 
 // Readable form of 8-bit text for failure messages.
 QString Printable(const QByteArray& bytes);

@@ -7,11 +7,16 @@
 #include "ui/main/IpInfoPanel.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTextCursor>
+
+#include <utility>
 
 using namespace ot;
 using namespace ot::test;
@@ -123,6 +128,80 @@ TEST_F(CommandDispatchTest, EnterInTheBoxSendsLikeTheButton)
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"mod modpass status"});
     EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status - ")));
+}
+
+TEST_F(CommandDispatchTest, BoxAndDialogFieldsRefuseTextOutsideEightBits)
+{
+    connectIn();
+    const QString typed = QString::fromUtf8("say \xc5\x82\xc3\xa9\xe2\x82\xac!");
+    const QString kept = QString::fromUtf8("say \xc3\xa9!");
+    for (QLineEdit* edit :
+         {m_main->rcon_mod_CB->lineEdit(), m_cmds->PlayerNum_Edit, m_cmds->IPEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->clear();
+        TypeText(edit, typed);
+        EXPECT_EQ(edit->text(), kept);
+    }
+    // What the box kept goes out byte for byte.
+    QTest::keyClick(m_main->rcon_mod_CB->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(commands(), QByteArrayList{"rcon secret say \xe9!"});
+}
+
+// A paste of several lines never lands in the box: the user chooses between
+// one exchange per line, in order, and nothing at all.
+TEST_F(CommandDispatchTest, PasteOfSeveralLinesAsksAndSendsEachLineOnItsOwn)
+{
+    connectIn();
+    QLineEdit* box = m_main->rcon_mod_CB->lineEdit();
+    const QString pasted = QStringLiteral("say one\r\nsay two\n\nstatus\n");
+
+    // An earlier record, whose highlights must outlive what follows.
+    typeAndSend(QStringLiteral("status"));
+    ASSERT_TRUE(waitForCommands(1));
+
+    // No: nothing is sent and the box keeps what it held.
+    box->setText(QStringLiteral("kick "));
+    m_dialogs.questionAnswers = {false};
+    QGuiApplication::clipboard()->setText(pasted);
+    box->paste();
+    ASSERT_TRUE(WaitUntil([&] { return m_dialogs.shown.size() == 1; }));
+    settle();
+    EXPECT_EQ(commands().size(), 1);
+    EXPECT_EQ(box->text(), QStringLiteral("kick "));
+    EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("question"));
+    EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Send Several Commands"));
+    EXPECT_TRUE(m_dialogs.shown[0].text.startsWith(QLatin1String(
+        "The pasted text holds 3 lines. Send them to the server as 3 separate commands")));
+
+    // Yes: three exchanges, in order, each with its own record in the console.
+    box->clear();
+    m_dialogs.questionAnswers = {true};
+    box->paste();
+    ASSERT_TRUE(waitForCommands(4));
+    EXPECT_EQ(commands(), (QByteArrayList{"rcon secret status", "rcon secret say one",
+                                          "rcon secret say two", "rcon secret status"}));
+    EXPECT_FALSE(box->text().contains(QLatin1Char('\n')));
+    const QString console = m_main->console().plainText();
+    const qsizetype one = console.indexOf(QLatin1String("Command: say one - "));
+    const qsizetype two = console.indexOf(QLatin1String("Command: say two - "));
+    const qsizetype status = console.lastIndexOf(QLatin1String("Command: status - "));
+    EXPECT_TRUE(one >= 0 && one < two && two < status) << console.toStdString();
+    for (const auto& [pos, colour] :
+         {std::pair{1, QColor(255, 255, 255)}, {10, QColor(255, 255, 0)}}) {
+        QTextCursor at(m_main->console().document());
+        at.setPosition(pos);
+        EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold) << pos;
+        EXPECT_EQ(at.charFormat().foreground().color(), colour) << pos;
+    }
+
+    // A single line with its line break is taken into the box without asking.
+    m_dialogs.shown.clear();
+    box->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("map ut4_abbey\r\n"));
+    box->paste();
+    ASSERT_TRUE(WaitUntil([&] { return box->text() == QLatin1String("map ut4_abbey"); }));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
 TEST_F(CommandDispatchTest, HiddenPhrasesInAnyCaseOpenTheirPageAndSendNothing)

@@ -162,7 +162,6 @@ TEST_F(ConsoleToolsTest, FindDialogOffersTheStandardChoices)
     EXPECT_EQ(fd->objectName(), QStringLiteral("FD"));
     EXPECT_FALSE(fd->isModal());
     EXPECT_TRUE(fd->Down_Radio->isChecked());
-    EXPECT_TRUE(fd->WholeWord_Check);
     fd->FindText_Edit->clear();
     EXPECT_FALSE(fd->FindNext_Btn->isEnabled());
     QTest::keyClicks(fd->FindText_Edit, QStringLiteral("x"));
@@ -172,6 +171,25 @@ TEST_F(ConsoleToolsTest, FindDialogOffersTheStandardChoices)
     fd->close();
     QTest::mouseClick(m_main->Console_Find_Image, Qt::LeftButton);
     EXPECT_TRUE(fd->isVisible());
+}
+
+// The whole-word box and the direction are offered but change nothing: the
+// search runs forward and finds the text inside longer words too.
+TEST_F(ConsoleToolsTest, WholeWordAndDirectionDoNotChangeTheSearch)
+{
+    connectIn();
+    fillConsole({"kicked out", "then kick"});
+    openFind(QStringLiteral("kick"), false);
+    ui::ConsoleFindDialog* fd = m_main->findDialog();
+    fd->WholeWord_Check->setChecked(true);
+    fd->Up_Radio->setChecked(true);
+    findNext();
+    EXPECT_EQ(selectionStart(), 0);
+    EXPECT_EQ(selection(), QStringLiteral("kick"));
+    findNext();
+    EXPECT_EQ(selectionStart(), 16);
+    findNext();
+    EXPECT_EQ(notFoundMessages().size(), 1);
 }
 
 TEST_F(ConsoleToolsTest, SelectAllCopyAndClearFromMenusPicturesAndPopup)

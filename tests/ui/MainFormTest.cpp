@@ -72,6 +72,11 @@ TEST_F(MainFormTest, FirstShowFillsTheServerDisplays)
     server.players = {{5, 48, "^1Big ^7Name"}, {-1, 120, "Self Killer"}, {0, 999, "Third"}};
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     ui::App().settings.statusOnConnect = true;
+    {
+        QFile commands(dataPath() + QStringLiteral("/RconCmds.db"));
+        ASSERT_TRUE(commands.open(QIODevice::WriteOnly));
+        commands.write("Command,Description,Example\r\nkick,,\r\nStatus,,\r\nBan,,\r\nalpha,,\r\n");
+    }
     connectWith();
 
     ASSERT_TRUE(WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("3"); }));
@@ -96,15 +101,13 @@ TEST_F(MainFormTest, FirstShowFillsTheServerDisplays)
     }));
     EXPECT_EQ(commandsSeenBy(server), QByteArrayList{"rcon secret status"});
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
-    // The command box lists the commands sorted, and is empty.
+    // The command box lists the commands in alphabetical order, letter case
+    // ignored, and is empty.
     QStringList items;
     for (int i = 0; i < m_main->rcon_mod_CB->count(); ++i)
         items.append(m_main->rcon_mod_CB->itemText(i));
-    QStringList sorted = items;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    EXPECT_EQ(items, sorted);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("alpha"), QStringLiteral("Ban"),
+                                  QStringLiteral("kick"), QStringLiteral("Status")}));
     EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
     EXPECT_EQ(m_main->VersionStatus_Label->text(),
               QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT));

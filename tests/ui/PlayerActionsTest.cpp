@@ -56,6 +56,19 @@ protected:
         return p.color(QPalette::Highlight) != p.color(QPalette::Base);
     }
 
+    // A right click on the row as the mouse gives it: press, release, then
+    // the context-menu event; returns once the player menu is open.
+    void rightClickRow(int row)
+    {
+        const QPoint at = rowRect(row).center();
+        QWidget* viewport = m_main->PlayersGrid->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menuEvent);
+        ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    }
+
     void waitForPlayers()
     {
         ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 3; }));
@@ -209,14 +222,9 @@ TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)
     EXPECT_TRUE(highlightShown());
     EXPECT_EQ(m_main->PlayersGrid->currentIndex().row(), 1);
 
-    // A right press on another row keeps the current row; the menu opens.
-    QTest::mousePress(m_main->PlayersGrid->viewport(), Qt::RightButton, {}, rowRect(0).center());
-    QTest::mouseRelease(m_main->PlayersGrid->viewport(), Qt::RightButton, {}, rowRect(0).center());
-    EXPECT_EQ(m_main->PlayersGrid->currentIndex().row(), 1);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowRect(0).center(),
-                                m_main->PlayersGrid->viewport()->mapToGlobal(rowRect(0).center()));
-    QApplication::sendEvent(m_main->PlayersGrid->viewport(), &menuEvent);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    // A right click on another row makes it current; the menu opens on it.
+    rightClickRow(0);
+    EXPECT_EQ(m_main->PlayersGrid->currentIndex().row(), 0);
     EXPECT_TRUE(paused());
     m_main->UserPopup->hide();
 
@@ -236,6 +244,32 @@ TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)
     m_main->showNormal();
     EXPECT_TRUE(live());
     EXPECT_FALSE(highlightShown());
+}
+
+TEST_F(PlayerActionsTest, RightClickActsOnThePlayerUnderThePointer)
+{
+    connectIn();
+    waitForPlayers();
+    QAction* title = m_main->UserPopup->findChild<QAction*>(QStringLiteral("Actions1"));
+    ASSERT_TRUE(title);
+    // "X" is current; the right click lands on "Alpha Beta".
+    clickRow(1);
+    rightClickRow(0);
+    EXPECT_EQ(title->text(), QStringLiteral("          - Actions: Alpha Beta -"));
+    EXPECT_FALSE(title->isEnabled());
+    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    m_main->UserPopup->hide();
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"Alpha Beta\""});
+    EXPECT_TRUE(live());
+
+    // And back on "X" with the list live: the menu names and acts on it.
+    rightClickRow(1);
+    EXPECT_EQ(title->text(), QStringLiteral("          - Actions: X -"));
+    m_main->UserPopup->findChild<QAction*>(QStringLiteral("Movetoredteam1"))->trigger();
+    m_main->UserPopup->hide();
+    ASSERT_TRUE(waitForCommands(2));
+    EXPECT_EQ(commands().back(), QByteArray("rcon secret forceteam \"X\" red"));
 }
 
 TEST_F(PlayerActionsTest, PausedListIsNotRefreshed)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dialogs.h"
 
+#include "Latin1Validator.h"
 #include "Look.h"
 
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -50,22 +52,34 @@ void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const Q
 {
     QMessageBox box(ToQt(icon), caption.isEmpty() ? kAppTitle : caption, text, QMessageBox::Ok,
                     parent);
+    // Texts may carry what a server or a web service sent: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtDialogs::question(QWidget* parent, const QString& caption, const QString& text, Icon icon)
 {
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::input(QWidget* parent, const QString& caption,
                                         const QString& prompt, const QString& value, bool password)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        parent, caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(value);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    // What is typed goes out as 8-bit text: other characters are refused.
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        edit->setValidator(new Latin1Validator(edit));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QString QtDialogs::openFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -3,13 +3,18 @@
 
 namespace ot::ui {
 
+bool FitsInOneByte(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
 QValidator::State Latin1Validator::validate(QString& input, int&) const
 {
-    for (const QChar c : input) {
-        if (c.unicode() > 0xFF)
-            return Invalid;
-    }
-    return Acceptable;
+    return FitsInOneByte(input) ? Acceptable : Invalid;
 }
 
 } // namespace ot::ui

@@ -4,6 +4,7 @@
 #include "protocol/StringManager.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/Latin1Validator.h"
 #include "ui/common/Look.h"
 #include "ui/main/TMainForm.h"
 
@@ -71,6 +72,7 @@ void TCmdsDialog::buildForceTeamPage()
     numberLabel->setGeometry(12, 42, 80, 21);
     PlayerNum_Edit = new QLineEdit(Forceteam_Page);
     PlayerNum_Edit->setObjectName(QStringLiteral("PlayerNum_Edit"));
+    PlayerNum_Edit->setValidator(new Latin1Validator(PlayerNum_Edit));
     PlayerNum_Edit->setGeometry(96, 42, 60, 21);
     numberLabel->setBuddy(PlayerNum_Edit);
 
@@ -105,6 +107,7 @@ void TCmdsDialog::buildBanPage()
     ipLabel->setGeometry(12, 42, 64, 21);
     IPEdit = new QLineEdit(Addip_Page);
     IPEdit->setObjectName(QStringLiteral("IPEdit"));
+    IPEdit->setValidator(new Latin1Validator(IPEdit));
     IPEdit->setGeometry(78, 42, 130, 21);
     ipLabel->setBuddy(IPEdit);
 

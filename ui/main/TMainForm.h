@@ -149,6 +149,7 @@ private:
     void sendWith(ConnectionMode mode, const QByteArray& command);
     void promptAndSend(const QString& caption, const QString& prompt, const QByteArray& verb);
     void playerMenuAction(const QByteArray& before, const QByteArray& after);
+    void pastedLines(const QString& text);
     void runTrackIp(const QByteArray& text);
     void onLookupFinished(QNetworkReply* reply);
     void fetchFlag(const QUrl& url);

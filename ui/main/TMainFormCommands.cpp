@@ -4,6 +4,7 @@
 // pause of the live player list.
 #include "TMainForm.h"
 
+#include "CommandLineValidator.h"
 #include "GeoIpReply.h"
 #include "IpInfoPanel.h"
 #include "MaskMatch.h"
@@ -71,6 +72,8 @@ void TMainForm::wireCommands()
         if (SendBtn->isEnabled())
             SendBtnClick();
     });
+    rcon_mod_CB->setValidator(
+        new CommandLineValidator([this](const QString& text) { pastedLines(text); }, rcon_mod_CB));
     connect(StatusBtn, &QPushButton::clicked, this, &TMainForm::StatusBtnClick);
     connect(DUserBtn, &QPushButton::clicked, this, &TMainForm::DUserBtnClick);
     connect(SlapBtn, &QPushButton::clicked, this, &TMainForm::SlapBtnClick);
@@ -118,6 +121,16 @@ void TMainForm::buildPlayerMenu()
         connect(action, &QAction::triggered, this,
                 [this, before, after] { playerMenuAction(before, after); });
     }
+    // The title names the player the entries act on: the current row's.
+    connect(UserPopup, &QMenu::aboutToShow, this, [this, title] {
+        const QByteArray name = m_players.cell(m_currentGridRow, PlayerTableModel::NameCol);
+        QString caption = QStringLiteral("          - Actions -");
+        if (!name.isEmpty())
+            caption =
+                QStringLiteral("          - Actions: %1 -")
+                    .arg(QString::fromLatin1(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        title->setText(caption);
+    });
     PlayersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PlayersGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         UserPopup->popup(PlayersGrid->viewport()->mapToGlobal(pos));
@@ -128,6 +141,32 @@ void TMainForm::sendThroughCommandBox(const QByteArray& command)
 {
     rcon_mod_CB->setEditText(QString::fromLatin1(command));
     SendBtnClick();
+}
+
+// The command box refused text with line breaks (a paste of several lines):
+// one line takes the box's place; several go out as separate commands, one
+// exchange each and in order, if the user wants that.
+void TMainForm::pastedLines(const QString& text)
+{
+    const QStringList lines = CommandLineValidator::NonEmptyLines(text);
+    if (lines.size() == 1) {
+        rcon_mod_CB->setEditText(lines.front());
+        return;
+    }
+    if (lines.isEmpty() || rcon_mod_CB->lineEdit()->isReadOnly())
+        return;
+    constexpr int kShownLines = 10;
+    QString question =
+        QStringLiteral("The pasted text holds %1 lines. Send them to the server as %1 separate "
+                       "commands, one after another?\n\n")
+            .arg(lines.size()) +
+        lines.mid(0, kShownLines).join(QLatin1Char('\n'));
+    if (lines.size() > kShownLines)
+        question += QStringLiteral("\n...");
+    if (!Dialogs::instance().question(this, QStringLiteral("Send Several Commands"), question))
+        return;
+    for (const QString& line : lines)
+        sendInMode(line.toLatin1());
 }
 
 void TMainForm::SendBtnClick()
@@ -310,10 +349,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == PlayersGrid->viewport()) {
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick) {
-            // A right click opens the player menu on the current row without
-            // moving it.
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            // A right click makes the row under the pointer current and pauses
+            // the list, so the player menu acts on the player it was opened on.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QModelIndex at = PlayersGrid->indexAt(mouse->position().toPoint());
+                if (at.isValid())
+                    PlayersGrid->selectionModel()->setCurrentIndex(
+                        m_players.index(at.row(), PlayerTableModel::NameCol),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                // With the focus here, leaving the list resumes it as after a left click.
+                PlayersGrid->setFocus(Qt::MouseFocusReason);
+                PlayersGridClick();
                 return true;
+            }
         } else if (event->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             PlayersGridClick();
