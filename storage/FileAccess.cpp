@@ -63,8 +63,8 @@ QByteArrayList SplitFileLines(const QByteArray& text)
 {
     QByteArrayList lines;
     const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype i = start; i < n; ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n')
             continue;
