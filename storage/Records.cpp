@@ -112,8 +112,9 @@ QString ProtectFailure(const QString& path, const QString& why)
 
 WriteResult WriteFirstServer(const QString& path, const ServerRecord& record)
 {
-    const TableRows plain{ServerColumns(), {record.ServerName, record.IP, record.Port,
-                                            record.ModPass, record.RconPass}};
+    const TableRows plain{
+        ServerColumns(),
+        {record.ServerName, record.IP, record.Port, record.ModPass, record.RconPass}};
     if (const QString where = FindLineBreak(plain); !where.isEmpty())
         return {ProtectFailure(path, where)};
     QString why;
@@ -227,12 +228,12 @@ std::optional<TableRows> PrepareRecordRows(const TableRows& rows, const QByteArr
             continue; // an extra column with nothing in it
         if (error) {
             const QString column =
-                name.isEmpty() ? QStringLiteral("column %1, which has no name in the header line")
-                                     .arg(c + 1)
-                               : QStringLiteral("column %1 (\"%2\"), which is not one of %3")
-                                     .arg(c + 1)
-                                     .arg(QString::fromLatin1(name),
-                                          QString::fromLatin1(columnNames.join(", ")));
+                name.isEmpty()
+                    ? QStringLiteral("column %1, which has no name in the header line").arg(c + 1)
+                    : QStringLiteral("column %1 (\"%2\"), which is not one of %3")
+                          .arg(c + 1)
+                          .arg(QString::fromLatin1(name),
+                               QString::fromLatin1(columnNames.join(", ")));
             *error = QStringLiteral("%1 holds a value in %2; the file would not be readable. "
                                     "Move the value into a named column or remove it, then "
                                     "save again.")

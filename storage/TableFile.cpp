@@ -184,11 +184,10 @@ QString FindLineBreak(const TableRows& rows)
             if (!value.contains('\r') && !value.contains('\n'))
                 continue;
             const QByteArray name = r > 0 && c < rows[0].size() ? rows[0][c] : QByteArray();
-            const QString column = name.isEmpty() || name.contains('\r') || name.contains('\n')
-                                       ? QStringLiteral("column %1").arg(c + 1)
-                                       : QStringLiteral("column %1 (%2)")
-                                             .arg(c + 1)
-                                             .arg(QString::fromLatin1(name));
+            const QString column =
+                name.isEmpty() || name.contains('\r') || name.contains('\n')
+                    ? QStringLiteral("column %1").arg(c + 1)
+                    : QStringLiteral("column %1 (%2)").arg(c + 1).arg(QString::fromLatin1(name));
             return QStringLiteral("%1, %2 holds a line break, which would split the record. "
                                   "Remove it and save again.")
                 .arg(RecordName(r), column);
@@ -277,8 +276,8 @@ RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList
         if (column < 0) {
             result.error =
                 full() + QStringLiteral(": ProcessCsvHeaderRow: Field %1 found in file, but "
-                                      "not in field definitions")
-                           .arg(QString::fromLatin1(name));
+                                        "not in field definitions")
+                             .arg(QString::fromLatin1(name));
             return result;
         }
         if (position[column] < 0)

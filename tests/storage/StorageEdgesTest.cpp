@@ -37,11 +37,14 @@ TEST_F(StorageEdgesTest, EveryWriterRefusesALineBreakAndKeepsTheOldFile)
         const char* where;
     };
     const QList<Case> cases{
-        {"LF in a description", {CommandColumns(), {"kick", "one\ntwo", "kick 3"}},
+        {"LF in a description",
+         {CommandColumns(), {"kick", "one\ntwo", "kick 3"}},
          "record 1, column 2 (Description)"},
-        {"CR at the end", {CommandColumns(), {"a", "b", "c"}, {"map\r", "", ""}},
+        {"CR at the end",
+         {CommandColumns(), {"a", "b", "c"}, {"map\r", "", ""}},
          "record 2, column 1 (Command)"},
-        {"CR LF in the header", {{"Command", "Desc\r\nription", "Example"}},
+        {"CR LF in the header",
+         {{"Command", "Desc\r\nription", "Example"}},
          "the header line, column 2"},
     };
     for (const Case& c : cases) {
@@ -64,8 +67,8 @@ TEST_F(StorageEdgesTest, EveryWriterRefusesALineBreakAndKeepsTheOldFile)
         EXPECT_FALSE(WriteFirstServer(servers(), record).ok());
         EXPECT_EQ(ReadBytes(servers()), "untouched");
     }
-    EXPECT_FALSE(WriteServerTable(servers(), {ServerColumns(), {"A", "1.2.3.4", "1", "", "p\r"}})
-                     .ok());
+    EXPECT_FALSE(
+        WriteServerTable(servers(), {ServerColumns(), {"A", "1.2.3.4", "1", "", "p\r"}}).ok());
     EXPECT_EQ(ReadBytes(servers()), "untouched");
 }
 

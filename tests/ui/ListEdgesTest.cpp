@@ -34,8 +34,8 @@ protected:
 
     QLineEdit* editor() const
     {
-        for (QLineEdit* e : m_list->SvrsGrid->viewport()->findChildren<QLineEdit*>(
-                 QStringLiteral("CellEditor")))
+        for (QLineEdit* e :
+             m_list->SvrsGrid->viewport()->findChildren<QLineEdit*>(QStringLiteral("CellEditor")))
             if (e->isVisible())
                 return e;
         return nullptr;
@@ -188,7 +188,7 @@ TEST_F(ListEdgesTest, LineBreaksNeverEnterACell)
     EXPECT_EQ(e->text(), QStringLiteral("Beta"));
     EXPECT_TRUE(m_list->SvrMessage_Label->isVisible());
     EXPECT_TRUE(m_list->SvrMessage_Label->text().contains(QStringLiteral("line break")));
-    QTest::keyClick(e, Qt::Key_Return);
+    grid->commitEdit();
     EXPECT_EQ(grid->gridModel()->cell(0, 0), "Beta");
 }
 
@@ -260,8 +260,8 @@ TEST_F(ListEdgesTest, ASaveWithoutTheRightKeyLosesNoPassword)
     // An edit elsewhere, an editor opened and left unchanged, then Save.
     m_list->SvrsGrid->gridModel()->setData(m_list->SvrsGrid->gridModel()->index(1, 0),
                                            QStringLiteral("Beta2"), Qt::EditRole);
-    m_list->SvrsGrid->gridModel()->setData(m_list->SvrsGrid->gridModel()->index(0, 3),
-                                           QString(), Qt::EditRole);
+    m_list->SvrsGrid->gridModel()->setData(m_list->SvrsGrid->gridModel()->index(0, 3), QString(),
+                                           Qt::EditRole);
     m_list->SvrList_SaveList_BtnClick();
     ASSERT_EQ(m_dialogs.shown.size(), 2);
 

@@ -39,7 +39,6 @@ public:
     QString displayName() const override { return QStringLiteral("no store"); }
 };
 
-
 // A program folder in a temporary directory with the shipped tables, a server
 // list written by the test, the windows created as the program creates them,
 // and a dialog script.

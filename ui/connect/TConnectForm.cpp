@@ -227,7 +227,8 @@ void TConnectForm::showWaiting()
         waits.append(QStringLiteral("the password key from the credential store"));
     if (!m_updateDone)
         waits.append(QStringLiteral("the update check"));
-    const QString text = QStringLiteral("Please wait for %1.").arg(waits.join(QStringLiteral(" and ")));
+    const QString text =
+        QStringLiteral("Please wait for %1.").arg(waits.join(QStringLiteral(" and ")));
     m_waitLabel->setText(text);
     m_waitLabel->setVisible(!m_gateOpen);
     for (QPushButton* b : {m_modConnBtn, m_rconConnBtn}) {

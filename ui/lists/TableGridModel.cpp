@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace ot::ui {
 
 TableGridModel::TableGridModel(QByteArrayList standardHeader, QObject* parent)

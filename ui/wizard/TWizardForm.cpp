@@ -9,8 +9,8 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
-#include "ui/common/SingleLineValidator.h"
 #include "ui/common/Look.h"
+#include "ui/common/SingleLineValidator.h"
 #include "ui/connect/TConnectForm.h"
 
 #include <QCloseEvent>
