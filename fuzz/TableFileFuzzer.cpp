@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArrayList lower;
     for (const QByteArray& name : rows.front()) {
         const QByteArray trimmed = TrimBlanks(name);
+        // Password columns are unprotected on reading: that needs a key.
         if (trimmed.isEmpty() || name.contains(',') || name.contains('"') ||
-            lower.contains(trimmed.toLower()))
+            lower.contains(trimmed.toLower()) || trimmed.toLower() == "modpass" ||
+            trimmed.toLower() == "rconpass")
             return 0;
         names.append(trimmed);
         lower.append(trimmed.toLower());

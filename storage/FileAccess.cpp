@@ -63,7 +63,9 @@ QByteArrayList SplitFileLines(const QByteArray& text)
 {
     QByteArrayList lines;
     const qsizetype n = text.size();
-    qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype start = 0;
+    while (QByteArrayView(text).sliced(start).startsWith("\xEF\xBB\xBF"))
+        start += 3;
     for (qsizetype i = start; i < n; ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n')

@@ -215,6 +215,13 @@ std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error)
         }
         out.append("\r\n");
     }
+    // A first value that begins with a byte-order mark would lose it on
+    // reading: quoted, the mark is inside the value, not at the file's start.
+    // Such a value holds no quote or comma, so it was written unchanged.
+    if (out.startsWith("\xEF\xBB\xBF")) {
+        const qsizetype n = rows[0][0].size();
+        out = '"' + out.left(n) + '"' + out.mid(n);
+    }
     return out;
 }
 

@@ -83,6 +83,14 @@ TEST_F(StorageEdgesTest, AByteOrderMarkIsNotData)
     const TableReadResult grid = ReadTableFile(servers());
     EXPECT_EQ(grid.rows.value(0).value(0), "ServerName");
 
+    // Written without one; a first value that begins with the mark keeps it.
+    const TableRows marked{{bom + "x", "y"}, {"1", "2"}};
+    ASSERT_TRUE(WriteTableFile(servers(), marked).ok());
+    EXPECT_FALSE(ReadBytes(servers()).startsWith(bom));
+    EXPECT_EQ(ReadTableFile(servers()).rows, marked);
+    WriteBytes(servers(), bom + bom + "ServerName\r\nA\r\n");
+    EXPECT_EQ(ReadServerList(servers()).servers.value(0).ServerName, "A");
+
     // settings.ini: the first section is found, and a write neither adds a
     // second one nor keeps the mark.
     const QString ini = dataFile(QStringLiteral("../settings.ini"));
