@@ -93,17 +93,21 @@ int main(int argc, char* argv[])
     ot::ui::AppContext& ctx = ot::ui::App();
     ctx.lock = &lock;
 
+    // The key that protects stored passwords is fetched without waiting: the
+    // credential store may be slow or prompt to unlock, and the connect window
+    // shows meanwhile. What needs the key waits for it.
+    ot::PasswordProtection::fetchKey(&app, [] {
+        if (const QString error = ot::PasswordProtection::keyError(); !error.isEmpty())
+            ot::ui::Dialogs::instance().message(nullptr, error, ot::ui::Dialogs::Icon::Warning);
+        if (const QString notice = ot::PasswordProtection::takeNotice(); !notice.isEmpty())
+            ot::ui::Dialogs::instance().message(nullptr, notice,
+                                                ot::ui::Dialogs::Icon::Information);
+    });
+
     auto connectForm = std::make_unique<ot::ui::TConnectForm>();
     ctx.connectForm = connectForm.get();
     if (!connectForm->createdOk())
         return 0;
-    // The key that protects stored passwords is fetched once, before the main window
-    // or a list window needs it.
-    QString keyError;
-    if (!ot::PasswordProtection::ensureKey(&keyError))
-        ot::ui::Dialogs::instance().message(nullptr, keyError, ot::ui::Dialogs::Icon::Warning);
-    if (const QString notice = ot::PasswordProtection::takeNotice(); !notice.isEmpty())
-        ot::ui::Dialogs::instance().message(nullptr, notice, ot::ui::Dialogs::Icon::Information);
 
     auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
     ctx.mainForm = mainForm.get();

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 #include <qt6keychain/keychain.h>
 
 namespace ot {
@@ -37,6 +40,27 @@ bool RunJob(QKeychain::Job* job, int timeoutMs)
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
     }
     return finished;
+}
+
+// Starts `job` and calls `report(true)` when it finishes, or `report(false)`
+// when the time-out passes first; never both. The job deletes itself.
+void StartJob(QKeychain::Job* job, int timeoutMs, std::function<void(bool finished)> report)
+{
+    job->setAutoDelete(true);
+    auto reported = std::make_shared<bool>(false);
+    auto* timer = new QTimer(job);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, job, [reported, report] {
+        if (!std::exchange(*reported, true))
+            report(false);
+    });
+    QObject::connect(job, &QKeychain::Job::finished, job, [reported, report, timer] {
+        timer->stop();
+        if (!std::exchange(*reported, true))
+            report(true);
+    });
+    timer->start(timeoutMs);
+    job->start();
 }
 
 QString TimeoutText(int timeoutMs)
@@ -91,6 +115,41 @@ public:
                 job->errorString().isEmpty() ? QStringLiteral("unknown error") : job->errorString();
         delete job;
         return error;
+    }
+
+    void readKeyAsync(const QString& name, ReadDone done) override
+    {
+        auto* job = new QKeychain::ReadPasswordJob(m_service);
+        job->setKey(name);
+        const int timeoutMs = m_timeoutMs;
+        StartJob(job, timeoutMs, [job, done, timeoutMs](bool finished) {
+            ReadResult result;
+            if (!finished)
+                result.error = TimeoutText(timeoutMs);
+            else if (job->error() == QKeychain::NoError)
+                result = {Status::Found, job->binaryData(), {}};
+            else if (job->error() == QKeychain::EntryNotFound)
+                result.status = Status::NotFound;
+            else
+                result.error = job->errorString();
+            done(result);
+        });
+    }
+
+    void writeKeyAsync(const QString& name, const QByteArray& secret, WriteDone done) override
+    {
+        auto* job = new QKeychain::WritePasswordJob(m_service);
+        job->setKey(name);
+        job->setBinaryData(secret);
+        const int timeoutMs = m_timeoutMs;
+        StartJob(job, timeoutMs, [job, done, timeoutMs](bool finished) {
+            if (!finished)
+                return done(TimeoutText(timeoutMs));
+            if (job->error() == QKeychain::NoError)
+                return done(QString());
+            done(job->errorString().isEmpty() ? QStringLiteral("unknown error")
+                                              : job->errorString());
+        });
     }
 
     QString displayName() const override

@@ -64,7 +64,9 @@ QByteArrayList SplitFileLines(const QByteArray& text)
     QByteArrayList lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    while (QByteArrayView(text).sliced(start).startsWith("\xEF\xBB\xBF"))
+        start += 3;
+    for (qsizetype i = start; i < n; ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n')
             continue;

@@ -21,7 +21,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error);
 // platform's description of a failure, or an empty text.
 QString ReplaceFile(const QString& path, const QByteArray& bytes);
 
-// Splits at CR LF, LF or CR; a break at the very end starts no new line.
+// Splits at CR LF, LF or CR; a break at the very end starts no new line. A
+// UTF-8 byte-order mark at the start is no text and is dropped: editors add
+// one on their own, and it would hide the first name of the file.
 QByteArrayList SplitFileLines(const QByteArray& text);
 
 // The path as the user knows it, absolute and with the platform's separators.

@@ -111,7 +111,13 @@ std::optional<QByteArray> IniFile::read(const QByteArray& section, const QByteAr
     const std::optional<QByteArray> bytes = detail::ReadWholeFile(m_path, nullptr);
     if (!bytes)
         return std::nullopt;
-    const Location at = Find(detail::SplitFileLines(*bytes), section, key);
+    return readFrom(*bytes, section, key);
+}
+
+std::optional<QByteArray> IniFile::readFrom(const QByteArray& content, const QByteArray& section,
+                                            const QByteArray& key)
+{
+    const Location at = Find(detail::SplitFileLines(content), section, key);
     if (at.key < 0)
         return std::nullopt;
     QByteArray value = Trim(at.value);
@@ -144,14 +150,22 @@ WriteResult IniFile::writeText(const QByteArray& section, const QByteArray& key,
 
 WriteResult IniFile::writeTexts(const QList<Entry>& entries)
 {
-    QByteArrayList lines;
+    QByteArray content;
     if (QFileInfo::exists(m_path)) {
         // A file that exists but cannot be read is not rewritten from nothing.
         const std::optional<QByteArray> bytes = detail::ReadWholeFile(m_path, nullptr);
         if (!bytes)
             return {WriteFailure(m_path)};
-        lines = detail::SplitFileLines(*bytes);
+        content = *bytes;
     }
+    if (!detail::ReplaceFile(m_path, withEntries(content, entries)).isEmpty())
+        return {WriteFailure(m_path)};
+    return {};
+}
+
+QByteArray IniFile::withEntries(const QByteArray& content, const QList<Entry>& entries)
+{
+    QByteArrayList lines = detail::SplitFileLines(content);
     for (const Entry& entry : entries) {
         const QByteArray& value = entry.value;
         qsizetype lineBreak = value.indexOf('\r');
@@ -180,9 +194,7 @@ WriteResult IniFile::writeTexts(const QList<Entry>& entries)
     QByteArray out;
     for (const QByteArray& l : lines)
         out += l + "\r\n";
-    if (!detail::ReplaceFile(m_path, out).isEmpty())
-        return {WriteFailure(m_path)};
-    return {};
+    return out;
 }
 
 WriteResult IniFile::writeBool(const QByteArray& section, const QByteArray& key, bool value)

@@ -56,6 +56,11 @@ public:
         QByteArray value;
     };
     WriteResult writeTexts(const QList<Entry>& entries);
+
+    // The same rules on the bytes of a file, without the file.
+    static std::optional<QByteArray> readFrom(const QByteArray& content, const QByteArray& section,
+                                              const QByteArray& key);
+    static QByteArray withEntries(const QByteArray& content, const QList<Entry>& entries);
     // Written "1" or "0".
     WriteResult writeBool(const QByteArray& section, const QByteArray& key, bool value);
 

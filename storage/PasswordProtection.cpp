@@ -3,14 +3,18 @@
 
 #include "platform/CredentialStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <sodium.h>
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 namespace ot {
 
@@ -52,31 +56,47 @@ QByteArray RandomBytes(qsizetype count)
     return bytes;
 }
 
-// Everything about the key, behind one lock. The lock is recursive because a
-// credential store waits in a local event loop, where another handler on the
-// same thread might ask for the key; such a nested request gets no key rather
-// than a deadlock.
-struct KeyState
+// What one fetch of the key found out; committed to the state at its end.
+struct LoadedKey
 {
-    std::recursive_mutex mutex;
-    bool loaded = false;
-    bool loading = false;
     QList<QByteArray> keys; // keys[0] seals; every one is tried to open
     QString error;          // why there is no key
     QString location;
     QString notice;
-    std::unique_ptr<CredentialStore> store;
-    QString configFolder;
 
-    void forget()
+    void wipe()
     {
         for (QByteArray& key : keys)
             Wipe(key);
         keys.clear();
+    }
+};
+
+using Waiter = std::pair<QPointer<QObject>, std::function<void()>>;
+
+// Everything about the key, behind one lock. The lock is never held while
+// the credential store is asked: a fetch marks itself `loading`, works on its
+// own copy and commits at the end, so a caller meanwhile (another handler of
+// the window thread, say) gets "still being fetched" instead of waiting.
+struct KeyState
+{
+    std::mutex mutex;
+    bool loaded = false;
+    bool loading = false;
+    quint64 generation = 0; // a fetch that started before a reset commits nothing
+    LoadedKey key;
+    std::shared_ptr<CredentialStore> store;
+    QString configFolder;
+    QList<Waiter> waiters;
+
+    void forget()
+    {
+        key.wipe();
+        key = LoadedKey{};
         loaded = false;
-        error.clear();
-        location.clear();
-        notice.clear();
+        loading = false;
+        ++generation;
+        waiters.clear();
     }
 };
 
@@ -108,20 +128,31 @@ enum class FileKey
 {
     Missing,
     Valid,
-    Damaged
+    Unreadable, // there, but it cannot be read now: it may well hold the key
+    NotAKey     // read, and it is not a key
 };
 
-FileKey ReadKeyFile(const QString& path, QByteArray* key)
+FileKey ReadKeyFile(const QString& path, QByteArray* key, QString* why = nullptr)
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return FileKey::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return FileKey::Damaged;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        return FileKey::Unreadable;
+    }
     QByteArray bytes = file.read(kKeyBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        Wipe(bytes);
+        if (why)
+            *why = file.errorString();
+        return FileKey::Unreadable;
+    }
     if (bytes.size() != kKeyBytes) {
         Wipe(bytes);
-        return FileKey::Damaged;
+        return FileKey::NotAKey;
     }
     if (file.permissions() & kOthers)
         file.setPermissions(kOwnerFile);
@@ -132,6 +163,7 @@ FileKey ReadKeyFile(const QString& path, QByteArray* key)
 
 // Creates the key file with a new key, readable by the user alone from the
 // first byte on: written under another name with mode 0600, then renamed.
+// A file already at `path` is never replaced.
 QString CreateKeyFile(const QString& folder, const QString& path, const QByteArray& key)
 {
     QDir dir(folder);
@@ -158,7 +190,6 @@ QString CreateKeyFile(const QString& folder, const QString& path, const QByteArr
         return error;
     }
     file.close();
-    QFile::remove(path);
     if (!QFile::rename(temporary, path)) {
         QFile::remove(temporary);
         return QStringLiteral("cannot rename %1").arg(Native(temporary));
@@ -166,108 +197,220 @@ QString CreateKeyFile(const QString& folder, const QString& path, const QByteArr
     return {};
 }
 
-// No credential store: the key lives in the key file.
-void UseKeyFile(KeyState& s, const QString& reason)
+// Moves a file that is not a key out of the way, never deleting it: it may
+// be the user's own. Returns the new path, or an empty text.
+QString MoveAside(const QString& path)
 {
-    const QString folder = ConfigFolder(s);
-    const QString path = KeyFile(s);
-    QByteArray key;
-    const FileKey found = ReadKeyFile(path, &key);
-    if (found == FileKey::Valid) {
-        s.keys = {key};
-        s.location = Native(path);
-        Wipe(key);
-        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString target = path + QStringLiteral(".not-a-key-") + stamp +
+                               (n > 0 ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo::exists(target) && QFile::rename(path, target))
+            return target;
     }
-    key = RandomBytes(kKeyBytes);
-    const QString error = CreateKeyFile(folder, path, key);
-    if (!error.isEmpty()) {
-        Wipe(key);
-        s.error = QStringLiteral("Passwords cannot be protected: no credential store could be "
-                                 "reached (%1), and the key file %2 could not be written (%3).")
-                      .arg(reason, Native(path), error);
-        return;
-    }
-    s.keys = {key};
-    s.location = Native(path);
-    Wipe(key);
-    s.notice = QStringLiteral("No credential store could be reached (%1). Your server passwords "
-                              "are therefore protected with a key kept in the file %2, which only "
-                              "your user account can read. Keep this file private, and keep it: "
-                              "without it the saved passwords cannot be read back.")
-                   .arg(reason, Native(path));
-    if (found == FileKey::Damaged)
-        s.notice += QStringLiteral(" The earlier key file was damaged and has been replaced; "
-                                   "passwords saved with it must be entered again.");
+    return {};
 }
 
-void LoadKey(KeyState& s)
+// The inputs and the result of one fetch.
+struct KeyLoad
 {
-    if (!SodiumReady()) {
-        s.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
+    std::shared_ptr<CredentialStore> store;
+    QString folder;
+    QString keyFile;
+    quint64 generation = 0;
+    LoadedKey out;
+    QByteArray toWrite; // the key the store is to keep
+    bool fromFile = false;
+};
+
+// No credential store: the key lives in the key file.
+void UseKeyFile(KeyLoad& l, const QString& reason)
+{
+    const QString path = l.keyFile;
+    QByteArray key;
+    QString why;
+    const FileKey found = ReadKeyFile(path, &key, &why);
+    if (found == FileKey::Valid) {
+        l.out.keys = {key};
+        l.out.location = Native(path);
+        Wipe(key);
         return;
     }
-    if (!s.store)
-        s.store = CreateSystemCredentialStore(kService);
+    if (found == FileKey::Unreadable) {
+        // It may hold the key of every saved password: left alone, and
+        // nothing is protected until it can be read.
+        l.out.error = QStringLiteral("Passwords cannot be protected: no credential store could be "
+                                     "reached (%1), and the key file %2 cannot be read (%3). It "
+                                     "has been left as it is; make it readable and start the "
+                                     "program again.")
+                          .arg(reason, Native(path), why);
+        return;
+    }
+    QString movedTo;
+    if (found == FileKey::NotAKey) {
+        movedTo = MoveAside(path);
+        if (movedTo.isEmpty()) {
+            l.out.error = QStringLiteral("Passwords cannot be protected: no credential store could "
+                                         "be reached (%1), and the file %2 holds no key and could "
+                                         "not be moved aside.")
+                              .arg(reason, Native(path));
+            return;
+        }
+    }
+    key = RandomBytes(kKeyBytes);
+    const QString error = CreateKeyFile(l.folder, path, key);
+    if (!error.isEmpty()) {
+        Wipe(key);
+        l.out.error = QStringLiteral("Passwords cannot be protected: no credential store could be "
+                                     "reached (%1), and the key file %2 could not be written (%3).")
+                          .arg(reason, Native(path), error);
+        return;
+    }
+    l.out.keys = {key};
+    l.out.location = Native(path);
+    Wipe(key);
+    l.out.notice = QStringLiteral("No credential store could be reached (%1). Your server "
+                                  "passwords are therefore protected with a key kept in the file "
+                                  "%2, which only your user account can read. Keep this file "
+                                  "private, and keep it: without it the saved passwords cannot be "
+                                  "read back.")
+                       .arg(reason, Native(path));
+    if (!movedTo.isEmpty())
+        l.out.notice += QStringLiteral(" The earlier key file was damaged (it held no key); it has "
+                                       "been moved to %1. Passwords saved with it must be entered "
+                                       "again.")
+                            .arg(Native(movedTo));
+}
 
-    const CredentialStore::ReadResult read = s.store->readKey(kKeyName);
+// After the store's answer: true when the store holds no key yet and is to
+// keep `l.toWrite`; otherwise the fetch is over.
+bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
+{
     if (read.status == CredentialStore::Status::Found) {
         if (read.secret.size() != kKeyBytes) {
             // Never overwrite what the store holds; use the file instead.
             UseKeyFile(
-                s, QStringLiteral("the key that %1 holds is damaged").arg(s.store->displayName()));
-            return;
+                l, QStringLiteral("the key that %1 holds is damaged").arg(l.store->displayName()));
+            return false;
         }
-        s.keys = {read.secret};
-        s.location = s.store->displayName();
+        l.out.keys = {read.secret};
+        l.out.location = l.store->displayName();
         // A key file left from a run without a store still opens the values
         // saved during that run.
         QByteArray fileKey;
-        if (ReadKeyFile(KeyFile(s), &fileKey) == FileKey::Valid && fileKey != read.secret)
-            s.keys.append(fileKey);
+        if (ReadKeyFile(l.keyFile, &fileKey) == FileKey::Valid && fileKey != read.secret)
+            l.out.keys.append(fileKey);
         Wipe(fileKey);
-        return;
+        return false;
     }
     if (read.status == CredentialStore::Status::Unavailable) {
-        UseKeyFile(s, read.error.isEmpty() ? QStringLiteral("no answer") : read.error);
-        return;
+        UseKeyFile(l, read.error.isEmpty() ? QStringLiteral("no answer") : read.error);
+        return false;
     }
 
     // The store answers but holds no key yet: give it the key file's key when
-    // there is one (so saved values stay readable), else a new one.
-    QByteArray key;
-    const bool fromFile = ReadKeyFile(KeyFile(s), &key) == FileKey::Valid;
-    if (!fromFile)
-        key = RandomBytes(kKeyBytes);
-    const QString error = s.store->writeKey(kKeyName, key);
+    // there is one (so saved values stay readable), else a new one. A key
+    // file that cannot be read now may hold that key: nothing new is made.
+    QString why;
+    const FileKey found = ReadKeyFile(l.keyFile, &l.toWrite, &why);
+    if (found == FileKey::Unreadable) {
+        l.out.error = QStringLiteral("Passwords cannot be protected: the key file %1 cannot be "
+                                     "read (%2). It has been left as it is; make it readable and "
+                                     "start the program again.")
+                          .arg(Native(l.keyFile), why);
+        return false;
+    }
+    l.fromFile = found == FileKey::Valid;
+    if (!l.fromFile)
+        l.toWrite = RandomBytes(kKeyBytes);
+    return true;
+}
+
+void AfterWrite(KeyLoad& l, const QString& error)
+{
     if (!error.isEmpty()) {
-        Wipe(key);
-        UseKeyFile(s, error);
+        Wipe(l.toWrite);
+        UseKeyFile(l, error);
         return;
     }
-    s.keys = {key};
-    s.location = s.store->displayName();
-    Wipe(key);
-    if (fromFile && QFile::remove(KeyFile(s))) {
-        s.notice = QStringLiteral("Your server passwords are now protected by a key kept in %1. "
-                                  "The key file %2 is no longer needed and has been removed.")
-                       .arg(s.store->displayName(), Native(KeyFile(s)));
+    l.out.keys = {l.toWrite};
+    l.out.location = l.store->displayName();
+    Wipe(l.toWrite);
+    // The store keeps the key now; the file's copy is no longer needed.
+    if (l.fromFile && QFile::remove(l.keyFile)) {
+        l.out.notice = QStringLiteral("Your server passwords are now protected by a key kept in "
+                                      "%1. The key file %2 is no longer needed and has been "
+                                      "removed.")
+                           .arg(l.store->displayName(), Native(l.keyFile));
     }
 }
 
-// Takes the lock; true with the state ready, false when the key is being
-// fetched further up this very thread.
-bool Ready(KeyState& s)
+// Marks the state loading and gives a fetch its inputs. Under the lock.
+KeyLoad BeginLoad(KeyState& s)
 {
+    s.loading = true;
+    if (!s.store)
+        s.store = CreateSystemCredentialStore(kService);
+    KeyLoad l;
+    l.store = s.store;
+    l.folder = ConfigFolder(s);
+    l.keyFile = KeyFile(s);
+    l.generation = s.generation;
+    return l;
+}
+
+// Commits a fetch and hands back the waiters to tell. Under the lock.
+QList<Waiter> CommitLoad(KeyState& s, KeyLoad& l)
+{
+    if (l.generation != s.generation) {
+        l.out.wipe();
+        return {};
+    }
+    s.key = std::move(l.out);
+    s.loading = false;
+    s.loaded = true;
+    return std::exchange(s.waiters, {});
+}
+
+void Tell(const QList<Waiter>& waiters)
+{
+    for (const Waiter& w : waiters)
+        if (w.first)
+            w.second();
+}
+
+// The whole fetch, waiting for the store. Called with `lock` held; returns
+// with it held and the state loaded, or false when a fetch is under way.
+bool LoadNow(std::unique_lock<std::mutex>& lock)
+{
+    KeyState& s = State();
     if (s.loaded)
         return true;
     if (s.loading)
         return false;
-    s.loading = true;
-    LoadKey(s);
-    s.loading = false;
-    s.loaded = true;
-    return true;
+    KeyLoad l = BeginLoad(s);
+    lock.unlock();
+    if (!SodiumReady())
+        l.out.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
+    else if (AfterRead(l, l.store->readKey(kKeyName)))
+        AfterWrite(l, l.store->writeKey(kKeyName, l.toWrite));
+    lock.lock();
+    const QList<Waiter> waiters = CommitLoad(s, l);
+    if (!waiters.isEmpty()) {
+        lock.unlock();
+        Tell(waiters);
+        lock.lock();
+    }
+    return s.loaded;
+}
+
+void FinishAsync(const std::shared_ptr<KeyLoad>& l)
+{
+    KeyState& s = State();
+    std::unique_lock lock(s.mutex);
+    const QList<Waiter> waiters = CommitLoad(s, *l);
+    lock.unlock();
+    Tell(waiters);
 }
 
 } // namespace
@@ -277,11 +420,11 @@ std::optional<QByteArray> ProtectPassword(const QByteArray& plain, QString* erro
     if (plain.isEmpty())
         return QByteArray();
     KeyState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (!Ready(s) || s.keys.isEmpty()) {
+    std::unique_lock lock(s.mutex);
+    if (!LoadNow(lock) || s.key.keys.isEmpty()) {
         if (error)
-            *error =
-                s.loading ? QStringLiteral("The password key is still being fetched.") : s.error;
+            *error = s.loading ? QStringLiteral("The password key is still being fetched.")
+                               : s.key.error;
         return std::nullopt;
     }
     QByteArray sealed(kNonceBytes + kMacBytes + plain.size(), Qt::Uninitialized);
@@ -289,7 +432,7 @@ std::optional<QByteArray> ProtectPassword(const QByteArray& plain, QString* erro
     randombytes_buf(out, kNonceBytes);
     crypto_secretbox_easy(out + kNonceBytes, reinterpret_cast<const unsigned char*>(plain.data()),
                           quint64(plain.size()), out,
-                          reinterpret_cast<const unsigned char*>(s.keys.front().constData()));
+                          reinterpret_cast<const unsigned char*>(s.key.keys.front().constData()));
     return QByteArray(kProtectedPasswordMarker) + sealed.toBase64();
 }
 
@@ -314,11 +457,11 @@ QByteArray UnprotectPassword(const QByteArray& stored, bool* lost)
         return {};
     }
     KeyState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (Ready(s)) {
+    std::unique_lock lock(s.mutex);
+    if (LoadNow(lock)) {
         const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
         QByteArray plain(sealed.size() - kNonceBytes - kMacBytes, Qt::Uninitialized);
-        for (const QByteArray& key : s.keys) {
+        for (const QByteArray& key : s.key.keys) {
             if (crypto_secretbox_open_easy(
                     reinterpret_cast<unsigned char*>(plain.data()), in + kNonceBytes,
                     quint64(sealed.size() - kNonceBytes), in,
@@ -334,25 +477,71 @@ QByteArray UnprotectPassword(const QByteArray& stored, bool* lost)
 bool PasswordProtection::ensureKey(QString* error)
 {
     KeyState& s = State();
-    std::lock_guard lock(s.mutex);
-    const bool ready = Ready(s) && !s.keys.isEmpty();
+    std::unique_lock lock(s.mutex);
+    const bool ready = LoadNow(lock) && !s.key.keys.isEmpty();
     if (!ready && error)
-        *error = s.loading ? QStringLiteral("The password key is still being fetched.") : s.error;
+        *error =
+            s.loading ? QStringLiteral("The password key is still being fetched.") : s.key.error;
     return ready;
+}
+
+void PasswordProtection::fetchKey(QObject* context, std::function<void()> done)
+{
+    KeyState& s = State();
+    std::unique_lock lock(s.mutex);
+    if (s.loaded) {
+        lock.unlock();
+        done();
+        return;
+    }
+    s.waiters.append({QPointer<QObject>(context), std::move(done)});
+    if (s.loading)
+        return;
+    auto l = std::make_shared<KeyLoad>(BeginLoad(s));
+    lock.unlock();
+    if (!SodiumReady()) {
+        l->out.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
+        FinishAsync(l);
+        return;
+    }
+    l->store->readKeyAsync(kKeyName, [l](const CredentialStore::ReadResult& read) {
+        if (!AfterRead(*l, read)) {
+            FinishAsync(l);
+            return;
+        }
+        l->store->writeKeyAsync(kKeyName, l->toWrite, [l](const QString& error) {
+            AfterWrite(*l, error);
+            FinishAsync(l);
+        });
+    });
+}
+
+bool PasswordProtection::keyArrived()
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.loaded;
+}
+
+QString PasswordProtection::keyError()
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.loaded && s.key.keys.isEmpty() ? s.key.error : QString();
 }
 
 QString PasswordProtection::takeNotice()
 {
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
-    return std::exchange(s.notice, QString());
+    return std::exchange(s.key.notice, QString());
 }
 
 QString PasswordProtection::keyLocation()
 {
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
-    return s.location;
+    return s.key.location;
 }
 
 QString PasswordProtection::keyFilePath()
@@ -367,7 +556,7 @@ void PasswordProtection::setCredentialStore(std::unique_ptr<CredentialStore> sto
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
     s.forget();
-    s.store = std::move(store);
+    s.store = std::shared_ptr<CredentialStore>(std::move(store));
 }
 
 void PasswordProtection::setConfigFolder(const QString& folder)

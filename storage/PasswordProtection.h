@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
+class QObject;
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,10 +46,22 @@ class PasswordProtection final
 public:
     PasswordProtection() = delete;
 
-    // Fetches the key now, so that the wait on the credential store happens at
-    // start, before any window. True when passwords can be protected;
-    // otherwise `error` says why.
+    // Fetches the key now, waiting for the credential store (for the command
+    // line, which has no window to keep alive). True when passwords can be
+    // protected; otherwise `error` says why. While a fetch started by
+    // fetchKey is under way it does not wait and says so.
     static bool ensureKey(QString* error = nullptr);
+
+    // Fetches the key without waiting (the windows' way): `done` runs on this
+    // thread once the key is there or the fallback has taken over, unless
+    // `context` is gone by then. When the key has already arrived, `done`
+    // runs before this returns; so it may for a store that answers at once.
+    static void fetchKey(QObject* context, std::function<void()> done);
+    // Whether a fetch has ended (with a key or with keyError()).
+    static bool keyArrived();
+    // Why no password can be protected, once the fetch has ended without a
+    // key; empty otherwise.
+    static QString keyError();
 
     // A message the user must read once: where passwords are protected when a
     // key file had to be created because no credential store could be reached.

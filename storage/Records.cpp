@@ -4,6 +4,8 @@
 #include "FileAccess.h"
 #include "PasswordProtection.h"
 
+#include <algorithm>
+
 namespace ot {
 
 const QByteArrayList& ServerColumns()
@@ -110,6 +112,11 @@ QString ProtectFailure(const QString& path, const QString& why)
 
 WriteResult WriteFirstServer(const QString& path, const ServerRecord& record)
 {
+    const TableRows plain{
+        ServerColumns(),
+        {record.ServerName, record.IP, record.Port, record.ModPass, record.RconPass}};
+    if (const QString where = FindLineBreak(plain); !where.isEmpty())
+        return {ProtectFailure(path, where)};
     QString why;
     const std::optional<QByteArray> mod = ProtectPassword(record.ModPass, &why);
     const std::optional<QByteArray> rcon =
@@ -130,16 +137,50 @@ WriteResult WriteFirstServer(const QString& path, const ServerRecord& record)
     return {};
 }
 
-QList<qsizetype> UnprotectServerGrid(TableRows& rows)
+namespace {
+
+// The record reader's trim of a header name: blanks and tabs only.
+QByteArray TrimName(const QByteArray& name)
+{
+    qsizetype b = 0;
+    qsizetype e = name.size();
+    while (b < e && (name[b] == ' ' || name[b] == '\t'))
+        ++b;
+    while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t'))
+        --e;
+    return name.mid(b, e - b);
+}
+
+} // namespace
+
+QList<qsizetype> PasswordColumns(const QByteArrayList& header)
+{
+    QList<qsizetype> columns;
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        const QByteArray name = TrimName(header[c]);
+        if (name.compare("ModPass", Qt::CaseInsensitive) == 0 ||
+            name.compare("RconPass", Qt::CaseInsensitive) == 0)
+            columns.append(c);
+    }
+    return columns;
+}
+
+QList<qsizetype> UnprotectServerGrid(TableRows& rows, QList<StoredCell>* unreadable)
 {
     QList<qsizetype> lostRows;
+    if (rows.isEmpty())
+        return lostRows;
+    const QList<qsizetype> columns = PasswordColumns(rows.front());
     for (qsizetype r = 1; r < rows.size(); ++r) {
         bool rowLost = false;
-        for (const qsizetype c : {kModPassColumn, kRconPassColumn}) {
+        for (const qsizetype c : columns) {
             if (c >= rows[r].size())
                 continue;
             bool lost = false;
-            rows[r][c] = UnprotectPassword(rows[r][c], &lost);
+            const QByteArray stored = rows[r][c];
+            rows[r][c] = UnprotectPassword(stored, &lost);
+            if (lost && unreadable)
+                unreadable->append({r, c, stored});
             rowLost = rowLost || lost;
         }
         if (rowLost)
@@ -148,13 +189,91 @@ QList<qsizetype> UnprotectServerGrid(TableRows& rows)
     return lostRows;
 }
 
-WriteResult WriteServerTable(const QString& path, const TableRows& rows)
+namespace {
+
+bool NamesColumn(const QByteArray& name, const QByteArrayList& columnNames)
 {
+    // The reader splits the header at every comma and knows no quoting there.
+    if (name.contains(',') || name.contains('"'))
+        return false;
+    const QByteArray trimmed = TrimName(name);
+    for (const QByteArray& column : columnNames)
+        if (trimmed.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<TableRows> PrepareRecordRows(const TableRows& rows, const QByteArrayList& columnNames,
+                                           QString* error)
+{
+    if (rows.isEmpty())
+        return rows;
+    qsizetype width = 0;
+    for (const QByteArrayList& row : rows)
+        width = std::max(width, row.size());
+    QList<qsizetype> kept;
+    for (qsizetype c = 0; c < width; ++c) {
+        const QByteArray name = rows.front().value(c);
+        if (NamesColumn(name, columnNames)) {
+            kept.append(c);
+            continue;
+        }
+        qsizetype filled = 0;
+        for (qsizetype r = 1; r < rows.size() && filled == 0; ++r)
+            if (!rows[r].value(c).isEmpty())
+                filled = r;
+        if (filled == 0)
+            continue; // an extra column with nothing in it
+        if (error) {
+            const QString column =
+                name.isEmpty()
+                    ? QStringLiteral("column %1, which has no name in the header line").arg(c + 1)
+                    : QStringLiteral("column %1 (\"%2\"), which is not one of %3")
+                          .arg(c + 1)
+                          .arg(QString::fromLatin1(name),
+                               QString::fromLatin1(columnNames.join(", ")));
+            *error = QStringLiteral("%1 holds a value in %2; the file would not be readable. "
+                                    "Move the value into a named column or remove it, then "
+                                    "save again.")
+                         .arg(RecordName(filled), column);
+        }
+        return std::nullopt;
+    }
+    TableRows out;
+    out.reserve(rows.size());
+    for (const QByteArrayList& row : rows) {
+        QByteArrayList cells;
+        cells.reserve(kept.size());
+        for (const qsizetype c : kept)
+            cells.append(row.value(c));
+        out.append(cells);
+    }
+    return out;
+}
+
+WriteResult WriteServerTable(const QString& path, const TableRows& rows,
+                             const QList<StoredCell>& keep)
+{
+    // A line break is refused before anything is protected, so the message
+    // names the cell as the user sees it.
+    if (const QString where = FindLineBreak(rows); !where.isEmpty())
+        return {ProtectFailure(path, where)};
     TableRows stored = rows;
+    const QList<qsizetype> columns =
+        stored.isEmpty() ? QList<qsizetype>() : PasswordColumns(stored.front());
     for (qsizetype r = 1; r < stored.size(); ++r) {
-        for (const qsizetype c : {kModPassColumn, kRconPassColumn}) {
+        for (const qsizetype c : columns) {
             if (c >= stored[r].size())
                 continue;
+            const auto kept = std::find_if(keep.begin(), keep.end(), [r, c](const StoredCell& k) {
+                return k.row == r && k.column == c;
+            });
+            if (kept != keep.end()) {
+                stored[r][c] = kept->stored;
+                continue;
+            }
             QString why;
             const std::optional<QByteArray> value = ProtectPassword(stored[r][c], &why);
             if (!value)
@@ -162,7 +281,22 @@ WriteResult WriteServerTable(const QString& path, const TableRows& rows)
             stored[r][c] = *value;
         }
     }
-    return WriteTableFile(path, stored);
+    QString why;
+    const std::optional<TableRows> prepared = PrepareRecordRows(stored, ServerColumns(), &why);
+    if (!prepared)
+        return {ProtectFailure(path, why)};
+    return WriteTableFile(path, *prepared);
+}
+
+WriteResult WriteCommandTable(const QString& path, const TableRows& rows)
+{
+    if (const QString where = FindLineBreak(rows); !where.isEmpty())
+        return {ProtectFailure(path, where)};
+    QString why;
+    const std::optional<TableRows> prepared = PrepareRecordRows(rows, CommandColumns(), &why);
+    if (!prepared)
+        return {ProtectFailure(path, why)};
+    return WriteTableFile(path, *prepared);
 }
 
 } // namespace ot

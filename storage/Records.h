@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The records of the server list and the command lists, read
 // through ReadRecordTable and written through the table writers.
 namespace ot {
@@ -80,19 +82,39 @@ const ServerRecord* FindServer(const QList<ServerRecord>& servers, const QByteAr
 // protected or the file cannot be written.
 WriteResult WriteFirstServer(const QString& path, const ServerRecord& record);
 
-// The password columns of the list window's servers grid (3 and 4, counted
-// from 0, in every row after the header row).
-inline constexpr qsizetype kModPassColumn = 3;
-inline constexpr qsizetype kRconPassColumn = 4;
+// The columns of a server grid whose header names ModPass or RconPass
+// (letter case and surrounding blanks aside), wherever they stand.
+QList<qsizetype> PasswordColumns(const QByteArrayList& header);
 
-// Unprotects the password cells of a grid read with ReadTableFile, in place.
-// Returns the rows (indices into `rows`) whose password could not be
-// recovered; those cells are emptied.
-QList<qsizetype> UnprotectServerGrid(TableRows& rows);
+// A password cell whose stored value this run could not read: where it is
+// (row of the grid rows, header being row 0; column) and the stored value.
+struct StoredCell
+{
+    qsizetype row = 0;
+    qsizetype column = 0;
+    QByteArray stored;
+};
+
+// Unprotects the password cells of a grid read with ReadTableFile, in place;
+// the password columns are found by their header names. Returns the rows
+// whose password could not be recovered; those cells are emptied, and their
+// stored values are added to `unreadable` when it is given.
+QList<qsizetype> UnprotectServerGrid(TableRows& rows, QList<StoredCell>* unreadable = nullptr);
 
 // Protects the password cells of `rows` and writes them with WriteTableFile:
-// the list window's servers Save. Nothing is written if a password cannot be
-// protected.
-WriteResult WriteServerTable(const QString& path, const TableRows& rows);
+// the list window's servers Save. A cell listed in `keep` is written back as
+// its stored value, byte for byte. Nothing is written if a password cannot be
+// protected or the file would not read back (see PrepareRecordRows).
+WriteResult WriteServerTable(const QString& path, const TableRows& rows,
+                             const QList<StoredCell>& keep = {});
+// The list window's commands Save: WriteTableFile after PrepareRecordRows.
+WriteResult WriteCommandTable(const QString& path, const TableRows& rows);
+
+// Grid rows made fit for a record file that ReadRecordTable reads with
+// `columnNames`: a column the header does not name, or names wrongly, is
+// dropped when it is empty in every record; otherwise nothing comes back and
+// `error` names the record and the column to mend.
+std::optional<TableRows> PrepareRecordRows(const TableRows& rows, const QByteArrayList& columnNames,
+                                           QString* error);
 
 } // namespace ot

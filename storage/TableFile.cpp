@@ -141,16 +141,23 @@ TableReadResult ReadTableFile(const QString& path)
         result.error = ReadFailure(path, error);
         return result;
     }
+    result.rows = ParseTableFile(*bytes);
+    return result;
+}
+
+TableRows ParseTableFile(const QByteArray& bytes)
+{
+    TableRows rows;
     qsizetype columns = 0;
-    for (const QByteArray& line : detail::SplitFileLines(*bytes)) {
-        result.rows.append(SplitTableLine(line));
-        columns = std::max(columns, result.rows.back().size());
+    for (const QByteArray& line : detail::SplitFileLines(bytes)) {
+        rows.append(SplitTableLine(line));
+        columns = std::max(columns, rows.back().size());
     }
-    for (QByteArrayList& row : result.rows) {
+    for (QByteArrayList& row : rows) {
         while (row.size() < columns)
             row.append(QByteArray());
     }
-    return result;
+    return rows;
 }
 
 QByteArray QuoteTableField(const QByteArray& value)
@@ -164,8 +171,38 @@ QByteArray QuoteTableField(const QByteArray& value)
     return field;
 }
 
-WriteResult WriteTableFile(const QString& path, const TableRows& rows)
+QString RecordName(qsizetype row)
 {
+    return row == 0 ? QStringLiteral("the header line") : QStringLiteral("record %1").arg(row);
+}
+
+QString FindLineBreak(const TableRows& rows)
+{
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const QByteArray& value = rows[r][c];
+            if (!value.contains('\r') && !value.contains('\n'))
+                continue;
+            const QByteArray name = r > 0 && c < rows[0].size() ? rows[0][c] : QByteArray();
+            const QString column =
+                name.isEmpty() || name.contains('\r') || name.contains('\n')
+                    ? QStringLiteral("column %1").arg(c + 1)
+                    : QStringLiteral("column %1 (%2)").arg(c + 1).arg(QString::fromLatin1(name));
+            return QStringLiteral("%1, %2 holds a line break, which would split the record. "
+                                  "Remove it and save again.")
+                .arg(RecordName(r), column);
+        }
+    }
+    return {};
+}
+
+std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error)
+{
+    if (const QString where = FindLineBreak(rows); !where.isEmpty()) {
+        if (error)
+            *error = where;
+        return std::nullopt;
+    }
     qsizetype columns = 0;
     for (const QByteArrayList& row : rows)
         columns = std::max(columns, row.size());
@@ -178,7 +215,23 @@ WriteResult WriteTableFile(const QString& path, const TableRows& rows)
         }
         out.append("\r\n");
     }
-    const QString error = detail::ReplaceFile(path, out);
+    // A first value that begins with a byte-order mark would lose it on
+    // reading: quoted, the mark is inside the value, not at the file's start.
+    // Such a value holds no quote or comma, so it was written unchanged.
+    if (out.startsWith("\xEF\xBB\xBF")) {
+        const qsizetype n = rows[0][0].size();
+        out = '"' + out.left(n) + '"' + out.mid(n);
+    }
+    return out;
+}
+
+WriteResult WriteTableFile(const QString& path, const TableRows& rows)
+{
+    QString why;
+    const std::optional<QByteArray> out = FormatTableFile(rows, &why);
+    if (!out)
+        return {QStringLiteral("Cannot save \"%1\": %2").arg(detail::FullPath(path), why)};
+    const QString error = detail::ReplaceFile(path, *out);
     if (!error.isEmpty())
         return {QStringLiteral("Cannot create file \"%1\". %2").arg(detail::FullPath(path), error)};
     return {};
@@ -186,22 +239,30 @@ WriteResult WriteTableFile(const QString& path, const TableRows& rows)
 
 RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames)
 {
-    RecordTableResult result;
     if (!QFileInfo::exists(path))
-        return result;
+        return {};
     QString error;
     const std::optional<QByteArray> bytes = detail::ReadWholeFile(path, &error);
     if (!bytes) {
+        RecordTableResult result;
         result.error = ReadFailure(path, error);
         return result;
     }
-    QByteArrayList lines = detail::SplitFileLines(*bytes);
+    return ParseRecordTable(*bytes, columnNames, path);
+}
+
+RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList& columnNames,
+                                   const QString& path)
+{
+    RecordTableResult result;
+    QByteArrayList lines = detail::SplitFileLines(bytes);
     lines.removeIf([](const QByteArray& line) { return line.isEmpty(); });
     if (lines.isEmpty())
         return result;
 
     // Header: where each asked column sits in the file, -1 when absent.
-    const QString full = detail::FullPath(path);
+    // Named only in an error: no file-system call for a file that reads well.
+    const auto full = [&path] { return detail::FullPath(path); };
     QList<qsizetype> position(columnNames.size(), -1);
     const QByteArrayList names = lines.front().split(',');
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -209,7 +270,7 @@ RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& col
         if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
             name = name.mid(1, name.size() - 2);
         if (name.isEmpty()) {
-            result.error = full + QStringLiteral(": Error processing first line of CSV file");
+            result.error = full() + QStringLiteral(": Error processing first line of CSV file");
             return result;
         }
         qsizetype column = -1;
@@ -221,9 +282,9 @@ RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& col
         }
         if (column < 0) {
             result.error =
-                full + QStringLiteral(": ProcessCsvHeaderRow: Field %1 found in file, but "
-                                      "not in field definitions")
-                           .arg(QString::fromLatin1(name));
+                full() + QStringLiteral(": ProcessCsvHeaderRow: Field %1 found in file, but "
+                                        "not in field definitions")
+                             .arg(QString::fromLatin1(name));
             return result;
         }
         if (position[column] < 0)

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The comma-separated table files under data/: servers.db,
 // RconCmds.db, ModCmds.db, VoteTypes.db, GearTypes.db. Text is 8-bit bytes,
 // used without any character-set conversion. No reader or writer creates the
@@ -31,11 +33,24 @@ struct TableReadResult
 // calculators. The number of columns is that of the longest line; shorter
 // rows are filled with empty cells; an empty line is a row of empty cells.
 TableReadResult ReadTableFile(const QString& path);
+// The same rows from the bytes of a file.
+TableRows ParseTableFile(const QByteArray& bytes);
 
 // Writes every row, header first, each with as many fields as the longest
-// row, lines ended by CR LF, and replaces the file. On failure the old file
-// stays and the error holds the platform's description.
+// row, lines ended by CR LF, and replaces the file. A value holding CR or LF
+// would end its record early: such rows are refused, naming the record and
+// the column, and nothing is written. On failure the old file stays and the
+// error says why.
 WriteResult WriteTableFile(const QString& path, const TableRows& rows);
+// The bytes WriteTableFile writes; nothing when a value holds a line break,
+// with `error` naming where.
+std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error = nullptr);
+
+// The first line break in the cells of `rows`: the text that names its
+// record and column for a message, or an empty text when there is none.
+QString FindLineBreak(const TableRows& rows);
+// "the header line" for row 0, "record N" for row N.
+QString RecordName(qsizetype row);
 
 // One field as WriteTableFile writes it: quotes doubled; enclosed in quotes
 // when it holds a comma or a quote; an empty value becomes "".
@@ -63,5 +78,8 @@ struct RecordTableResult
 // cannot be recovered reads as empty and is listed in lostPasswordColumns.
 // Every value is cut to kRecordValueLimit characters.
 RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames);
+// The same from the bytes of a file; `path` only names it in messages.
+RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList& columnNames,
+                                   const QString& path);
 
 } // namespace ot

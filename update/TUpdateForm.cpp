@@ -267,19 +267,22 @@ void TUpdateForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    // A window the start-up check opened is a required update: closing it
+    // ends the program, whatever other window is shown meanwhile.
+    const bool openedAtStart = std::exchange(m_waitingForClose, false);
     TMainForm* main = App().mainForm;
-    if (main && main->isVisible()) {
+    if (!openedAtStart && main && main->isVisible()) {
         main->show();
         main->activateWindow();
     } else {
-        // Opened at start: a required update is installed or the program
-        // ends, and a running download ends with it.
+        // A required update is installed or the program ends, and a running
+        // download ends with it.
         m_client.abortDownload();
         DownloadTimer->stop();
         if (TConnectForm* connectForm = App().connectForm)
             connectForm->close();
     }
-    if (std::exchange(m_waitingForClose, false))
+    if (openedAtStart)
         finishStartup(true);
 }
 

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 
 #include "SimServer.h"
+#include "platform/CredentialStore.h"
 #include "platform/SoundPlayer.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
@@ -21,6 +23,22 @@
 
 namespace ot::test {
 
+// A credential store that can't be reached: the password key then lives in
+// a key file under the test's own configuration folder, never the user's.
+class NoCredentialStore final : public CredentialStore
+{
+public:
+    ReadResult readKey(const QString&) override
+    {
+        return {Status::Unavailable, {}, QStringLiteral("no store in tests")};
+    }
+    QString writeKey(const QString&, const QByteArray&) override
+    {
+        return QStringLiteral("no store in tests");
+    }
+    QString displayName() const override { return QStringLiteral("no store"); }
+};
+
 // A program folder in a temporary directory with the shipped tables, a server
 // list written by the test, the windows created as the program creates them,
 // and a dialog script.
@@ -35,6 +53,10 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
                                     dataPath() + QLatin1Char('/') + QLatin1String(table)));
         SetProgramFolder(m_dir.path());
+        // The windows fetch the password key at once: never the user's own.
+        ASSERT_TRUE(m_keyDir.isValid());
+        PasswordProtection::setCredentialStore(std::make_unique<NoCredentialStore>());
+        PasswordProtection::setConfigFolder(m_keyDir.path());
         ui::App() = ui::AppContext{};
         ui::App().settings.receiveTimeoutMs = 300;
     }
@@ -48,6 +70,8 @@ protected:
         m_connect.reset();
         ui::App() = ui::AppContext{};
         SetProgramFolder(QString());
+        PasswordProtection::setConfigFolder(QString());
+        PasswordProtection::setCredentialStore(nullptr);
     }
 
     QString dataPath() const { return m_dir.path() + QStringLiteral("/data"); }
@@ -91,6 +115,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_keyDir;
     ScriptedDialogs m_dialogs;
     std::vector<std::unique_ptr<sim::SimServer>> m_servers;
     std::unique_ptr<ui::TConnectForm> m_connect;

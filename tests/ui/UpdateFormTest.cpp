@@ -200,9 +200,9 @@ TEST_F(UpdateFormTest, StartupCheckAnnouncesOnlyARequiredNewerRelease)
                   QString::fromLatin1(ReleaseDescriptor::parse(c.descriptor).version))
             << c.name;
         // The buttons are set from the passwords once the check is over; a
-        // window opened at start keeps them as they were until it closes.
-        EXPECT_EQ(modEnabled(), c.shown) << c.name;
-        EXPECT_TRUE(rconEnabled()) << c.name;
+        // window opened at start keeps them waiting until it closes.
+        EXPECT_FALSE(modEnabled()) << c.name;
+        EXPECT_EQ(rconEnabled(), !c.shown) << c.name;
         if (!c.shown)
             continue;
         EXPECT_EQ(m_update->windowModality(), Qt::ApplicationModal);
@@ -326,6 +326,36 @@ TEST_F(UpdateFormTest, CheckOnRequestShowsTheReleaseOrThatThereIsNone)
     m_update->close();
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_EQ(m_connectCloses.closes, 0);
+}
+
+TEST_F(UpdateFormTest, ConnectButtonsWaitForTheStartupCheck)
+{
+    writeServers({{"Srv", "127.0.0.1", "27960", "mp", "rp"}});
+    serveDescriptor(Descriptor(kNewer, " No "));
+    startProgram(false);
+    m_connect->show();
+    ASSERT_TRUE(m_update->checkRunning());
+    auto* wait = connectChild<QLabel>("Wait_Label");
+    EXPECT_FALSE(modEnabled());
+    EXPECT_FALSE(rconEnabled());
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_TRUE(wait->text().contains(QStringLiteral("update check")));
+    // Clicking a button that waits connects nothing.
+    m_connect->Rcon_Conn_BtnClick();
+    EXPECT_FALSE(m_main->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return !m_update->checkRunning(); }, 15000));
+    EXPECT_TRUE(modEnabled());
+    EXPECT_TRUE(rconEnabled());
+    EXPECT_FALSE(wait->isVisible());
+
+    // A window the start-up check opened ends the program on close, even
+    // while another window is shown over the connect window.
+    serveDescriptor(Descriptor(kNewer, " Yes "));
+    startProgram();
+    ASSERT_TRUE(m_update->isVisible());
+    m_main->show();
+    m_update->close();
+    EXPECT_EQ(m_connectCloses.closes, 1);
 }
 
 TEST_F(UpdateFormTest, ClosingTheWindowOpenedAtStartEndsTheProgram)

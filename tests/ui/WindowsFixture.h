@@ -14,22 +14,6 @@
 
 namespace ot::test {
 
-// A credential store that can't be reached: the password key then lives in
-// a key file under the test's own configuration folder, never the user's.
-class NoCredentialStore final : public CredentialStore
-{
-public:
-    ReadResult readKey(const QString&) override
-    {
-        return {Status::Unavailable, {}, QStringLiteral("no store in tests")};
-    }
-    QString writeKey(const QString&, const QByteArray&) override
-    {
-        return QStringLiteral("no store in tests");
-    }
-    QString displayName() const override { return QStringLiteral("no store"); }
-};
-
 // Counts the close requests a window receives.
 class CloseCounter final : public QObject
 {

@@ -2,6 +2,7 @@
 #include "TConnectForm.h"
 
 #include "protocol/TextHelpers.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ot::ui {
 
@@ -134,6 +137,12 @@ void TConnectForm::buildLayout()
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    m_waitLabel = new QLabel(this);
+    m_waitLabel->setObjectName(QStringLiteral("Wait_Label"));
+    m_waitLabel->setTextFormat(Qt::PlainText);
+    m_waitLabel->setWordWrap(true);
+    m_waitLabel->setContentsMargins(8, 0, 8, 0);
+    root->addWidget(m_waitLabel);
     root->addLayout(buttons);
 
     connect(m_svrsCB, &QComboBox::activated, this, &TConnectForm::SvrsCBChange);
@@ -162,11 +171,91 @@ void TConnectForm::FormCreate()
         }
     }
     BalloonHints::install(kHintDisplayMs);
+    // The credential store may take its time (or prompt to unlock): the
+    // fetch starts now, without waiting, so reading the list below does not
+    // wait for it either; the window shows at once and the buttons wait.
+    PasswordProtection::fetchKey(this, [] {});
+    m_listReadWithoutKey = !PasswordProtection::keyArrived();
     const ServerListResult result = m_servers.load(DataFilePath(QLatin1String(kServersFile)));
     if (!result.ok())
         Dialogs::instance().error(nullptr, result.error);
-    else if (!result.lostPasswordMessage().isEmpty())
-        Dialogs::instance().message(nullptr, result.lostPasswordMessage(), Dialogs::Icon::Warning);
+    else
+        m_lostPasswordNotice = result.lostPasswordMessage();
+    showWaiting();
+    PasswordProtection::fetchKey(this, [this] { keyArrived(); });
+}
+
+void TConnectForm::keyArrived()
+{
+    if (std::exchange(m_keyArrived, true))
+        return;
+    if (m_listReadWithoutKey) {
+        // Read before the key was there: the passwords read again now.
+        const QString path = DataFilePath(QLatin1String(kServersFile));
+        const QByteArray shown = m_svrsCB->currentText().toLatin1();
+        const ServerListResult result = m_servers.load(path);
+        m_lostPasswordNotice = result.ok() ? result.lostPasswordMessage() : QString();
+        if (m_shownOnce) {
+            refillServerBox();
+            const int index = m_svrsCB->findText(QString::fromLatin1(shown), Qt::MatchExactly);
+            if (index > 0) {
+                m_svrsCB->setCurrentIndex(index);
+                m_servers.selectByName(shown);
+                showCurrentRecord();
+            }
+        }
+    }
+    if (!m_lostPasswordNotice.isEmpty())
+        Dialogs::instance().message(isVisible() ? this : nullptr,
+                                    std::exchange(m_lostPasswordNotice, QString()),
+                                    Dialogs::Icon::Warning);
+    openGateIfReady();
+}
+
+void TConnectForm::updateCheckDone(bool completed)
+{
+    if (std::exchange(m_updateDone, true))
+        return;
+    m_updateCompleted = completed;
+    openGateIfReady();
+}
+
+void TConnectForm::showWaiting()
+{
+    QStringList waits;
+    if (!m_keyArrived)
+        waits.append(QStringLiteral("the password key from the credential store"));
+    if (!m_updateDone)
+        waits.append(QStringLiteral("the update check"));
+    const QString text =
+        QStringLiteral("Please wait for %1.").arg(waits.join(QStringLiteral(" and ")));
+    m_waitLabel->setText(text);
+    m_waitLabel->setVisible(!m_gateOpen);
+    for (QPushButton* b : {m_modConnBtn, m_rconConnBtn}) {
+        b->setEnabled(false);
+        b->setToolTip(text);
+    }
+    m_mngSvrsLabel->setEnabled(m_keyArrived);
+}
+
+void TConnectForm::openGateIfReady()
+{
+    if (m_gateOpen || !m_shownOnce || !m_keyArrived || !m_updateDone) {
+        if (!m_gateOpen && m_svrsCB)
+            showWaiting();
+        return;
+    }
+    m_gateOpen = true;
+    m_waitLabel->hide();
+    m_mngSvrsLabel->setEnabled(true);
+    for (QPushButton* b : {m_modConnBtn, m_rconConnBtn}) {
+        b->setToolTip(QString());
+        b->setEnabled(true);
+    }
+    // A failed check or folder removal leaves both buttons as they were at
+    // creation: enabled until a server is picked.
+    if (m_updateCompleted)
+        setConnectButtonsFromPasswords();
 }
 
 void TConnectForm::refillServerBox()
@@ -205,18 +294,19 @@ void TConnectForm::showEvent(QShowEvent* event)
 void TConnectForm::FormShow()
 {
     refillServerBox();
-    if (!removeLeftoverInstaller())
+    if (!removeLeftoverInstaller()) {
+        updateCheckDone(false);
         return;
-    // The start-up update check answers later: the buttons are set once it is
-    // over, and not at all when it failed.
+    }
+    // The start-up update check answers later; the buttons wait for it.
     if (TUpdateForm* update = App().updateForm) {
         update->CheckUpdateAtStartup([self = QPointer<TConnectForm>(this)](bool completed) {
-            if (self && completed)
-                self->setConnectButtonsFromPasswords();
+            if (self)
+                self->updateCheckDone(completed);
         });
         return;
     }
-    setConnectButtonsFromPasswords();
+    updateCheckDone(true);
 }
 
 bool TConnectForm::removeLeftoverInstaller()
@@ -273,9 +363,11 @@ void TConnectForm::SvrsCBChange(int index)
     const QByteArray name = m_svrsCB->itemText(index).toLatin1();
     m_servers.selectByName(name);
     showCurrentRecord();
+    setIpFieldNormal();
+    if (!m_gateOpen)
+        return;
     m_modConnBtn->setEnabled(!m_modPassEdit->text().isEmpty());
     m_rconConnBtn->setEnabled(!m_rconPassEdit->text().isEmpty());
-    setIpFieldNormal();
 }
 
 void TConnectForm::setIpFieldNormal()
@@ -288,6 +380,10 @@ void TConnectForm::setIpFieldNormal()
 
 void TConnectForm::MngSvrs_LabelClick()
 {
+    // The list window shows and saves passwords: it waits for the key. The
+    // link looks disabled meanwhile.
+    if (!m_keyArrived)
+        return;
     // The list window comes with its own module; until it exists the link
     // has nothing to open.
     if (QWidget* list = App().listForm)
@@ -296,6 +392,8 @@ void TConnectForm::MngSvrs_LabelClick()
 
 void TConnectForm::connectInMode(ConnectionMode mode)
 {
+    if (!m_gateOpen)
+        return;
     const QByteArray ip = m_ipEdit->text().toLatin1();
     if (!IsValidIPv4(ip)) {
         QPalette palette = m_ipEdit->palette();

@@ -32,6 +32,10 @@ public:
 
     QComboBox* serverBox() const { return m_svrsCB; }
 
+    // Whether the connect buttons still wait: for the password key and for
+    // the start-up update check.
+    bool waitingAtStart() const { return !m_gateOpen; }
+
     // Handlers, public so the other windows and tests reach them.
     void SvrsCBChange(int index);
     void MngSvrs_LabelClick();
@@ -57,10 +61,23 @@ private:
     void setIpFieldNormal();
     void connectInMode(ConnectionMode mode);
     bool removeLeftoverInstaller();
+    void keyArrived();
+    void updateCheckDone(bool completed);
+    void openGateIfReady();
+    void showWaiting();
 
     ServerTable m_servers;
     bool m_createdOk = true;
     bool m_shownOnce = false;
+    // The start-up gate: nothing connects before the key that unlocks the
+    // stored passwords is there and the start-up update check is over.
+    bool m_keyArrived = false;
+    bool m_listReadWithoutKey = false;
+    bool m_updateDone = false;
+    bool m_updateCompleted = false; // the check ran to its end: set the buttons
+    bool m_gateOpen = false;
+    QString m_lostPasswordNotice;
+    QLabel* m_waitLabel = nullptr;
     QComboBox* m_svrsCB = nullptr;
     QLineEdit* m_ipEdit = nullptr;
     QLineEdit* m_portEdit = nullptr;

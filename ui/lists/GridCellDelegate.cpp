@@ -2,19 +2,25 @@
 #include "GridCellDelegate.h"
 
 #include "TableGridModel.h"
-#include "ui/common/Latin1Validator.h"
+#include "ui/common/SingleLineValidator.h"
 
 #include <QLineEdit>
 
 namespace ot::ui {
 
 QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                        const QModelIndex&) const
+                                        const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("CellEditor"));
     editor->setFrame(false);
-    editor->setValidator(new Latin1Validator(editor));
+    auto* validator = new SingleLineValidator(editor);
+    auto* self = const_cast<GridCellDelegate*>(this);
+    validator->setOnRefused([self] { emit self->lineBreakRefused(); });
+    editor->setValidator(validator);
+    const auto* model = qobject_cast<const TableGridModel*>(index.model());
+    if (model && model->isPasswordColumn(index.column()))
+        editor->setEchoMode(QLineEdit::Password);
     return editor;
 }
 

@@ -6,9 +6,9 @@
 namespace ot::ui {
 
 // Draws a list grid's cells, a password cell as one "*" per character, and
-// gives every cell a one-line editor that takes only one-byte characters.
-// The editor of a password cell shows the plain text: it is the one place
-// where the user reads and corrects it.
+// gives every cell a one-line editor that takes only one-byte characters and
+// no line break. The editor of a password cell echoes masked characters like
+// every other password field, and gives nothing to copy.
 class GridCellDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -17,6 +17,10 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+
+signals:
+    // An editor refused a line break inside its text.
+    void lineBreakRefused();
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

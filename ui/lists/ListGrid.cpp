@@ -13,7 +13,9 @@ ListGrid::ListGrid(TableGridModel* model, const QList<int>& columnWidths, QWidge
     : QTableView(parent), m_model(model), m_columnWidths(columnWidths)
 {
     setModel(model);
-    setItemDelegate(new GridCellDelegate(this));
+    auto* delegate = new GridCellDelegate(this);
+    connect(delegate, &GridCellDelegate::lineBreakRefused, this, &ListGrid::lineBreakRefused);
+    setItemDelegate(delegate);
     setAlternatingRowColors(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -27,6 +27,10 @@ public:
     // open: a Save while the user is typing saves what is typed.
     void commitEdit();
 
+signals:
+    // A cell editor refused a line break inside its text.
+    void lineBreakRefused();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -45,6 +45,10 @@ TListForm::TListForm(QWidget* parent) : QDialog(parent)
     m_savedLabelTimer.setInterval(1800);
     connect(&m_savedLabelTimer, &QTimer::timeout, this, &TListForm::SavedLabel_TimerTimer);
     wireMenuActions();
+    connect(SvrsGrid, &ListGrid::lineBreakRefused, this,
+            [this] { showLineBreakRefused(SvrMessage_Label); });
+    connect(CmdsGrid, &ListGrid::lineBreakRefused, this,
+            [this] { showLineBreakRefused(CmdMessage_Label); });
 }
 
 TListForm::~TListForm() = default;
@@ -110,8 +114,13 @@ void TListForm::FormShow()
         Dialogs::instance().error(this, servers.error);
         return;
     }
-    const QList<qsizetype> lostRows = UnprotectServerGrid(servers.rows);
-    m_serversModel->setRows(servers.rows);
+    // A password this run cannot read shows empty and, unless the user types
+    // a new one, is saved back exactly as it was stored.
+    QList<StoredCell> unreadable;
+    const QList<qsizetype> lostRows = UnprotectServerGrid(servers.rows, &unreadable);
+    m_serversModel->setRows(servers.rows, unreadable);
+    SvrMessage_Label->hide();
+    CmdMessage_Label->hide();
     SvrsGrid->setCurrentCell(0, 0);
 
     if (!loadCommandsGrid())
@@ -217,7 +226,8 @@ void TListForm::SvrList_SaveList_BtnClick()
     SvrsGrid->commitEdit();
     // The password columns are protected on the way out; the file never
     // holds them in the clear.
-    const WriteResult result = WriteServerTable(ServersPath(), m_serversModel->rows());
+    const WriteResult result =
+        WriteServerTable(ServersPath(), m_serversModel->rows(), m_serversModel->storedCells());
     if (!result.ok()) {
         Dialogs::instance().error(this, result.error);
         return;
@@ -228,7 +238,7 @@ void TListForm::SvrList_SaveList_BtnClick()
 void TListForm::CmdList_SaveList_BtnClick()
 {
     CmdsGrid->commitEdit();
-    const WriteResult result = WriteTableFile(commandFileOfMode(), m_commandsModel->rows());
+    const WriteResult result = WriteCommandTable(commandFileOfMode(), m_commandsModel->rows());
     if (!result.ok()) {
         Dialogs::instance().error(this, result.error);
         return;
@@ -244,10 +254,20 @@ void TListForm::showSaved(QLabel* label)
         m_savedLabelTimer.start();
 }
 
+void TListForm::showLineBreakRefused(QLabel* label)
+{
+    label->setText(QStringLiteral("A value cannot hold a line break; it was not taken."));
+    label->show();
+    if (!m_savedLabelTimer.isActive())
+        m_savedLabelTimer.start();
+}
+
 void TListForm::SavedLabel_TimerTimer()
 {
     SvrListSaved_Label->hide();
     CmdListSaved_Label->hide();
+    SvrMessage_Label->hide();
+    CmdMessage_Label->hide();
     m_savedLabelTimer.stop();
 }
 

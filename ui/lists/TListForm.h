@@ -79,6 +79,7 @@ public:
     HintIcon* KeyAssign_Info_Image = nullptr;
     QLabel* KeyAssign_Label = nullptr;
     QLabel* SvrListSaved_Label = nullptr;
+    QLabel* SvrMessage_Label = nullptr;
     QLabel* SvrChanges_Label = nullptr;
     QPushButton* SvrList_SaveList_Btn = nullptr;
     QPushButton* ListForm_CloseBtn1 = nullptr;
@@ -91,6 +92,7 @@ public:
     HintIcon* KeyAssign_Info_Image2 = nullptr;
     QLabel* KeyAssign_Label2 = nullptr;
     QLabel* CmdListSaved_Label = nullptr;
+    QLabel* CmdMessage_Label = nullptr;
     QLabel* CmdChanges_Label = nullptr;
     QPushButton* CmdList_SaveList_Btn = nullptr;
     QPushButton* ListForm_CloseBtn2 = nullptr;
@@ -115,6 +117,7 @@ private:
     void removeRow(ListGrid* grid, const QString& refusal, const QString& caption,
                    const QString& question);
     void showSaved(QLabel* label);
+    void showLineBreakRefused(QLabel* label);
 
     TableGridModel* m_serversModel = nullptr;
     TableGridModel* m_commandsModel = nullptr;

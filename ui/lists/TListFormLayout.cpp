@@ -40,6 +40,19 @@ QLabel* SavedLabel(const char* name, const QString& text, QWidget* parent)
     return label;
 }
 
+// The page's message area: what a grid editor refused, and why.
+QLabel* MessageLabel(const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
 QPushButton* Button(const char* name, const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -94,7 +107,7 @@ QWidget* TListForm::buildServersPage()
     SvrList_GB->setObjectName(QStringLiteral("SvrList_GB"));
     auto* box = new QVBoxLayout(SvrList_GB);
     m_serversModel = new TableGridModel(ServerColumns(), this);
-    m_serversModel->setPasswordColumns({int(kModPassColumn), int(kRconPassColumn)});
+    m_serversModel->setPasswordColumnNames({"ModPass", "RconPass"});
     SvrsGrid = new ListGrid(m_serversModel, {220, 110, 75, 126, 126}, SvrList_GB);
     SvrsGrid->setObjectName(QStringLiteral("SvrsGrid"));
     box->addWidget(SvrsGrid, 1);
@@ -111,12 +124,14 @@ QWidget* TListForm::buildServersPage()
     KeyAssign_Label->setObjectName(QStringLiteral("KeyAssign_Label"));
     SvrListSaved_Label =
         SavedLabel("SvrListSaved_Label", QStringLiteral("Server List Saved To Database"), page);
+    SvrMessage_Label = MessageLabel("SvrMessage_Label", page);
     for (QWidget* w : std::initializer_list<QWidget*>{AddSrv_Image, EditSrv_Image, DelSrv_Image})
         tools->addWidget(w);
     tools->addSpacing(16);
     tools->addWidget(KeyAssign_Info_Image);
     tools->addWidget(KeyAssign_Label);
     tools->addStretch(1);
+    tools->addWidget(SvrMessage_Label);
     tools->addWidget(SvrListSaved_Label);
     box->addLayout(tools);
     layout->addWidget(SvrList_GB, 1);
@@ -174,6 +189,7 @@ QWidget* TListForm::buildCommandsPage()
     KeyAssign_Label2->setObjectName(QStringLiteral("KeyAssign_Label2"));
     CmdListSaved_Label =
         SavedLabel("CmdListSaved_Label", QStringLiteral("Command List Saved To Database"), page);
+    CmdMessage_Label = MessageLabel("CmdMessage_Label", page);
     for (QWidget* w : std::initializer_list<QWidget*>{AddCmd_Image, EditCmd_Image, DelCmd_Image})
         tools->addWidget(w);
     tools->addSpacing(16);
@@ -181,6 +197,7 @@ QWidget* TListForm::buildCommandsPage()
     tools->addWidget(KeyAssign_Info_Image2);
     tools->addWidget(KeyAssign_Label2);
     tools->addStretch(1);
+    tools->addWidget(CmdMessage_Label);
     tools->addWidget(CmdListSaved_Label);
     box->addLayout(tools);
     layout->addWidget(CmdList_GB, 1);

@@ -11,7 +11,16 @@ TableGridModel::TableGridModel(QByteArrayList standardHeader, QObject* parent)
 {
 }
 
-void TableGridModel::setRows(const TableRows& rows)
+namespace {
+
+bool SameName(const QByteArray& a, const QByteArray& b)
+{
+    return a.trimmed().compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void TableGridModel::setRows(const TableRows& rows, const QList<StoredCell>& unreadable)
 {
     beginResetModel();
     m_header = rows.isEmpty() ? QByteArrayList() : rows.front();
@@ -21,12 +30,30 @@ void TableGridModel::setRows(const TableRows& rows)
         columns = std::max(columns, row.size());
     m_columns = int(columns);
     // A header shorter than the grid would be saved with empty names, which
-    // no reader accepts: the missing names are the standard ones.
+    // no reader accepts: the missing names are the standard ones the header
+    // lacks, in their order.
+    QByteArrayList missing;
+    for (const QByteArray& name : std::as_const(m_standardHeader)) {
+        if (std::none_of(m_header.begin(), m_header.end(),
+                         [&name](const QByteArray& h) { return SameName(h, name); }))
+            missing.append(name);
+    }
     for (qsizetype c = m_header.size(); c < m_columns; ++c)
-        m_header.append(c < m_standardHeader.size() ? m_standardHeader[c] : QByteArray());
+        m_header.append(missing.isEmpty() ? QByteArray() : missing.takeFirst());
     for (QByteArrayList& row : m_rows)
         while (row.size() < m_columns)
             row.append(QByteArray());
+    m_passwordColumns.clear();
+    for (int c = 0; c < m_columns; ++c) {
+        if (std::any_of(m_passwordNames.begin(), m_passwordNames.end(),
+                        [&](const QByteArray& name) { return SameName(m_header[c], name); }))
+            m_passwordColumns.append(c);
+    }
+    m_stored = QList<QHash<int, QByteArray>>(m_rows.size());
+    for (const StoredCell& cell : unreadable) {
+        if (cell.row >= 1 && cell.row <= m_stored.size())
+            m_stored[cell.row - 1].insert(int(cell.column), cell.stored);
+    }
     endResetModel();
 }
 
@@ -37,6 +64,15 @@ TableRows TableGridModel::rows() const
     out.append(m_header);
     out.append(m_rows);
     return out;
+}
+
+QList<StoredCell> TableGridModel::storedCells() const
+{
+    QList<StoredCell> cells;
+    for (qsizetype r = 0; r < m_stored.size(); ++r)
+        for (auto it = m_stored[r].cbegin(); it != m_stored[r].cend(); ++it)
+            cells.append({r + 1, it.key(), it.value()});
+    return cells;
 }
 
 QByteArray TableGridModel::cell(int row, int column) const
@@ -51,6 +87,7 @@ void TableGridModel::appendEmptyRow()
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(QByteArrayList(m_columns));
+    m_stored.append(QHash<int, QByteArray>());
     endInsertRows();
 }
 
@@ -60,6 +97,7 @@ void TableGridModel::removeRowAt(int row)
         return;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
+    m_stored.removeAt(row);
     endRemoveRows();
 }
 
@@ -94,7 +132,14 @@ bool TableGridModel::setData(const QModelIndex& index, const QVariant& value, in
         index.column() >= m_columns)
         return false;
     // The editors only take one-byte characters, so this is exact.
-    m_rows[index.row()][index.column()] = value.toString().toLatin1();
+    const QByteArray text = value.toString().toLatin1();
+    QByteArray& cell = m_rows[index.row()][index.column()];
+    // An editor closed without a change is no edit: a password this run
+    // could not read stays as stored.
+    if (text == cell)
+        return true;
+    cell = text;
+    m_stored[index.row()].remove(index.column());
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/Records.h"
 #include "storage/TableFile.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 
 namespace ot::ui {
@@ -21,12 +23,19 @@ public:
 
     // Row 0 of `rows` is the header line. The grid keeps at least the
     // standard columns; columns that the file's header does not name take
-    // the standard names, so a saved file always has a readable header.
-    void setRows(const TableRows& rows);
+    // the standard names it lacks, so a saved file always has a readable
+    // header. `unreadable` lists password cells (rows counted with the
+    // header) whose stored value could not be read: they show empty and,
+    // until edited, are saved back as stored.
+    void setRows(const TableRows& rows, const QList<StoredCell>& unreadable = {});
     // Header first, every row with one cell per column.
     TableRows rows() const;
+    // The unreadable cells that have not been edited, at their rows now.
+    QList<StoredCell> storedCells() const;
 
-    void setPasswordColumns(const QList<int>& columns) { m_passwordColumns = columns; }
+    // The columns whose header holds one of `names` are password columns,
+    // wherever they stand.
+    void setPasswordColumnNames(const QByteArrayList& names) { m_passwordNames = names; }
     bool isPasswordColumn(int column) const { return m_passwordColumns.contains(column); }
 
     QByteArray cell(int row, int column) const;
@@ -47,7 +56,9 @@ private:
     QByteArrayList m_standardHeader;
     QByteArrayList m_header;
     TableRows m_rows;
+    QList<QHash<int, QByteArray>> m_stored; // per row: column -> value as stored
     int m_columns = 0;
+    QByteArrayList m_passwordNames;
     QList<int> m_passwordColumns;
 };
 

@@ -3,13 +3,14 @@
 
 #include "WizardBand.h"
 #include "protocol/TextHelpers.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
-#include "ui/common/Latin1Validator.h"
 #include "ui/common/Look.h"
+#include "ui/common/SingleLineValidator.h"
 #include "ui/connect/TConnectForm.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,9 @@ const QString kNotSavedQuestion =
     QStringLiteral("Your connection settings have not been saved to the database if you exit now\n"
                    "you will have to run this wizard again the next time you start this program.\n"
                    "Are you sure you want to exit now ?");
+
+const QString kWaitingForKey =
+    QStringLiteral("Please wait for the password key from the credential store.");
 
 QString ServersPath()
 {
@@ -112,7 +116,9 @@ void TWizardForm::buildLayout()
                      const QString& hint) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
-        edit->setValidator(new Latin1Validator(edit));
+        auto* validator = new SingleLineValidator(edit);
+        validator->setOnRefused([this, edit] { showLineBreakHint(edit); });
+        edit->setValidator(validator);
         if (masked)
             edit->setEchoMode(QLineEdit::Password);
         auto* icon = new HintIcon(hint, group);
@@ -160,6 +166,13 @@ void TWizardForm::buildLayout()
 
     FinalStep_Panel = buildFinalStepPanel();
 
+    // Saving protects the passwords: it waits for the key.
+    SaveNow_Btn->setEnabled(false);
+    SaveNow_Btn->setToolTip(kWaitingForKey);
+    PasswordProtection::fetchKey(this, [this] {
+        SaveNow_Btn->setEnabled(true);
+        SaveNow_Btn->setToolTip(QString());
+    });
     connect(SaveNow_Btn, &QPushButton::clicked, this, &TWizardForm::SaveNow_BtnClick);
     connect(Wizard_Cancel_Btn, &QPushButton::clicked, this, &TWizardForm::Wizard_Cancel_BtnClick);
     connect(Continue_Btn, &QPushButton::clicked, this, &TWizardForm::Continue_BtnClick);
@@ -241,8 +254,19 @@ void TWizardForm::FormActivate()
                 .arg(QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/Temp"))));
 }
 
+void TWizardForm::showLineBreakHint(QLineEdit* edit)
+{
+    if (!m_tip)
+        m_tip = new BalloonTip(this);
+    m_tip->showText(edit->mapToGlobal(QPoint(edit->width() / 2, edit->height())),
+                    QStringLiteral("A line break cannot be part of this field; it was not taken."),
+                    kHintDisplayMs);
+}
+
 void TWizardForm::SaveNow_BtnClick()
 {
+    if (!SaveNow_Btn->isEnabled())
+        return;
     auto refuse = [this](const char* text) {
         Dialogs::instance().message(this, QLatin1String(text));
     };

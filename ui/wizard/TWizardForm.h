@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPushButton;
 
 namespace ot::ui {
 
+class BalloonTip;
 class HintIcon;
 
 // The first-run wizard: shown by the connect window while there is no
@@ -61,8 +63,11 @@ private:
     void showFinalStep();
     // Lets the next close through: the program is ending.
     void endProgram();
+    // The balloon that says why a line break was refused.
+    void showLineBreakHint(QLineEdit* edit);
 
     bool m_ending = false;
+    QPointer<BalloonTip> m_tip;
 };
 
 } // namespace ot::ui
