@@ -3,8 +3,8 @@
 // into consoles of 1,000, 10,000 and 100,000 lines (50 records each, so a
 // console grows by 1,000 lines while measured): the document alone, and shown
 // in a text view that lays it out and paints it.
-#include "protocol/CommandReply.h"
-#include "protocol/ConsoleDocument.h"
+#include "console/CommandReply.h"
+#include "console/ConsoleDocument.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -45,7 +45,7 @@ void Fill(ot::ConsoleDocument& console, int lines)
     static const QByteArray commands[] = {"status", "players", "serverinfo", "kick 3", "say hi"};
     int i = 0;
     while (console.lineCount() < lines)
-        ot::ShowCommandReply(console, nullptr, Exchange(commands[i++ % 5]));
+        ot::ShowCommandReply(console, Exchange(commands[i++ % 5]));
 }
 
 void BM_ShowCommandReply_Document(benchmark::State& state)
@@ -54,26 +54,17 @@ void BM_ShowCommandReply_Document(benchmark::State& state)
     Fill(console, static_cast<int>(state.range(0)));
     const ot::CommandExchange e = Exchange("status");
     for (auto _ : state)
-        ot::ShowCommandReply(console, nullptr, e);
+        ot::ShowCommandReply(console, e);
     state.counters["lines"] = console.lineCount();
 }
 BENCHMARK(BM_ShowCommandReply_Document)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // With a view: the record is written, the view scrolls to the end and the
 // pending layout and paint run, as they would before the next input event.
-class ViewHost final : public ot::ConsoleHost
+void ScrollToEnd(QTextEdit& view)
 {
-public:
-    explicit ViewHost(QTextEdit* view) : m_view(view) {}
-    void scrollConsoleToEnd() override
-    {
-        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
-    }
-    void clearCommandBox() override {}
-
-private:
-    QTextEdit* m_view;
-};
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+}
 
 void BM_ShowCommandReply_View(benchmark::State& state)
 {
@@ -84,16 +75,17 @@ void BM_ShowCommandReply_View(benchmark::State& state)
     view.resize(640, 480);
     view.setDocument(console.document());
     view.show();
-    ViewHost host(&view);
     const ot::CommandExchange e = Exchange("status");
     // The first layout of a big document happens once, when it is first shown;
     // measure the steady state after it.
     for (int i = 0; i < 3; ++i) {
-        ot::ShowCommandReply(console, &host, e);
+        ot::ShowCommandReply(console, e);
+        ScrollToEnd(view);
         QApplication::processEvents();
     }
     for (auto _ : state) {
-        ot::ShowCommandReply(console, &host, e);
+        ot::ShowCommandReply(console, e);
+        ScrollToEnd(view);
         QApplication::processEvents();
     }
     state.counters["lines"] = console.lineCount();

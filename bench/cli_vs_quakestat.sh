@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Times whole-process "ostrel-tarvex-cli status" against "quakestat -q3s" on
-# the same loopback server over N runs each and prints the means and ratio.
+# the same loopback server over N runs each and prints the means and ratios of
+# wall time and of CPU time (user + system).
 #
 #   bench/cli_vs_quakestat.sh [N]          real engine server (openarena-server)
 #   bench/cli_vs_quakestat.sh --sim [N]    simulated server (tools/ot-simserver);
@@ -66,32 +67,43 @@ for _ in $(seq 1 600); do
 done
 grep -qF "$ready" "$work/server.log" || { echo "server not ready" >&2; exit 1; }
 
-# time_runs NAME COMMAND...: prints the mean wall time in microseconds.
+# time_runs NAME COMMAND...: prints the mean wall time and the mean CPU time
+# (user + system of the whole process, from its resource usage) in
+# microseconds, separated by a blank.
 time_runs() {
     local name="$1"; shift
-    local total=0 failures=0 start end
-    for _ in $(seq 1 "$runs"); do
-        sleep "$spacing"
-        start=$(date +%s%N)
-        if ! "$@" >"$work/$name.out" 2>&1; then
-            failures=$((failures + 1))
-        fi
-        end=$(date +%s%N)
-        total=$((total + (end - start) / 1000))
-    done
-    if ((failures > 0)); then
-        echo "$name: $failures of $runs runs failed; last output:" >&2
-        cat "$work/$name.out" >&2
-    fi
-    echo $((total / runs))
+    python3 - "$runs" "$spacing" "$work/$name.out" "$name" "$@" <<'PY'
+import os, subprocess, sys, time
+runs, spacing, out, name, cmd = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+wall = cpu = 0.0
+failures = 0
+for _ in range(runs):
+    time.sleep(spacing)
+    with open(out, "wb") as f:
+        start = time.monotonic()
+        p = subprocess.Popen(cmd, stdout=f, stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(p.pid, 0)
+        wall += time.monotonic() - start
+    cpu += usage.ru_utime + usage.ru_stime
+    if status != 0:
+        failures += 1
+if failures:
+    sys.stderr.write(f"{name}: {failures} of {runs} runs failed; last output:\n")
+    sys.stderr.write(open(out, errors="replace").read())
+print(int(wall / runs * 1e6), int(cpu / runs * 1e6))
+PY
 }
 
-cli_us=$(time_runs cli "$cli" status "127.0.0.1:$port")
+ms() { echo "$1 / 1000" | bc -l; }
+
+read -r cli_wall cli_cpu <<<"$(time_runs cli "$cli" status "127.0.0.1:$port")"
 grep -q "players" "$work/cli.out" || { echo "unexpected cli output" >&2; cat "$work/cli.out" >&2; }
 
 echo "server: $mode, 127.0.0.1:$port, $runs runs each"
-printf 'ostrel-tarvex-cli status : %8.2f ms per run\n' "$(echo "$cli_us / 1000" | bc -l)"
+echo "                           wall per run   CPU per run (user + system)"
+printf 'ostrel-tarvex-cli status : %8.2f ms    %8.2f ms\n' "$(ms "$cli_wall")" "$(ms "$cli_cpu")"
 [[ "$mode" == real ]] || exit 0
-qstat_us=$(time_runs quakestat quakestat -q3s "127.0.0.1:$port")
-printf 'quakestat -q3s           : %8.2f ms per run\n' "$(echo "$qstat_us / 1000" | bc -l)"
-printf 'ratio cli / quakestat    : %8.2f\n' "$(echo "$cli_us / $qstat_us" | bc -l)"
+read -r qs_wall qs_cpu <<<"$(time_runs quakestat quakestat -q3s "127.0.0.1:$port")"
+printf 'quakestat -q3s           : %8.2f ms    %8.2f ms\n' "$(ms "$qs_wall")" "$(ms "$qs_cpu")"
+printf 'ratio cli / quakestat    : %8.2f       %8.2f\n' "$(echo "$cli_wall / $qs_wall" | bc -l)" \
+    "$(echo "$cli_cpu / $qs_cpu" | bc -l)"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CalculatorRow.h"
 
-#include "protocol/IntegerConversion.h"
+#include "base/IntegerConversion.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRequest.h"
 
-#include "protocol/IntegerConversion.h"
+#include "base/IntegerConversion.h"
 
 #include <QFile>
 

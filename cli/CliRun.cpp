@@ -3,7 +3,7 @@
 
 #include "CliTarget.h"
 
-#include "protocol/CommandReply.h"
+#include "protocol/ReplyText.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"

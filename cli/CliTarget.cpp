@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliTarget.h"
 
-#include "protocol/IntegerConversion.h"
-#include "protocol/TextHelpers.h"
+#include "base/IntegerConversion.h"
+#include "base/TextHelpers.h"
 
 #include <algorithm>
 

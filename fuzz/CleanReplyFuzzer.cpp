@@ -2,7 +2,7 @@
 // A command answer from the network, cleaned for the console.
 #include "FuzzSupport.h"
 
-#include "protocol/CommandReply.h"
+#include "protocol/ReplyText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

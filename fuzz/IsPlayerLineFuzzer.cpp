@@ -2,7 +2,7 @@
 // IsPlayerLine and FilterPlayerLines on any text.
 #include "FuzzSupport.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

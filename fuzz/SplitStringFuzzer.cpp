@@ -2,7 +2,7 @@
 // SplitString on any separator, text and limit.
 #include "FuzzSupport.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // SplitWords on any text: quotes, doubled quotes, unclosed quotes, blanks.
 #include "FuzzSupport.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include "protocol/PlayerTableModel.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 // process may open one.
 #include "IcmpPinger.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerLink.h"
 
-#include "IntegerConversion.h"
-#include "TextHelpers.h"
+#include "base/IntegerConversion.h"
+#include "base/TextHelpers.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>

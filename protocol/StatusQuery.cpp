@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusQuery.h"
 
-#include "IntegerConversion.h"
+#include "base/IntegerConversion.h"
 #include "Packets.h"
 #include "PlayerTableModel.h"
 #include "StatusView.h"
-#include "TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace ot {
 

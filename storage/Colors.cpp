@@ -2,6 +2,7 @@
 #include "Colors.h"
 
 #include "IniFile.h"
+#include "base/IntegerConversion.h"
 
 #include <array>
 
@@ -80,7 +81,7 @@ std::optional<ColorValue> TextToColor(const QByteArray& text)
     // Only decimal or "$" hexadecimal, as colour numbers are written.
     if (text.contains('x') || text.contains('X'))
         return std::nullopt;
-    const std::optional<qint32> number = ParseSettingsInteger(text);
+    const std::optional<qint32> number = ConvertInteger(text);
     if (!number)
         return std::nullopt;
     return ColorValue(*number);
@@ -99,21 +100,6 @@ QByteArray ColorToText(ColorValue color)
             return named.name;
     }
     return '$' + QByteArray::number(color, 16).toUpper().rightJustified(8, '0');
-}
-
-QColor ToQColor(ColorValue color)
-{
-    if (color == kColorNone)
-        return QColor(Qt::transparent);
-    if (!IsPlainColor(color))
-        return QColor();
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
-}
-
-ColorValue FromQColor(const QColor& color)
-{
-    const QColor rgb = color.toRgb();
-    return RgbColor(rgb.red(), rgb.green(), rgb.blue());
 }
 
 } // namespace ot

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 
 #include <optional>
 
@@ -42,10 +41,5 @@ ColorValue TextToPlainColor(const QByteArray& text, ColorValue fallback);
 // clNone / clDefault; any other colour as "$" and eight upper-case
 // hexadecimal digits, e.g. "$001A1A1A". Theme names are never written.
 QByteArray ColorToText(ColorValue color);
-
-// Conversions to and from Qt. A colour that is not plain gives an invalid
-// QColor, except clNone, which gives a transparent one. Alpha is ignored.
-QColor ToQColor(ColorValue color);
-ColorValue FromQColor(const QColor& color);
 
 } // namespace ot

@@ -2,10 +2,10 @@
 #include "IniFile.h"
 
 #include "FileAccess.h"
+#include "base/IntegerConversion.h"
 
 #include <QFileInfo>
 
-#include <limits>
 
 namespace ot {
 
@@ -138,7 +138,7 @@ bool IniFile::readBool(const QByteArray& section, const QByteArray& key, bool de
     const std::optional<QByteArray> text = read(section, key);
     if (!text)
         return defaultValue;
-    const std::optional<qint32> number = ParseSettingsInteger(*text);
+    const std::optional<qint32> number = ConvertInteger(*text);
     return number ? *number != 0 : defaultValue;
 }
 
@@ -200,49 +200,6 @@ QByteArray IniFile::withEntries(const QByteArray& content, const QList<Entry>& e
 WriteResult IniFile::writeBool(const QByteArray& section, const QByteArray& key, bool value)
 {
     return writeText(section, key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
-}
-
-std::optional<qint32> ParseSettingsInteger(const QByteArray& text)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
-        return std::nullopt;
-    const qint64 limit = base == 16
-                             ? qint64(std::numeric_limits<quint32>::max())
-                             : qint64(std::numeric_limits<qint32>::max()) + (negative ? 1 : 0);
-    qint64 value = 0;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > limit)
-            return std::nullopt;
-    }
-    if (base == 16)
-        value = qint32(quint32(value));
-    return qint32(negative ? -value : value);
 }
 
 } // namespace ot

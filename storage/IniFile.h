@@ -68,9 +68,4 @@ private:
     QString m_path;
 };
 
-// The integer rule of settings values: an optional sign, then decimal digits,
-// or hexadecimal digits after "$", "0x", "0X", "x" or "X"; nothing else. 32
-// bits (hexadecimal may use all of them).
-std::optional<qint32> ParseSettingsInteger(const QByteArray& text);
-
 } // namespace ot

@@ -6,7 +6,6 @@
 #include "StorageResult.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 
 // The keys of settings.ini and ProgramSettings, the settings
@@ -47,9 +46,6 @@ struct ProgramSettings
     QByteArray receiveTimeoutText = kDefaultReceiveTimeoutText;
     ColorValue consoleBgColor = kDefaultConsoleBgColor;
     ColorValue consoleFontColor = kDefaultConsoleFontColor;
-
-    QColor consoleBgQColor() const { return ToQColor(consoleBgColor); }
-    QColor consoleFontQColor() const { return ToQColor(consoleFontColor); }
 };
 
 // The Receive Timeout rule: only the digits of the text, as a decimal number

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console's timestamp in a fixed locale and time zone: this test runs
 // with LC_ALL=en_US.UTF-8 and TZ=UTC (see CMakeLists.txt).
-#include "protocol/CommandReply.h"
+#include "protocol/ReplyText.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 // the whole program and always stopped at the end. The engine lets one
 // address send bursts of 10 requests and about one per second after that,
 // so every request here waits its turn.
-#include "protocol/CommandReply.h"
+#include "protocol/ReplyText.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"

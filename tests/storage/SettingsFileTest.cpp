@@ -2,6 +2,7 @@
 #include "StorageTestSupport.h"
 
 #include "storage/Colors.h"
+#include "ui/common/QtColors.h"
 #include "storage/IniFile.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
@@ -243,7 +244,7 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
         const ProgramSettings s = LoadProgramSettings(ini());
         EXPECT_EQ(s.consoleBgColor, RgbColor(26, 26, 26));
         EXPECT_EQ(s.consoleFontColor, RgbColor(255, 255, 255));
-        EXPECT_EQ(s.consoleBgQColor(), QColor(26, 26, 26));
+        EXPECT_EQ(ConsoleBgQColor(s), QColor(26, 26, 26));
         EXPECT_FALSE(s.statusOnConnect);
         EXPECT_EQ(s.receiveTimeoutMs, 1500);
         EXPECT_EQ(s.receiveTimeoutText, "1500 milliseconds");

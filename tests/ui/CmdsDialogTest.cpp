@@ -3,7 +3,7 @@
 // sending through its command box.
 #include "ConnectedFixture.h"
 
-#include "protocol/StringManager.h"
+#include "base/StringManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TConnectForm.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TCmdsDialog.h"
 
-#include "protocol/StringManager.h"
+#include "base/StringManager.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Latin1Validator.h"

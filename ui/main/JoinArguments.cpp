@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JoinArguments.h"
 
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace ot::ui {
 

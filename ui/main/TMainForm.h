@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/IcmpPinger.h"
-#include "protocol/CommandReply.h"
-#include "protocol/ConsoleDocument.h"
+#include "console/CommandReply.h"
+#include "console/ConsoleDocument.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
@@ -39,7 +39,7 @@ class ServerTable;
 // left, the console and the command group on the right. All network work
 // goes through one ServerLink queue, so a poll never overlaps a command and
 // the window never waits.
-class TMainForm final : public QMainWindow, private ConsoleHost
+class TMainForm final : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -164,9 +164,8 @@ private:
     void applicationMinimized();
     void applicationRestored();
 
-    // ConsoleHost
-    void scrollConsoleToEnd() override;
-    void clearCommandBox() override;
+    void scrollConsoleToEnd();
+    void clearCommandBox();
 
     ServerTable& m_servers;
     ConsoleDocument m_console;

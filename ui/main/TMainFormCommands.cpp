@@ -9,7 +9,7 @@
 #include "IpInfoPanel.h"
 #include "MaskMatch.h"
 #include "MenuIcons.h"
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"

@@ -5,12 +5,13 @@
 
 #include "MainStatusView.h"
 #include "protocol/StatusQuery.h"
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/GradientBar.h"
+#include "ui/common/QtColors.h"
 #include "ui/common/ServerTable.h"
 #include "ui/connect/TConnectForm.h"
 
@@ -63,14 +64,14 @@ void TMainForm::applySettings()
     const ProgramSettings& s = App().settings;
     m_link.setReadTimeout(s.receiveTimeoutMs);
     QPalette palette = ConsoleRE->palette();
-    palette.setColor(QPalette::Base, s.consoleBgQColor());
-    palette.setColor(QPalette::Text, s.consoleFontQColor());
+    palette.setColor(QPalette::Base, ConsoleBgQColor(s));
+    palette.setColor(QPalette::Text, ConsoleFontQColor(s));
     ConsoleRE->setPalette(palette);
     m_console.setBackground(s.consoleBgQColor());
     // A style sheet on the application would override the palette alone.
     ConsoleRE->setStyleSheet(
         QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
-            .arg(s.consoleBgQColor().name(), s.consoleFontQColor().name()));
+            .arg(ConsoleBgQColor(s).name(), ConsoleFontQColor(s).name()));
 }
 
 void TMainForm::FormShow()
@@ -354,7 +355,9 @@ void TMainForm::onExchangeDone(const CommandExchange& exchange, quint64 generati
         Dialogs::instance().error(this, exchange.error);
         return;
     }
-    ShowCommandReply(m_console, this, exchange);
+    ShowCommandReply(m_console, exchange);
+    scrollConsoleToEnd();
+    clearCommandBox();
 }
 
 void TMainForm::onCommandBusy(bool)

@@ -9,6 +9,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/QtColors.h"
 #include "ui/main/TMainForm.h"
 
 #include <QAction>
@@ -160,8 +161,8 @@ void TSettingsForm::FormCreate()
     // A stored number outside the limits is shown as the number in force.
     Timeout_SpinEdit->setValue(settings.receiveTimeoutMs);
     Timeout_SpinEditChange();
-    Console_BGC_Panel->setColor(settings.consoleBgQColor());
-    Console_FC_Panel->setColor(settings.consoleFontQColor());
+    Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
+    Console_FC_Panel->setColor(ConsoleFontQColor(settings));
 }
 
 void TSettingsForm::Settings1Click()

@@ -2,7 +2,7 @@
 #include "TWizardForm.h"
 
 #include "WizardBand.h"
-#include "protocol/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"

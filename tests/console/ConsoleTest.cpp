@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/CommandReply.h"
-#include "protocol/ConsoleDocument.h"
-#include "protocol/ReadableColor.h"
+#include "console/CommandReply.h"
+#include "console/ConsoleDocument.h"
+#include "console/ReadableColor.h"
 
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -14,14 +14,6 @@ using namespace ot;
 namespace {
 
 const QByteArray kPrint = QByteArray(4, '\xFF') + "print\n";
-
-struct FakeHost final : ConsoleHost
-{
-    void scrollConsoleToEnd() override { ++scrolls; }
-    void clearCommandBox() override { ++clears; }
-    int scrolls = 0;
-    int clears = 0;
-};
 
 CommandExchange Exchange(const QByteArray& command, const QByteArray& reply,
                          ConnectionMode mode = ConnectionMode::Rcon)
@@ -48,13 +40,10 @@ const QDateTime kNoon(QDate(2026, 12, 14), QTime(12, 30, 5));
 TEST(ShowCommandReplyTest, CompleteAnswerGetsHeaderCleanedTextAndEmptyLine)
 {
     ConsoleDocument console;
-    FakeHost host;
-    ShowCommandReply(console, &host, Exchange("status", kPrint + "map: ^1ut4_\"abbey\"\n"), kNoon);
-    EXPECT_EQ(console.plainText(), QStringLiteral("Command: status - ") + TimestampText(kNoon) +
-                                       QStringLiteral("\nmap: ut4_abbey\n"));
+    ShowCommandReply(console, Exchange("status", kPrint + "map: ^1ut4_\"abbey\"\n"), kNoon);
+    EXPECT_EQ(console.plainText(),
+              QStringLiteral("Command: status - ") + TimestampText(kNoon) + QStringLiteral("\nmap: ut4_abbey\n"));
     EXPECT_EQ(console.lineCount(), 3);
-    EXPECT_EQ(host.scrolls, 1);
-    EXPECT_EQ(host.clears, 1);
 
     // "Command" bold white 9 pt, the command bold yellow.
     const QTextCharFormat word = FormatAt(console, 0);
@@ -87,7 +76,7 @@ TEST(ShowCommandReplyTest, CleaningOrderRemovesQuotesThenEveryColourCode)
 TEST(ShowCommandReplyTest, EmptyReplyBlockIsOneEmptyLine)
 {
     ConsoleDocument console;
-    ShowCommandReply(console, nullptr, Exchange("say hi", kPrint), kNoon);
+    ShowCommandReply(console, Exchange("say hi", kPrint), kNoon);
     EXPECT_EQ(console.lineCount(), 2);
     EXPECT_TRUE(console.plainText().endsWith(QLatin1String(" - ") + TimestampText(kNoon) +
                                              QStringLiteral("\n")));
@@ -111,10 +100,8 @@ TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
     };
     for (const auto& c : cases) {
         ConsoleDocument console;
-        FakeHost host;
-        ShowCommandReply(console, &host, Exchange("status", c.reply, c.mode), kNoon);
+        ShowCommandReply(console, Exchange("status", c.reply, c.mode), kNoon);
         EXPECT_EQ(console.plainText(), c.expected);
-        EXPECT_EQ(host.clears, 1);
         if (!c.expected.isEmpty()) {
             const QTextCharFormat f = FormatAt(console, 0);
             EXPECT_EQ(f.foreground().color(), QColor(255, 0, 0));
@@ -127,9 +114,8 @@ TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
 TEST(ShowCommandReplyTest, LaterPassesRespellAndRestyleEarlierAnswers)
 {
     ConsoleDocument console;
-    ShowCommandReply(console, nullptr,
-                     Exchange("help", kPrint + "type a command, or kick Kick kicked\n"), kNoon);
-    ShowCommandReply(console, nullptr, Exchange("KICK", kPrint + "ok\n"), kNoon);
+    ShowCommandReply(console, Exchange("help", kPrint + "type a command, or kick Kick kicked\n"), kNoon);
+    ShowCommandReply(console, Exchange("KICK", kPrint + "ok\n"), kNoon);
     const QString text = console.plainText();
     // "command" in the first answer became "Command" in bold white.
     const int at = static_cast<int>(text.indexOf(QLatin1String("a Command,")));
@@ -188,7 +174,7 @@ TEST(ReadableColorTest, HighlightsStayOnDarkBackgroundsAndGetAReadableCounterpar
 TEST(ReadableColorTest, ConsoleRecoloursItsHighlightsForANewBackground)
 {
     ConsoleDocument console;
-    ShowCommandReply(console, nullptr, Exchange("status", kPrint + "map: ut4_abbey\n"), kNoon);
+    ShowCommandReply(console, Exchange("status", kPrint + "map: ut4_abbey\n"), kNoon);
     const int command = static_cast<int>(console.plainText().indexOf(QLatin1String("Command")));
     const int status = static_cast<int>(console.plainText().indexOf(QLatin1String("status")));
     ASSERT_GE(command, 0);
@@ -200,7 +186,7 @@ TEST(ReadableColorTest, ConsoleRecoloursItsHighlightsForANewBackground)
     for (int at : {command, status})
         EXPECT_GE(ContrastRatio(FormatAt(console, at).foreground().color(), Qt::white), 4.5);
     EXPECT_EQ(FormatAt(console, command).fontWeight(), QFont::Bold);
-    ShowCommandReply(console, nullptr, Exchange("kick 3", kPrint + "ok\n"), kNoon);
+    ShowCommandReply(console, Exchange("kick 3", kPrint + "ok\n"), kNoon);
     const int kick = static_cast<int>(console.plainText().lastIndexOf(QLatin1String("kick 3")));
     EXPECT_GE(ContrastRatio(FormatAt(console, kick).foreground().color(), Qt::white), 4.5);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CommandReply.h"
+#include "ReplyText.h"
 
-#include "TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <QLocale>
 
@@ -50,25 +50,6 @@ QString ReplyHeadline(const CommandExchange& exchange, const QDateTime& when)
     }
     // No answer at all is an error in both modes.
     return ErrorLineText(exchange.ip, exchange.port);
-}
-
-void ShowCommandReply(ConsoleDocument& console, ConsoleHost* host, const CommandExchange& exchange,
-                      const QDateTime& when)
-{
-    const QString headline = ReplyHeadline(exchange, when);
-    if (!headline.isEmpty()) {
-        const QByteArray line = headline.toLatin1();
-        console.appendText(line);
-        if (exchange.outcome != ReplyOutcome::Complete)
-            console.highlightAll(line, HighlightStyle::BoldRed);
-    }
-    console.highlightAll("Command", HighlightStyle::BoldWhite);
-    console.highlightAll(exchange.command, HighlightStyle::BoldYellow);
-    console.appendText(CleanReply(exchange.reply));
-    if (host) {
-        host->scrollConsoleToEnd();
-        host->clearCommandBox();
-    }
 }
 
 } // namespace ot

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/IntegerConversion.h"
-#include "protocol/StringManager.h"
-#include "protocol/TextHelpers.h"
+#include "base/IntegerConversion.h"
+#include "base/StringManager.h"
+#include "base/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
