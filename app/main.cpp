@@ -1,27 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: one copy at a time, every window created once in a fixed
 // order, the connect window first.
-#include "calc/TCalcForm.h"
 #include "platform/SingleInstanceLock.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "tools/DemoSession.h"
-#include "ui/about/TAboutForm.h"
-#include "ui/about/TFunctionsForm.h"
+#include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#include "ui/connect/TConnectForm.h"
 #ifdef OT_TEST_HOOKS
 #include "ui/common/ScriptedInput.h"
 #endif
-#include "ui/connect/TConnectForm.h"
-#include "ui/dialogs/TCmdsDialog.h"
-#include "ui/lists/TListForm.h"
-#include "ui/main/TMainForm.h"
-#include "ui/settings/TSettingsForm.h"
-#include "ui/wizard/TWizardForm.h"
-#include "update/TUpdateForm.h"
 
 #include <QApplication>
 
@@ -104,36 +96,16 @@ int main(int argc, char* argv[])
                                                 ot::ui::Dialogs::Icon::Information);
     });
 
-    auto connectForm = std::make_unique<ot::ui::TConnectForm>();
-    ctx.connectForm = connectForm.get();
-    if (!connectForm->createdOk())
+    ot::ui::WindowSet windows;
+    if (!windows.createAll())
         return 0;
 
-    auto mainForm = std::make_unique<ot::ui::TMainForm>(connectForm->servers());
-    ctx.mainForm = mainForm.get();
-    auto listForm = std::make_unique<ot::ui::TListForm>();
-    ctx.listForm = listForm.get();
-    auto aboutForm = std::make_unique<ot::ui::TAboutForm>();
-    ctx.aboutForm = aboutForm.get();
-    auto updateForm = std::make_unique<ot::ui::TUpdateForm>();
-    ctx.updateForm = updateForm.get();
-    auto cmdsDialog = std::make_unique<ot::ui::TCmdsDialog>();
-    ctx.cmdsDialog = cmdsDialog.get();
-    auto wizardForm = std::make_unique<ot::ui::TWizardForm>();
-    ctx.wizardForm = wizardForm.get();
-    // Loads settings.ini into the run's settings.
-    auto settingsForm = std::make_unique<ot::ui::TSettingsForm>();
-    ctx.settingsForm = settingsForm.get();
-    auto calcForm = std::make_unique<ot::ui::TCalcForm>();
-    ctx.calcForm = calcForm.get();
-    auto functionsForm = std::make_unique<ot::ui::TFunctionsForm>();
-    ctx.functionsForm = functionsForm.get();
-
-    connectForm->show();
+    windows.connectForm->show();
 #ifdef OT_TEST_HOOKS
     ot::ui::ScriptedInput::startFromEnvironment();
 #endif
     app.exec();
+    windows.destroyAll();
     ctx = ot::ui::AppContext{};
     lock.release();
     return 0;

@@ -5,6 +5,7 @@
 // after; the budget is flat within 2 MB.
 #include "SimServer.h"
 #include "storage/ProgramFolder.h"
+#include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
@@ -97,12 +98,13 @@ int main(int argc, char** argv)
     ot::SetProgramFolder(dir.path());
     ot::ui::App().settings.receiveTimeoutMs = 1500;
 
-    auto connect = std::make_unique<ot::ui::TConnectForm>();
-    ot::ui::App().connectForm = connect.get();
-    auto main = std::make_unique<ot::ui::TMainForm>(connect->servers());
-    ot::ui::App().mainForm = main.get();
+    ot::ui::WindowSet windows;
+    auto& connect = windows.connectForm;
+    auto& main = windows.mainForm;
+    windows.createConnectForm();
+    windows.createMainForm();
     connect->show();
-    connect->findChild<QPushButton*>(QStringLiteral("Rcon_Conn_Btn"))->click();
+    connect->Rcon_Conn_BtnClick();
     if (RunPolls(server, 1, 5000) != 1) {
         std::fprintf(stderr, "the first status query never reached the server\n");
         return 1;

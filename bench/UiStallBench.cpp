@@ -4,6 +4,7 @@
 // time-out, and polls (with their pings) that get no status answer.
 #include "SimServer.h"
 #include "storage/ProgramFolder.h"
+#include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
@@ -87,12 +88,13 @@ int main(int argc, char** argv)
     ot::SetProgramFolder(dir.path());
     ot::ui::App().settings.receiveTimeoutMs = 1500;
 
-    auto connect = std::make_unique<ot::ui::TConnectForm>();
-    ot::ui::App().connectForm = connect.get();
-    auto main = std::make_unique<ot::ui::TMainForm>(connect->servers());
-    ot::ui::App().mainForm = main.get();
+    ot::ui::WindowSet windows;
+    auto& connect = windows.connectForm;
+    auto& main = windows.mainForm;
+    windows.createConnectForm();
+    windows.createMainForm();
     connect->show();
-    connect->findChild<QPushButton*>(QStringLiteral("Rcon_Conn_Btn"))->click();
+    connect->Rcon_Conn_BtnClick();
     Run(2000); // the first status query waits out its time-out
 
     StallProbe probe;

@@ -5,21 +5,22 @@
 // them):
 //   ot-screenshots OUTPUT_FOLDER
 #include "DemoSession.h"
-#include "calc/TCalcForm.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
-#include "ui/about/TAboutForm.h"
-#include "ui/about/TFunctionsForm.h"
+#include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Look.h"
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
+#include "ui/calc/TCalcForm.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/ConsoleFindDialog.h"
 #include "ui/main/TMainForm.h"
 #include "ui/settings/TSettingsForm.h"
+#include "ui/update/TUpdateForm.h"
 #include "ui/wizard/TWizardForm.h"
-#include "update/TUpdateForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,33 +83,24 @@ int main(int argc, char** argv)
     ctx.settings.statusOnConnect = true;
 
     // Every window, in the program's order.
-    auto connect = std::make_unique<ot::ui::TConnectForm>();
-    ctx.connectForm = connect.get();
-    if (!connect->createdOk())
+    ot::ui::WindowSet windows;
+    if (!windows.createAll())
         return 1;
-    auto main = std::make_unique<ot::ui::TMainForm>(connect->servers());
-    ctx.mainForm = main.get();
-    auto list = std::make_unique<ot::ui::TListForm>();
-    ctx.listForm = list.get();
-    auto about = std::make_unique<ot::ui::TAboutForm>();
-    ctx.aboutForm = about.get();
-    auto update = std::make_unique<ot::ui::TUpdateForm>();
-    ctx.updateForm = update.get();
-    auto cmds = std::make_unique<ot::ui::TCmdsDialog>();
-    ctx.cmdsDialog = cmds.get();
-    auto wizard = std::make_unique<ot::ui::TWizardForm>();
-    ctx.wizardForm = wizard.get();
-    auto settings = std::make_unique<ot::ui::TSettingsForm>();
-    ctx.settingsForm = settings.get();
-    auto calc = std::make_unique<ot::ui::TCalcForm>();
-    ctx.calcForm = calc.get();
-    auto functions = std::make_unique<ot::ui::TFunctionsForm>();
-    ctx.functionsForm = functions.get();
+    auto& connect = windows.connectForm;
+    auto& main = windows.mainForm;
+    auto& list = windows.listForm;
+    auto& about = windows.aboutForm;
+    auto& update = windows.updateForm;
+    auto& cmds = windows.cmdsDialog;
+    auto& wizard = windows.wizardForm;
+    auto& settings = windows.settingsForm;
+    auto& calc = windows.calcForm;
+    auto& functions = windows.functionsForm;
 
     connect->show();
     Run(300);
     bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);
-    connect->findChild<QPushButton*>(QStringLiteral("Rcon_Conn_Btn"))->click();
+    connect->Rcon_Conn_BtnClick();
     Run(2500);
     ok = Save(main.get(), out + QStringLiteral("main-window.png"), false) && ok;
     main->Console_Find_IamgeClick();

@@ -301,3 +301,29 @@ TEST(ConsoleDocumentTest, LineBreaksAndClear)
 }
 
 } // namespace
+
+// A command holding line breaks (a multi-line paste sent as one, or an
+// answer's text) must not disturb what earlier passes styled: the console's
+// lines are separate, and a word can only be found within one of them.
+TEST(ConsoleDocumentTest, WordWithLineBreaksKeepsEarlierHighlights)
+{
+    for (const QByteArray& command :
+         {QByteArray("say a\nsay b"), QByteArray("say a\r\nsay b"), QByteArray("STATUS\nkick x"),
+          QByteArray("status\n"), QByteArray("\nstatus")}) {
+        ConsoleDocument console;
+        ShowCommandReply(console, Exchange("status", kPrint + "map: ut4_abbey\nstatus ok\n"), kNoon);
+        const QString before = console.plainText();
+        ShowCommandReply(console, Exchange(command, kPrint + "ok\n"), kNoon);
+        EXPECT_TRUE(console.plainText().startsWith(before)) << command.constData();
+        // The first record's "Command" and command keep their styles.
+        const QTextCharFormat word = FormatAt(console, 0);
+        EXPECT_EQ(word.foreground().color(), QColor(255, 255, 255)) << command.constData();
+        EXPECT_EQ(word.fontWeight(), QFont::Bold) << command.constData();
+        const QTextCharFormat cmd = FormatAt(console, 9);
+        EXPECT_EQ(cmd.fontWeight(), QFont::Bold) << command.constData();
+        EXPECT_EQ(cmd.fontPointSize(), 9) << command.constData();
+        // The document's lines are the console's lines.
+        EXPECT_EQ(console.lineCount(), static_cast<int>(console.plainText().count(QLatin1Char('\n'))) + 1)
+            << command.constData();
+    }
+}

@@ -61,8 +61,7 @@ TEST_F(HiddenPagesTest, PhrasesOpenTheirPagesAndSendNothing)
     sim::SimServer& server = startServer();
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     createWindows();
-    ui::TFunctionsForm functions;
-    ui::App().functionsForm = &functions;
+    ui::TFunctionsForm& functions = *m_windows.createFunctionsForm();
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     server.clearReceived();
@@ -84,8 +83,7 @@ TEST_F(HiddenPagesTest, PhrasesOpenTheirPagesAndSendNothing)
 TEST_F(HiddenPagesTest, AboutOpensFromTheHelpMenuAndOkShowsTheMainWindow)
 {
     createWindows(false);
-    ui::TAboutForm about;
-    ui::App().aboutForm = &about;
+    ui::TAboutForm& about = *m_windows.createAboutForm();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Ostrel Tarvex - About"));
     EXPECT_EQ(about.size(), QSize(382, 284));
     QAction* open = m_main->findChild<QAction*>(QStringLiteral("About_MI"));

@@ -3,11 +3,11 @@
 // through the main window to a simulated server on 127.0.0.1.
 #include "UiFixture.h"
 
-#include "calc/CalcGrid.h"
-#include "calc/CalcSpinBox.h"
-#include "calc/TCalcForm.h"
-#include "calc/TwoPictureImage.h"
-#include "calc/WarningPanel.h"
+#include "ui/calc/CalcGrid.h"
+#include "ui/calc/CalcSpinBox.h"
+#include "ui/calc/TCalcForm.h"
+#include "ui/calc/TwoPictureImage.h"
+#include "ui/calc/WarningPanel.h"
 #include "storage/ProgramSettings.h"
 
 #include <QAction>
@@ -52,8 +52,7 @@ protected:
         ASSERT_TRUE(m_main);
         QTest::mouseClick(connectChild<QPushButton>(mode), Qt::LeftButton);
         ASSERT_TRUE(m_main->isVisible());
-        m_calc = std::make_unique<TCalcForm>();
-        ui::App().calcForm = m_calc.get();
+        m_windows.createCalcForm();
         // The first status poll is not part of these tests.
         ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     }
@@ -101,7 +100,7 @@ protected:
     }
 
     sim::SimServer* m_server = nullptr;
-    std::unique_ptr<TCalcForm> m_calc;
+    std::unique_ptr<TCalcForm>& m_calc = m_windows.calcForm;
 };
 
 TEST_F(CalcFormTest, MenuOpensEachCalculatorOnItsPage)

@@ -37,8 +37,7 @@ protected:
         writeServers({{"Sim", m_serverIp, m_server->portText(), "modpass", "secret"}});
         createWindows();
         ASSERT_TRUE(m_main);
-        m_cmds = std::make_unique<ui::TCmdsDialog>();
-        ui::App().cmdsDialog = m_cmds.get();
+        m_windows.createCmdsDialog();
         QTest::mouseClick(connectChild<QPushButton>(button), Qt::LeftButton);
         ASSERT_TRUE(m_main->isVisible());
         ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
@@ -87,7 +86,7 @@ protected:
 
     sim::SimServer* m_server = nullptr;
     QByteArray m_serverIp = "127.0.0.1"; // the stored address of m_server
-    std::unique_ptr<ui::TCmdsDialog> m_cmds;
+    std::unique_ptr<ui::TCmdsDialog>& m_cmds = m_windows.cmdsDialog;
 };
 
 } // namespace ot::test

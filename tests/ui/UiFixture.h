@@ -9,6 +9,7 @@
 #include "platform/SoundPlayer.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
+#include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
@@ -91,12 +92,9 @@ protected:
     // connect window.
     void createWindows(bool show = true)
     {
-        m_connect = std::make_unique<ui::TConnectForm>();
-        ui::App().connectForm = m_connect.get();
-        if (!m_connect->createdOk())
+        if (!m_windows.createConnectForm()->createdOk())
             return;
-        m_main = std::make_unique<ui::TMainForm>(m_connect->servers());
-        ui::App().mainForm = m_main.get();
+        m_windows.createMainForm();
         if (show)
             m_connect->show();
     }
@@ -118,8 +116,11 @@ protected:
     QTemporaryDir m_keyDir;
     ScriptedDialogs m_dialogs;
     std::vector<std::unique_ptr<sim::SimServer>> m_servers;
-    std::unique_ptr<ui::TConnectForm> m_connect;
-    std::unique_ptr<ui::TMainForm> m_main;
+    // The windows, built and wired as the program does; the names below are
+    // the set's own windows.
+    ui::WindowSet m_windows;
+    std::unique_ptr<ui::TConnectForm>& m_connect = m_windows.connectForm;
+    std::unique_ptr<ui::TMainForm>& m_main = m_windows.mainForm;
 };
 
 } // namespace ot::test

@@ -7,7 +7,7 @@
 
 #include "update/DownloadHelpers.h"
 #include "update/ReleaseDescriptor.h"
-#include "update/TUpdateForm.h"
+#include "ui/update/TUpdateForm.h"
 #include "update/UpdateClient.h"
 
 #include <QAction>
@@ -102,8 +102,7 @@ protected:
         m_connect.reset();
         createWindows(false);
         ASSERT_TRUE(m_connect->createdOk());
-        m_update = std::make_unique<ui::TUpdateForm>();
-        ui::App().updateForm = m_update.get();
+        m_windows.createUpdateForm();
         m_connectCloses.closes = 0;
         m_connect->installEventFilter(&m_connectCloses);
         if (show) {
@@ -163,7 +162,7 @@ protected:
     QTemporaryDir m_scratch;
     QString m_installerLog;
     CloseCounter m_connectCloses;
-    std::unique_ptr<ui::TUpdateForm> m_update;
+    std::unique_ptr<ui::TUpdateForm>& m_update = m_windows.updateForm;
 };
 
 TEST_F(UpdateFormTest, StartupCheckAnnouncesOnlyARequiredNewerRelease)

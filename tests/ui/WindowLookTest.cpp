@@ -4,13 +4,13 @@
 #include "TextFit.h"
 #include "WindowsFixture.h"
 
-#include "calc/TCalcForm.h"
+#include "ui/calc/TCalcForm.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
 #include "ui/common/Look.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/main/ConsoleFindDialog.h"
-#include "update/TUpdateForm.h"
+#include "ui/update/TUpdateForm.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -74,16 +74,11 @@ protected:
     {
         createAllWindows(true, false);
         ASSERT_TRUE(m_main);
-        m_about = std::make_unique<ui::TAboutForm>();
-        ui::App().aboutForm = m_about.get();
-        m_update = std::make_unique<ui::TUpdateForm>();
-        ui::App().updateForm = m_update.get();
-        m_cmds = std::make_unique<ui::TCmdsDialog>();
-        ui::App().cmdsDialog = m_cmds.get();
-        m_calc = std::make_unique<ui::TCalcForm>();
-        ui::App().calcForm = m_calc.get();
-        m_functions = std::make_unique<ui::TFunctionsForm>();
-        ui::App().functionsForm = m_functions.get();
+        m_windows.createAboutForm();
+        m_windows.createUpdateForm();
+        m_windows.createCmdsDialog();
+        m_windows.createCalcForm();
+        m_windows.createFunctionsForm();
     }
 
     // Waits until the window is on screen and its title has reached the
@@ -112,11 +107,11 @@ protected:
         m_clipped += ClippedTextsOnEveryPage(window);
     }
 
-    std::unique_ptr<ui::TAboutForm> m_about;
-    std::unique_ptr<ui::TUpdateForm> m_update;
-    std::unique_ptr<ui::TCmdsDialog> m_cmds;
-    std::unique_ptr<ui::TCalcForm> m_calc;
-    std::unique_ptr<ui::TFunctionsForm> m_functions;
+    std::unique_ptr<ui::TAboutForm>& m_about = m_windows.aboutForm;
+    std::unique_ptr<ui::TUpdateForm>& m_update = m_windows.updateForm;
+    std::unique_ptr<ui::TCmdsDialog>& m_cmds = m_windows.cmdsDialog;
+    std::unique_ptr<ui::TCalcForm>& m_calc = m_windows.calcForm;
+    std::unique_ptr<ui::TFunctionsForm>& m_functions = m_windows.functionsForm;
     QStringList m_titles;
     QStringList m_clipped;
 };

@@ -65,14 +65,10 @@ protected:
         createWindows(false);
         if (!m_connect->createdOk())
             return;
-        m_list = std::make_unique<ui::TListForm>();
-        ui::App().listForm = m_list.get();
-        m_wizard = std::make_unique<ui::TWizardForm>();
-        ui::App().wizardForm = m_wizard.get();
-        if (withSettings) {
-            m_settings = std::make_unique<ui::TSettingsForm>();
-            ui::App().settingsForm = m_settings.get();
-        }
+        m_windows.createListForm();
+        m_windows.createWizardForm();
+        if (withSettings)
+            m_windows.createSettingsForm();
         m_connect->installEventFilter(&m_connectCloses);
         if (show)
             m_connect->show();
@@ -87,9 +83,9 @@ protected:
 
     QTemporaryDir m_config;
     CloseCounter m_connectCloses;
-    std::unique_ptr<ui::TListForm> m_list;
-    std::unique_ptr<ui::TWizardForm> m_wizard;
-    std::unique_ptr<ui::TSettingsForm> m_settings;
+    std::unique_ptr<ui::TListForm>& m_list = m_windows.listForm;
+    std::unique_ptr<ui::TWizardForm>& m_wizard = m_windows.wizardForm;
+    std::unique_ptr<ui::TSettingsForm>& m_settings = m_windows.settingsForm;
 };
 
 } // namespace ot::test

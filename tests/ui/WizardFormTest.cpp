@@ -219,8 +219,7 @@ TEST_F(WizardFormTest, ActivationRemovesALeftoverInstaller)
     // With another file beside it the folder stays, and the user is told.
     // (A new window: the offscreen platform activates a window at its first
     // showing.)
-    m_wizard = std::make_unique<ui::TWizardForm>();
-    ui::App().wizardForm = m_wizard.get();
+    m_windows.createWizardForm();
     ASSERT_TRUE(QDir().mkpath(temp));
     QFile(installer).open(QIODevice::WriteOnly);
     QFile(temp + QStringLiteral("/other.txt")).open(QIODevice::WriteOnly);

@@ -68,13 +68,6 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     body->addLayout(buttons);
     root->addLayout(body, 1);
     connect(OkBtn, &QPushButton::clicked, this, &TAboutForm::OkBtnClick);
-
-    if (TMainForm* main = App().mainForm) {
-        if (auto* about = main->findChild<QAction*>(QStringLiteral("About_MI"))) {
-            about->setEnabled(true);
-            connect(about, &QAction::triggered, this, &TAboutForm::About2Click);
-        }
-    }
 }
 
 QString TAboutForm::aboutText(const QString& website)

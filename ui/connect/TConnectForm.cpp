@@ -12,7 +12,7 @@
 #include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
 #include "ui/wizard/TWizardForm.h"
-#include "update/TUpdateForm.h"
+#include "ui/update/TUpdateForm.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -384,10 +384,7 @@ void TConnectForm::MngSvrs_LabelClick()
     // link looks disabled meanwhile.
     if (!m_keyArrived)
         return;
-    // The list window comes with its own module; until it exists the link
-    // has nothing to open.
-    if (QWidget* list = App().listForm)
-        QMetaObject::invokeMethod(list, "openServersPage");
+    emit manageServersRequested();
 }
 
 void TConnectForm::connectInMode(ConnectionMode mode)
@@ -407,8 +404,7 @@ void TConnectForm::connectInMode(ConnectionMode mode)
     if (!main)
         return;
     main->handOver(mode, m_svrsCB->currentText().toLatin1(), ip, m_portEdit->text().toLatin1());
-    if (QWidget* list = App().listForm)
-        QMetaObject::invokeMethod(list, "loadCommandsForMode");
+    emit connectedInMode(mode);
     main->show();
     hide();
 }

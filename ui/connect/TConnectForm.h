@@ -44,6 +44,12 @@ public:
     void Close_BtnClick() { close(); }
     void HideTimerTimer();
 
+signals:
+    // The "manage servers" link was followed.
+    void manageServersRequested();
+    // The main window took the chosen server over in `mode`.
+    void connectedInMode(ConnectionMode mode);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -44,7 +44,6 @@ TListForm::TListForm(QWidget* parent) : QDialog(parent)
     m_savedLabelTimer.setObjectName(QStringLiteral("SavedLabel_Timer"));
     m_savedLabelTimer.setInterval(1800);
     connect(&m_savedLabelTimer, &QTimer::timeout, this, &TListForm::SavedLabel_TimerTimer);
-    wireMenuActions();
     connect(SvrsGrid, &ListGrid::lineBreakRefused, this,
             [this] { showLineBreakRefused(SvrMessage_Label); });
     connect(CmdsGrid, &ListGrid::lineBreakRefused, this,

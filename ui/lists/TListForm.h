@@ -32,15 +32,15 @@ public:
 
     // The openers: caption, page, focus on the page's grid, shown modally.
     // The connect window's Manage Servers link and Tools > Manage Servers.
-    Q_INVOKABLE void openServersPage();
+    void openServersPage();
     // Tools > Manage Commands.
-    Q_INVOKABLE void openCommandsPage();
+    void openCommandsPage();
     void ManageServers1Click() { openServersPage(); }
     void CommandList1Click() { openCommandsPage(); }
 
     // Loads the commands grid from the command file of the connection's
     // mode (the connect window calls it when it connects).
-    Q_INVOKABLE void loadCommandsForMode();
+    void loadCommandsForMode();
 
     // data/RconCmds.db when the main window's mode label reads "/rcon",
     // otherwise data/ModCmds.db.
@@ -107,7 +107,6 @@ private:
     void buildLayout();
     QWidget* buildServersPage();
     QWidget* buildCommandsPage();
-    void wireMenuActions();
 
     void FormShow();
     void FormCloseQuery();

@@ -224,19 +224,4 @@ QWidget* TListForm::buildCommandsPage()
     return page;
 }
 
-void TListForm::wireMenuActions()
-{
-    TMainForm* main = App().mainForm;
-    if (!main)
-        return;
-    if (auto* action = main->findChild<QAction*>(QStringLiteral("ManageServers_MI"))) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, &TListForm::ManageServers1Click);
-    }
-    if (auto* action = main->findChild<QAction*>(QStringLiteral("ManageCommands_MI"))) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, &TListForm::CommandList1Click);
-    }
-}
-
 } // namespace ot::ui

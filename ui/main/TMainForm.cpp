@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's construction: layout, menus and wiring.
 #include "TMainForm.h"
+#include "TrackIpClient.h"
 
 #include "IpInfoPanel.h"
 #include "MainStatusView.h"
@@ -19,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -123,10 +122,9 @@ TMainForm::~TMainForm()
     // The console's document is a member and dies before the widgets do:
     // the view must not reach for it while the window is taken down.
     ConsoleRE->setDocument(nullptr);
-    // Replies still under way must not call back into a half-destroyed window.
-    if (m_http)
-        for (QNetworkReply* reply : m_http->findChildren<QNetworkReply*>())
-            reply->disconnect(this);
+    // Lookups still under way must not call back into a half-destroyed window.
+    if (m_trackIp)
+        m_trackIp->disconnect(this);
 }
 
 void TMainForm::buildLayout()
@@ -348,28 +346,27 @@ void TMainForm::buildMenus()
                        QKeySequence(QStringLiteral("Ctrl+A")));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    add(tools, "ManageServers_MI", QStringLiteral("Manage Servers"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+S")))
-        ->setEnabled(false);
-    add(tools, "ManageCommands_MI", QStringLiteral("Manage Commands"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+C")))
-        ->setEnabled(false);
-    add(tools, "VoteCalc_MI", QStringLiteral("Vote Calculator"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+V")))
-        ->setEnabled(false);
-    add(tools, "GearCalc_MI", QStringLiteral("Gear Calculator"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+G")))
-        ->setEnabled(false);
-    add(tools, "Settings_MI", QStringLiteral("Settings"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+O")))
-        ->setEnabled(false);
+    ManageServers_MI = add(tools, "ManageServers_MI", QStringLiteral("Manage Servers"),
+        QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    ManageCommands_MI = add(tools, "ManageCommands_MI", QStringLiteral("Manage Commands"),
+        QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+    VoteCalc_MI = add(tools, "VoteCalc_MI", QStringLiteral("Vote Calculator"),
+        QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+    GearCalc_MI = add(tools, "GearCalc_MI", QStringLiteral("Gear Calculator"),
+        QKeySequence(QStringLiteral("Ctrl+Alt+G")));
+    Settings_MI = add(tools, "Settings_MI", QStringLiteral("Settings"),
+        QKeySequence(QStringLiteral("Ctrl+Alt+O")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     Help_MI = add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1));
-    add(help, "CheckUpdate_MI", QStringLiteral("Check for update"),
-        QKeySequence(QStringLiteral("Ctrl+U")))
-        ->setEnabled(false);
-    add(help, "About_MI", QStringLiteral("About"))->setEnabled(false);
+    CheckUpdate_MI = add(help, "CheckUpdate_MI", QStringLiteral("Check for update"),
+        QKeySequence(QStringLiteral("Ctrl+U")));
+    About_MI = add(help, "About_MI", QStringLiteral("About"));
+
+    // These open other windows; each is enabled once its window exists.
+    for (QAction* opener : {ManageServers_MI, ManageCommands_MI, VoteCalc_MI, GearCalc_MI,
+                            Settings_MI, CheckUpdate_MI, About_MI})
+        opener->setEnabled(false);
 
     // A fixed window: the menu bar sits above the client area.
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());

@@ -19,8 +19,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 class QTableView;
 class QTextEdit;
@@ -34,6 +32,7 @@ class GradientBar;
 class IpInfoPanel;
 class MainStatusView;
 class ServerTable;
+class TrackIpClient;
 
 // The console window: server information and the live player table on the
 // left, the console and the command group on the right. All network work
@@ -151,9 +150,9 @@ private:
     void playerMenuAction(const QByteArray& before, const QByteArray& after);
     void pastedLines(const QString& text);
     void runTrackIp(const QByteArray& text);
-    void onLookupFinished(QNetworkReply* reply);
-    void fetchFlag(const QUrl& url);
-    void onFlagFinished(QNetworkReply* reply, quint64 request);
+    void onLookupFinished(const QByteArray& plain);
+    void onLookupFailed(const QString& message);
+    void onFlagArrived(const QByteArray& image);
     void saveConsoleLog();
     void emptyPlayerDisplays();
     void setPollPaused(bool paused);
@@ -185,10 +184,7 @@ private:
     bool m_pollPaused = false;
     int m_unansweredPolls = 0; // polls in a row the connected server left unanswered
     QDateTime m_lastAnswer;    // when it last answered a status query
-    QNetworkAccessManager* m_http = nullptr;
-    QPointer<QNetworkReply> m_lookup; // the GeoIP lookup under way, if any
-    QString m_lookupEndpoint;
-    quint64 m_flagRequest = 0; // only the newest flag fetch is shown
+    TrackIpClient* m_trackIp = nullptr;
     int m_searchPos = 0;
     int m_currentGridRow = 1; // the player grid's current row, header row being 0
     ConsoleFindDialog* m_findDialog = nullptr;
@@ -245,6 +241,15 @@ public:
     QAction* Clear_MI = nullptr;
     QAction* Find_MI = nullptr;
     QAction* Help_MI = nullptr;
+    // Menu items that open other windows, connected where the windows are
+    // created.
+    QAction* ManageServers_MI = nullptr;
+    QAction* ManageCommands_MI = nullptr;
+    QAction* VoteCalc_MI = nullptr;
+    QAction* GearCalc_MI = nullptr;
+    QAction* Settings_MI = nullptr;
+    QAction* CheckUpdate_MI = nullptr;
+    QAction* About_MI = nullptr;
 };
 
 } // namespace ot::ui

@@ -6,6 +6,7 @@
 
 #include "CommandLineValidator.h"
 #include "GeoIpReply.h"
+#include "TrackIpClient.h"
 #include "IpInfoPanel.h"
 #include "MaskMatch.h"
 #include "MenuIcons.h"
@@ -22,9 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QTableView>
 
@@ -33,7 +31,6 @@ namespace ot::ui {
 namespace {
 
 // How long the GeoIP service and its flag pictures may take.
-constexpr int kHttpTimeoutMs = 5000;
 
 const QByteArray kHiddenPhrases[] = {"vimbo prang", "dunfe glorp"};
 
@@ -64,7 +61,10 @@ const PlayerMenuEntry kPlayerMenu[] = {
 
 void TMainForm::wireCommands()
 {
-    m_http = new QNetworkAccessManager(this);
+    m_trackIp = new TrackIpClient(this);
+    connect(m_trackIp, &TrackIpClient::lookupFinished, this, &TMainForm::onLookupFinished);
+    connect(m_trackIp, &TrackIpClient::lookupFailed, this, &TMainForm::onLookupFailed);
+    connect(m_trackIp, &TrackIpClient::flagArrived, this, &TMainForm::onFlagArrived);
     connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
     // Enter in the box is a click on Send, so it does nothing while Send is
     // locked.
@@ -204,61 +204,32 @@ void TMainForm::runTrackIp(const QByteArray& text)
         clearCommandBox();
         return;
     }
-    fetchFlag(GeoIpFlagUrl(endpoint, "blank"));
     const QByteArray lower = text.toLower();
     rcon_mod_CB->setEditText(QString::fromLatin1(lower));
-    const QByteArray address = WordAfter("trackip", lower, 1);
-
-    QNetworkRequest request(GeoIpLookupUrl(endpoint, address));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setTransferTimeout(kHttpTimeoutMs);
-    m_lookupEndpoint = endpoint;
-    QNetworkReply* reply = m_http->get(request);
-    m_lookup = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onLookupFinished(reply); });
+    m_trackIp->lookUp(endpoint, WordAfter("trackip", lower, 1));
     updateCommandLock();
 }
 
-void TMainForm::onLookupFinished(QNetworkReply* reply)
+void TMainForm::onLookupFinished(const QByteArray& plain)
 {
-    reply->deleteLater();
-    m_lookup.clear();
     updateCommandLock();
-    if (reply->error() != QNetworkReply::NoError) {
-        // The transfer time-out is the only way this request is cancelled.
-        Dialogs::instance().error(
-            this, reply->error() == QNetworkReply::OperationCanceledError
-                      ? QStringLiteral("The GeoIP service did not answer within %1 seconds.")
-                            .arg(kHttpTimeoutMs / 1000)
-                      : reply->errorString());
-        return;
-    }
-    const QByteArray plain = GeoIpPlainText(GeoIpDisplayText(reply->readAll()));
     IPInfo_Label->setText(GeoIpLabelHtml(plain));
-    fetchFlag(GeoIpFlagUrl(m_lookupEndpoint, GeoIpCountryCode(plain)));
     IPInfo_Panel->show();
     IPInfo_Panel->raise();
     clearCommandBox();
 }
 
-void TMainForm::fetchFlag(const QUrl& url)
+void TMainForm::onLookupFailed(const QString& message)
 {
-    const quint64 request = ++m_flagRequest;
-    QNetworkRequest get(url);
-    get.setTransferTimeout(kHttpTimeoutMs);
-    QNetworkReply* reply = m_http->get(get);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, request] { onFlagFinished(reply, request); });
+    updateCommandLock();
+    Dialogs::instance().error(this, message);
 }
 
-void TMainForm::onFlagFinished(QNetworkReply* reply, quint64 request)
+void TMainForm::onFlagArrived(const QByteArray& image)
 {
-    reply->deleteLater();
-    if (request != m_flagRequest)
-        return; // a newer picture was asked for meanwhile
     QPixmap flag;
-    if (reply->error() == QNetworkReply::NoError)
-        flag.loadFromData(reply->readAll());
+    if (!image.isEmpty())
+        flag.loadFromData(image);
     // A picture that cannot be had leaves the place empty.
     FlagImage->setPixmap(flag);
 }

@@ -2,6 +2,7 @@
 // The main window's connection: hand-over, first show, Connect, the status
 // poll with its ping, minimise and restore, closing.
 #include "TMainForm.h"
+#include "TrackIpClient.h"
 
 #include "MainStatusView.h"
 #include "protocol/StatusQuery.h"
@@ -67,7 +68,7 @@ void TMainForm::applySettings()
     palette.setColor(QPalette::Base, ConsoleBgQColor(s));
     palette.setColor(QPalette::Text, ConsoleFontQColor(s));
     ConsoleRE->setPalette(palette);
-    m_console.setBackground(s.consoleBgQColor());
+    m_console.setBackground(ConsoleBgQColor(s));
     // A style sheet on the application would override the palette alone.
     ConsoleRE->setStyleSheet(
         QStringLiteral("QTextEdit#ConsoleRE { background-color: %1; color: %2; }")
@@ -370,7 +371,7 @@ void TMainForm::updateCommandLock()
     // The command box keeps its focus and text but takes no typing until the
     // answer (or the GeoIP lookup) is in, so clearing it afterwards never eats
     // new input.
-    const bool busy = m_link.commandPending() || !m_lookup.isNull();
+    const bool busy = m_link.commandPending() || m_trackIp->busy();
     rcon_mod_CB->lineEdit()->setReadOnly(busy);
     for (QPushButton* b : {SendBtn, StatusBtn, DUserBtn, SlapBtn, KickBtn, MuteBtn, TgMuteBtn,
                            FTeamBtn, BanUser_Btn})

@@ -58,7 +58,6 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     ApplyWindowLook(this);
     buildLayout();
     FormCreate();
-    wireMenuAction();
 }
 
 void TSettingsForm::buildLayout()
@@ -134,17 +133,6 @@ void TSettingsForm::buildLayout()
     connect(Console_FC_Panel, &ColorSwatch::clicked, this, &TSettingsForm::Console_FC_PanelClick);
     connect(SaveInI_Btn, &QPushButton::clicked, this, &TSettingsForm::SaveInI_BtnClick);
     connect(Close_Btn, &QPushButton::clicked, this, &TSettingsForm::Close_BtnClick);
-}
-
-void TSettingsForm::wireMenuAction()
-{
-    TMainForm* main = App().mainForm;
-    if (!main)
-        return;
-    if (auto* action = main->findChild<QAction*>(QStringLiteral("Settings_MI"))) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, &TSettingsForm::Settings1Click);
-    }
 }
 
 void TSettingsForm::FormCreate()

@@ -47,7 +47,6 @@ public:
 
 private:
     void buildLayout();
-    void wireMenuAction();
     void FormCreate();
     void chooseColor(ColorSwatch* swatch);
 };

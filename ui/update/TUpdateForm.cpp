@@ -79,14 +79,6 @@ TUpdateForm::TUpdateForm(QWidget* parent)
             &TUpdateForm::HttpDownloader1Progress);
     connect(&m_client, &UpdateClient::downloadFinished, this,
             &TUpdateForm::HttpDownloader1DoneFile);
-
-    // The main window is created before this one; its menu item waits for us.
-    if (TMainForm* main = App().mainForm) {
-        if (auto* action = main->findChild<QAction*>(QStringLiteral("CheckUpdate_MI"))) {
-            action->setEnabled(true);
-            connect(action, &QAction::triggered, this, &TUpdateForm::Checkforupdate1Click);
-        }
-    }
 }
 
 TUpdateForm::~TUpdateForm() = default;

@@ -2,7 +2,7 @@
 // The calculator window's controls and where they sit.
 #include "CalcGrid.h"
 #include "CalcSpinBox.h"
-#include "CalculatorRow.h"
+#include "calc/CalculatorRow.h"
 #include "TCalcForm.h"
 #include "TwoPictureImage.h"
 #include "WarningPanel.h"

@@ -93,7 +93,6 @@ private:
     void buildLayout();
     QWidget* buildVotePage();
     QWidget* buildGearPage();
-    void wireMainMenu();
     void open(const Calculator& calc);
     void recompute(const Calculator& calc);
     void checkAll(const Calculator& calc, bool checked);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CalcSpinBox.h"
 
-#include "CalculatorRow.h"
+#include "calc/CalculatorRow.h"
 
 #include <QLineEdit>
 

@@ -3,7 +3,7 @@
 
 #include "CalcGrid.h"
 #include "CalcSpinBox.h"
-#include "CalculatorRow.h"
+#include "calc/CalculatorRow.h"
 #include "TwoPictureImage.h"
 #include "WarningPanel.h"
 
@@ -63,25 +63,9 @@ TCalcForm::TCalcForm(QWidget* parent) : QDialog(parent)
     connect(Gear_Close_Btn, &QPushButton::clicked, this, &TCalcForm::Gear_Close_BtnClick);
     connect(Warning_Panel, &WarningPanel::understandClicked, this,
             &TCalcForm::Understand_LabelClick);
-    wireMainMenu();
 }
 
 TCalcForm::~TCalcForm() = default;
-
-void TCalcForm::wireMainMenu()
-{
-    TMainForm* main = App().mainForm;
-    if (!main)
-        return;
-    if (auto* a = main->findChild<QAction*>(QStringLiteral("VoteCalc_MI"))) {
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, &TCalcForm::VoteCalculator1Click);
-    }
-    if (auto* a = main->findChild<QAction*>(QStringLiteral("GearCalc_MI"))) {
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, &TCalcForm::GearCalculator1Click);
-    }
-}
 
 TCalcForm::Calculator TCalcForm::voteCalculator() const
 {
