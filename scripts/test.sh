@@ -10,6 +10,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OT_BUILD_DIR:-$root/build-test}"
 
+# A full run first checks that the whole tree is formatted.
+if [ $# -eq 0 ]; then
+  "$root/scripts/format-check.sh"
+fi
+
 OT_BUILD_DIR="$build" "$root/scripts/build.sh" -DOT_WERROR=ON -DOT_TEST_HOOKS=ON
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
