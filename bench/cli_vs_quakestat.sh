@@ -67,43 +67,41 @@ for _ in $(seq 1 600); do
 done
 grep -qF "$ready" "$work/server.log" || { echo "server not ready" >&2; exit 1; }
 
-# time_runs NAME COMMAND...: prints the mean wall time and the mean CPU time
-# (user + system of the whole process, from its resource usage) in
-# microseconds, separated by a blank.
+# time_runs NAME COMMAND...: prints "WALL_US CPU_US", the means per run of
+# the wall time and of the process's CPU time (user + system, from wait4).
 time_runs() {
     local name="$1"; shift
-    python3 - "$runs" "$spacing" "$work/$name.out" "$name" "$@" <<'PY'
+    python3 - "$runs" "$spacing" "$work/$name.out" "$@" <<'PY'
 import os, subprocess, sys, time
-runs, spacing, out, name, cmd = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+runs, spacing, out, cmd = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4:]
 wall = cpu = 0.0
 failures = 0
 for _ in range(runs):
     time.sleep(spacing)
-    with open(out, "wb") as f:
-        start = time.monotonic()
-        p = subprocess.Popen(cmd, stdout=f, stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(p.pid, 0)
-        wall += time.monotonic() - start
+    with open(out, "wb") as sink:
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall += time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
     cpu += usage.ru_utime + usage.ru_stime
-    if status != 0:
-        failures += 1
+    failures += proc.returncode != 0
 if failures:
-    sys.stderr.write(f"{name}: {failures} of {runs} runs failed; last output:\n")
+    sys.stderr.write(f"{cmd[0]}: {failures} of {runs} runs failed; last output:\n")
     sys.stderr.write(open(out, errors="replace").read())
-print(int(wall / runs * 1e6), int(cpu / runs * 1e6))
+print(round(wall / runs * 1e6), round(cpu / runs * 1e6))
 PY
 }
 
 ms() { echo "$1 / 1000" | bc -l; }
 
-read -r cli_wall cli_cpu <<<"$(time_runs cli "$cli" status "127.0.0.1:$port")"
+read -r cli_wall cli_cpu < <(time_runs cli "$cli" status "127.0.0.1:$port")
 grep -q "players" "$work/cli.out" || { echo "unexpected cli output" >&2; cat "$work/cli.out" >&2; }
 
 echo "server: $mode, 127.0.0.1:$port, $runs runs each"
-echo "                           wall per run   CPU per run (user + system)"
-printf 'ostrel-tarvex-cli status : %8.2f ms    %8.2f ms\n' "$(ms "$cli_wall")" "$(ms "$cli_cpu")"
+printf 'ostrel-tarvex-cli status : %8.2f ms wall, %6.2f ms CPU per run\n' "$(ms "$cli_wall")" "$(ms "$cli_cpu")"
 [[ "$mode" == real ]] || exit 0
-read -r qs_wall qs_cpu <<<"$(time_runs quakestat quakestat -q3s "127.0.0.1:$port")"
-printf 'quakestat -q3s           : %8.2f ms    %8.2f ms\n' "$(ms "$qs_wall")" "$(ms "$qs_cpu")"
-printf 'ratio cli / quakestat    : %8.2f       %8.2f\n' "$(echo "$cli_wall / $qs_wall" | bc -l)" \
-    "$(echo "$cli_cpu / $qs_cpu" | bc -l)"
+read -r qstat_wall qstat_cpu < <(time_runs quakestat quakestat -q3s "127.0.0.1:$port")
+printf 'quakestat -q3s           : %8.2f ms wall, %6.2f ms CPU per run\n' "$(ms "$qstat_wall")" "$(ms "$qstat_cpu")"
+printf 'ratio cli / quakestat    : %8.2f wall, %6.2f CPU\n' \
+    "$(echo "$cli_wall / $qstat_wall" | bc -l)" "$(echo "$cli_cpu / $qstat_cpu" | bc -l)"

@@ -8,6 +8,7 @@
 #include "storage/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,6 +63,10 @@ int main(int argc, char* argv[])
     const QString programDir =
         request.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : request.programDir;
     ot::SetProgramFolder(programDir);
+    // The game's packets go straight to the server over UDP. Asking the
+    // desktop's proxy configuration first (libproxy, on a thread of its own)
+    // would cost a status query much of its CPU time for nothing.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     ot::ServerLink link;
     link.setReadTimeout(EffectiveReadTimeout(request, programDir));
 

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The credential store on QtKeychain, built as a module of its own (see
+// CredentialStoreModule.h): only a process that needs a stored secret loads
+// it, and with it QtKeychain and the libraries behind it.
 #include "CredentialStore.h"
+#include "CredentialStoreModule.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -170,9 +174,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<CredentialStore> CreateSystemCredentialStore(const QString& service, int timeoutMs)
-{
-    return std::make_unique<KeychainStore>(service, timeoutMs);
-}
-
 } // namespace ot
+
+extern "C" Q_DECL_EXPORT ot::CredentialStore* otCreateCredentialStoreV1(const QString& service,
+                                                                        int timeoutMs)
+{
+    return new ot::KeychainStore(service, timeoutMs);
+}

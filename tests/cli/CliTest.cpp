@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -181,10 +182,13 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun RunCli(const QStringList& args, const QByteArray& input = {})
+CliRun RunCli(const QStringList& args, const QByteArray& input = {},
+              const QString& program = QStringLiteral(OT_CLI_PATH),
+              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(QStringLiteral(OT_CLI_PATH), args);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
     CliRun run;
     if (!process.waitForStarted(5000))
         return run;
@@ -540,6 +544,75 @@ TEST_F(StoredServersTest, UnrecoverablePasswordIsNeverSent)
     EXPECT_EQ(run.exitCode, kExitError);
     EXPECT_TRUE(run.err.contains("cannot be recovered")) << run.err.constData();
     EXPECT_TRUE(server.received().isEmpty());
+}
+
+// Runs the command line with the dynamic loader reporting every library it
+// loads (glibc's LD_DEBUG) and returns that report.
+QByteArray LoadedLibraries(const QString& program, const QStringList& args, CliRun* run)
+{
+    QTemporaryDir logs;
+    if (!logs.isValid())
+        return {};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logs.filePath(QStringLiteral("ld")));
+    *run = RunCli(args, {}, program, env);
+    QByteArray report;
+    for (const QString& name : QDir(logs.path()).entryList(QDir::Files)) {
+        QFile log(logs.filePath(name));
+        if (log.open(QIODevice::ReadOnly))
+            report += log.readAll();
+    }
+    return report;
+}
+
+TEST_F(StoredServersTest, CredentialStoreLoadedOnlyForAStoredPassword)
+{
+    server.rconPassword = "rconsecret";
+    writeServers({{"Home", "127.0.0.1", server.portText(), "", "rconsecret"}});
+    const QString cli = QStringLiteral(OT_CLI_PATH);
+
+    // A status query needs no secret: neither the store's module nor
+    // QtKeychain is loaded, even with stored passwords in the program folder.
+    CliRun run;
+    QByteArray loaded =
+        LoadedLibraries(cli, programDir() << QStringLiteral("status") << target, &run);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    ASSERT_TRUE(loaded.contains("libQt6Core")) << "the loader reported nothing";
+    EXPECT_FALSE(loaded.contains("keychain")) << loaded.constData();
+
+    // A stored password does: the module comes from the program folder.
+    loaded = LoadedLibraries(cli,
+                             programDir() << QStringLiteral("rcon") << QStringLiteral("Home")
+                                          << QStringLiteral("x"),
+                             &run);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_TRUE(loaded.contains(
+        (QFileInfo(cli).path() + QStringLiteral("/libot_keychain.so")).toLocal8Bit()))
+        << loaded.constData();
+    EXPECT_TRUE(loaded.contains("libqt6keychain")) << loaded.constData();
+
+    // A program folder without the module: the store is unavailable and the
+    // key file opens the stored password as before.
+    QTemporaryDir bare;
+    ASSERT_TRUE(bare.isValid());
+    const QString copy = bare.filePath(QStringLiteral("ostrel-tarvex-cli"));
+    ASSERT_TRUE(QFile::copy(cli, copy));
+    loaded = LoadedLibraries(copy,
+                             programDir() << QStringLiteral("rcon") << QStringLiteral("Home")
+                                          << QStringLiteral("y"),
+                             &run);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    // Looked for beside the program only: a program outside the build tree
+    // never loads the build's module.
+    EXPECT_TRUE(loaded.contains((bare.path() + QStringLiteral("/libot_keychain")).toLocal8Bit()))
+        << loaded.constData();
+    EXPECT_FALSE(
+        loaded.contains((QFileInfo(cli).path() + QStringLiteral("/libot_keychain")).toLocal8Bit()));
+    EXPECT_FALSE(loaded.contains("libqt6keychain")) << loaded.constData();
+    ASSERT_EQ(server.received().size(), 3);
+    EXPECT_EQ(server.received()[1].data, kPrefix + "rcon rconsecret x");
+    EXPECT_EQ(server.received()[2].data, kPrefix + "rcon rconsecret y");
 }
 
 TEST(StoredReadTimeoutTest, SettingsFileOfTheProgramFolder)

@@ -121,6 +121,29 @@ protected:
     const char* mode() const override { return "nobus"; }
 };
 
+// The libraries mapped into this process.
+QByteArray MappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// Declared first, so that no store has been asked yet in this process.
+TEST_F(KeyFileFallback, StoreModuleLoadedByTheFirstCall)
+{
+    ASSERT_TRUE(MappedLibraries().contains("libQt6Core"));
+    EXPECT_FALSE(MappedLibraries().contains("keychain"));
+    auto store = CreateSystemCredentialStore(QStringLiteral("Ostrel Tarvex test"), 20000);
+    EXPECT_FALSE(MappedLibraries().contains("keychain"));
+
+    // No session bus: the module answers, and the store is unavailable.
+    const CredentialStore::ReadResult read = store->readKey(QStringLiteral("absent"));
+    EXPECT_EQ(read.status, CredentialStore::Status::Unavailable);
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_TRUE(MappedLibraries().contains("ot_keychain"));
+    EXPECT_TRUE(MappedLibraries().contains("qt6keychain"));
+}
+
 TEST_F(KeyFileFallback, PrivateKeyFileAndOneNotice)
 {
     ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The system credential store, loaded when first needed. QtKeychain and what
+// it pulls in (D-Bus, libsecret, GLib on Linux) live in a module of their own
+// beside the program; a run that never touches a stored secret, such as a
+// command-line status query, never loads it.
+#include "CredentialStore.h"
+#include "CredentialStoreModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace ot {
+
+namespace {
+
+// The folders the module is looked for in: the program's own folder, and,
+// for a program of this build tree that lives outside it (the tests and
+// benchmarks), the build's program folder. An installed program only ever
+// looks beside itself.
+QStringList ModuleFolders()
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    QStringList folders{own};
+#if defined(OT_BUILD_TREE) && defined(OT_BUILD_PROGRAM_DIR)
+    const QString tree = QDir::cleanPath(QStringLiteral(OT_BUILD_TREE));
+    const QString programDir = QDir::cleanPath(QStringLiteral(OT_BUILD_PROGRAM_DIR));
+    if (QDir::cleanPath(own).startsWith(tree + QLatin1Char('/')) && !folders.contains(programDir))
+        folders.append(programDir);
+#endif
+    return folders;
+}
+
+struct Loaded
+{
+    std::unique_ptr<CredentialStore> store;
+    QString error;
+};
+
+Loaded LoadStore(const QString& service, int timeoutMs)
+{
+    QStringList failures;
+    for (const QString& folder : ModuleFolders()) {
+        // Never unloaded: the store's code and the jobs it leaves running
+        // live in the module.
+        QLibrary module(folder + QLatin1Char('/') + QLatin1String(credentialmodule::kModuleName));
+        if (!module.load()) {
+            failures.append(module.errorString());
+            continue;
+        }
+        const auto create = reinterpret_cast<credentialmodule::Factory>(
+            module.resolve(credentialmodule::kFactorySymbol));
+        if (!create) {
+            failures.append(QStringLiteral("%1 is not this version's credential store module")
+                                .arg(QDir::toNativeSeparators(module.fileName())));
+            continue;
+        }
+        return {std::unique_ptr<CredentialStore>(create(service, timeoutMs)), {}};
+    }
+    return {nullptr, QStringLiteral("the credential store module could not be loaded (%1)")
+                         .arg(failures.join(QStringLiteral("; ")))};
+}
+
+// Stands for the system store until a call needs it, then loads the module
+// once and hands every call on. Without the module every call reports the
+// store Unavailable with the reason, and the callers' fallback applies.
+class LazyCredentialStore final : public CredentialStore
+{
+public:
+    LazyCredentialStore(QString service, int timeoutMs)
+        : m_service(std::move(service)), m_timeoutMs(timeoutMs)
+    {
+    }
+
+    ReadResult readKey(const QString& name) override
+    {
+        if (CredentialStore* store = real())
+            return store->readKey(name);
+        return unavailable();
+    }
+
+    QString writeKey(const QString& name, const QByteArray& secret) override
+    {
+        if (CredentialStore* store = real())
+            return store->writeKey(name, secret);
+        return m_loaded.error;
+    }
+
+    void readKeyAsync(const QString& name, ReadDone done) override
+    {
+        if (CredentialStore* store = real())
+            return store->readKeyAsync(name, std::move(done));
+        done(unavailable());
+    }
+
+    void writeKeyAsync(const QString& name, const QByteArray& secret, WriteDone done) override
+    {
+        if (CredentialStore* store = real())
+            return store->writeKeyAsync(name, secret, std::move(done));
+        done(m_loaded.error);
+    }
+
+    QString displayName() const override
+    {
+        if (CredentialStore* store = real())
+            return store->displayName();
+        return QStringLiteral("the system credential store");
+    }
+
+private:
+    CredentialStore* real() const
+    {
+        std::call_once(m_once, [this] { m_loaded = LoadStore(m_service, m_timeoutMs); });
+        return m_loaded.store.get();
+    }
+
+    ReadResult unavailable() const { return {Status::Unavailable, {}, m_loaded.error}; }
+
+    QString m_service;
+    int m_timeoutMs;
+    mutable std::once_flag m_once;
+    mutable Loaded m_loaded;
+};
+
+} // namespace
+
+std::unique_ptr<CredentialStore> CreateSystemCredentialStore(const QString& service, int timeoutMs)
+{
+    return std::make_unique<LazyCredentialStore>(service, timeoutMs);
+}
+
+} // namespace ot
