@@ -19,7 +19,8 @@ namespace {
 // A typical "status" answer: 20 lines.
 QByteArray StatusReply()
 {
-    QByteArray r = QByteArray(4, '\xFF') + "print\nmap: ut4_turnpike\n"
+    QByteArray r = QByteArray(4, '\xFF') +
+                   "print\nmap: ut4_turnpike\n"
                    "num score ping name            lastmsg address               qport rate\n"
                    "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
     for (int i = 0; i < 16; ++i)
@@ -57,7 +58,12 @@ void BM_ShowCommandReply_Document(benchmark::State& state)
         ot::ShowCommandReply(console, e);
     state.counters["lines"] = console.lineCount();
 }
-BENCHMARK(BM_ShowCommandReply_Document)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowCommandReply_Document)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 // With a view: the record is written, the view scrolls to the end and the
 // pending layout and paint run, as they would before the next input event.
@@ -90,7 +96,12 @@ void BM_ShowCommandReply_View(benchmark::State& state)
     }
     state.counters["lines"] = console.lineCount();
 }
-BENCHMARK(BM_ShowCommandReply_View)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowCommandReply_View)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     Run(2000); // the first status query waits out its time-out
 
     StallProbe probe;
-    std::printf("Window-thread stall while waiting on a silent server (1 ms probe, budget 20 ms)\n");
+    std::printf(
+        "Window-thread stall while waiting on a silent server (1 ms probe, budget 20 ms)\n");
     for (int i = 0; i < 3; ++i) {
         probe.start();
         main->StatusBtn->click();
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
     probe.start();
     Run(10500); // four polls, each a ping and a status query with no answer
     probe.stop();
-    std::printf("  polling a silent server for 10.5 s (4 polls and pings): longest stall %.2f ms over %ld ticks\n",
+    std::printf("  polling a silent server for 10.5 s (4 polls and pings): longest stall %.2f ms "
+                "over %ld ticks\n",
                 probe.longestMs(), probe.ticks());
     main.reset();
     connect.reset();

@@ -3,8 +3,8 @@
 
 #include "CliTarget.h"
 
-#include "protocol/ReplyText.h"
 #include "protocol/PlayerTableModel.h"
+#include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"

@@ -2,10 +2,10 @@
 // A status answer from the network, as the poll and the first show apply it.
 #include "FuzzSupport.h"
 
+#include "base/TextHelpers.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
-#include "base/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,10 +5,19 @@
 
 namespace ot {
 
-enum class ConnectionMode { Rcon, Moderator };
+enum class ConnectionMode
+{
+    Rcon,
+    Moderator
+};
 
 // The verdict on a collected reply.
-enum class ReplyOutcome { Complete, Incomplete, Empty };
+enum class ReplyOutcome
+{
+    Complete,
+    Incomplete,
+    Empty
+};
 
 // Every out-of-band packet starts with four 0xFF bytes.
 inline const QByteArray kOobPrefix = QByteArray(4, '\xFF');

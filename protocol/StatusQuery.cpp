@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusQuery.h"
 
-#include "base/IntegerConversion.h"
 #include "Packets.h"
 #include "PlayerTableModel.h"
 #include "StatusView.h"
+#include "base/IntegerConversion.h"
 #include "base/TextHelpers.h"
 
 namespace ot {

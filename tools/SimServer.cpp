@@ -75,15 +75,18 @@ QByteArray SimServer::buildStatusAnswer() const
     return out;
 }
 
-QByteArray SimServer::defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const
+QByteArray SimServer::defaultCommandReply(const QByteArray& keyword,
+                                          const QByteArray& command) const
 {
     if (command == "status") {
         QByteArray map = "unknown";
         for (const auto& [name, value] : variables)
             if (name == "mapname")
                 map = value;
-        QByteArray out = "map: " + map + "\nnum score ping name            lastmsg address               qport rate\n"
-                         "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
+        QByteArray out =
+            "map: " + map +
+            "\nnum score ping name            lastmsg address               qport rate\n"
+            "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
         for (qsizetype slot = 0; slot < players.size(); ++slot) {
             const SimPlayer& p = players[slot];
             out += QByteArray::number(slot).rightJustified(3) + ' ' +
@@ -149,7 +152,8 @@ void SimServer::handle(const ReceivedPacket& packet)
     const QHostAddress to = packet.sender;
     const quint16 port = packet.senderPort;
     if (delayMs > 0)
-        QTimer::singleShot(delayMs, this, [this, datagrams, to, port] { answer(datagrams, to, port); });
+        QTimer::singleShot(delayMs, this,
+                           [this, datagrams, to, port] { answer(datagrams, to, port); });
     else
         answer(datagrams, to, port);
 }
@@ -158,8 +162,8 @@ void SimServer::answer(const QList<QByteArray>& datagrams, const QHostAddress& t
 {
     QUdpSocket* from = fromOtherPort ? m_otherSocket : m_socket;
     for (int i = 0; i < strangerDatagrams; ++i)
-        m_otherSocket->writeDatagram(kPrefix + "print\nstranger " + QByteArray::number(i) + '\n', to,
-                                     port);
+        m_otherSocket->writeDatagram(kPrefix + "print\nstranger " + QByteArray::number(i) + '\n',
+                                     to, port);
     if (gapMs <= 0) {
         for (const QByteArray& d : datagrams)
             from->writeDatagram(d, to, port);

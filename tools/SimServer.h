@@ -29,14 +29,15 @@ struct ReceivedPacket
     quint16 senderPort = 0;
 };
 
-// A game server on loopback (127.0.0.1 unless told) that speaks the out-of-band protocol well enough
-// to test a console against: getstatus, rcon and mod, plus the misbehaviour of
-// real servers and networks (split answers, silence, delays, strangers).
+// A game server on loopback (127.0.0.1 unless told) that speaks the out-of-band protocol well
+// enough to test a console against: getstatus, rcon and mod, plus the misbehaviour of real servers
+// and networks (split answers, silence, delays, strangers).
 class SimServer final : public QObject
 {
     Q_OBJECT
 public:
-    using CommandHandler = std::function<QByteArray(const QByteArray& keyword, const QByteArray& command)>;
+    using CommandHandler =
+        std::function<QByteArray(const QByteArray& keyword, const QByteArray& command)>;
 
     explicit SimServer(QObject* parent = nullptr);
     ~SimServer() override;
@@ -59,17 +60,18 @@ public:
     std::optional<QByteArray> rawStatusAnswer;
 
     // --- how it answers ---
-    int chunkSize = 0;            // split print answers into datagrams of this many text bytes (0: one)
-    int statusChunkSize = 0;      // cut the status answer into datagrams of this many bytes (0: one)
+    int chunkSize = 0;       // split print answers into datagrams of this many text bytes (0: one)
+    int statusChunkSize = 0; // cut the status answer into datagrams of this many bytes (0: one)
     bool trailingEmptyDatagram = false; // send a datagram without payload after the answer
-    bool silent = false;          // answer nothing
-    int delayMs = 0;              // wait before answering
-    int gapMs = 0;                // pause between the datagrams of one answer
-    bool fromOtherPort = false;   // answer from a second socket
-    bool dropLastChunk = false;   // lose the last datagram of a split answer
-    int answerEvery = 1;          // answer only every n-th query (1: all)
+    bool silent = false;                // answer nothing
+    int delayMs = 0;                    // wait before answering
+    int gapMs = 0;                      // pause between the datagrams of one answer
+    bool fromOtherPort = false;         // answer from a second socket
+    bool dropLastChunk = false;         // lose the last datagram of a split answer
+    int answerEvery = 1;                // answer only every n-th query (1: all)
     int strangerDatagrams = 0;
-    QList<QByteArray> afterAnswer; // raw datagrams sent right after each answer    // also send this many datagrams from another port with each answer
+    QList<QByteArray> afterAnswer; // raw datagrams sent right after each answer    // also send
+                                   // this many datagrams from another port with each answer
 
     const QList<ReceivedPacket>& received() const { return m_received; }
     void clearReceived() { m_received.clear(); }

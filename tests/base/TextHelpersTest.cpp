@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/TextHelpers.h"
 #include "base/IntegerConversion.h"
 #include "base/StringManager.h"
-#include "base/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,15 @@ struct SplitCase
 TEST(SplitStringTest, Table)
 {
     const SplitCase cases[] = {
-        {"\\", "\\a\\b\\", 0, {"", "a", "b"}},   // empty first item, no empty last item
-        {", ", "a, b, c", 2, {"a", "b, c"}},     // limit keeps the rest whole
-        {",", "a,,b", 0, {"a", "", "b"}},        // two separators in a row
-        {",", "", 0, {}},                        // empty text
-        {",", "a,b", -1, {}},                    // negative limit
-        {"", "a,b", 0, {"a,b"}},                 // empty separator
-        {",", "a,b,c", 1, {"a,b,c"}},            // limit 1: one item
-        {",", "a,b", 5, {"a", "b"}},             // limit above the count
-        {"ab", "xabyab", 0, {"x", "y"}},         // multi-character separator at the end
+        {"\\", "\\a\\b\\", 0, {"", "a", "b"}},             // empty first item, no empty last item
+        {", ", "a, b, c", 2, {"a", "b, c"}},               // limit keeps the rest whole
+        {",", "a,,b", 0, {"a", "", "b"}},                  // two separators in a row
+        {",", "", 0, {}},                                  // empty text
+        {",", "a,b", -1, {}},                              // negative limit
+        {"", "a,b", 0, {"a,b"}},                           // empty separator
+        {",", "a,b,c", 1, {"a,b,c"}},                      // limit 1: one item
+        {",", "a,b", 5, {"a", "b"}},                       // limit above the count
+        {"ab", "xabyab", 0, {"x", "y"}},                   // multi-character separator at the end
         {"\\", QByteArray("a\\b\0\\c", 6), 0, {"a", "b"}}, // ends at the first zero byte
         {"\\", "\\", 0, {""}},
     };
@@ -43,13 +43,16 @@ TEST(SplitWordsTest, Table)
         {"0 48 \"Big Name\"", {"0", "48", "Big Name"}},
         {"  \t\n", {}},
         {"", {}},
-        {"a\"b\" c", {"a\"b\"", "c"}},                 // a quote inside a bare word stays
-        {"\"x\"y", {"x", "y"}},                        // a character after a closing quote starts a word
-        {"\"a\"\"b\"", {"a\"b"}},                      // doubled quotes stand for one
-        {"\"\" z", {"", "z"}},                         // empty quoted word
-        {"\"open end", {"open en"}},                   // no closing quote: last character dropped
-        {"\"x", {""}},                                 // a rest of one character gives an empty word
-        {"\x01" "a\x1f" "b \xe9t\xe9", {"a", "b", "\xe9t\xe9"}}, // control bytes are blanks, high bytes are not
+        {"a\"b\" c", {"a\"b\"", "c"}}, // a quote inside a bare word stays
+        {"\"x\"y", {"x", "y"}},        // a character after a closing quote starts a word
+        {"\"a\"\"b\"", {"a\"b"}},      // doubled quotes stand for one
+        {"\"\" z", {"", "z"}},         // empty quoted word
+        {"\"open end", {"open en"}},   // no closing quote: last character dropped
+        {"\"x", {""}},                 // a rest of one character gives an empty word
+        {"\x01"
+         "a\x1f"
+         "b \xe9t\xe9",
+         {"a", "b", "\xe9t\xe9"}}, // control bytes are blanks, high bytes are not
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(SplitWords(text), expected) << text.constData();
@@ -60,23 +63,23 @@ TEST(IsPlayerLineTest, Table)
     const std::pair<QByteArray, bool> cases[] = {
         {"0 48 \"Name\"", true},
         {"12 999 \"Two Words\"", true},
-        {"-1 48 \"Self Killer\"", true},      // negative score
+        {"-1 48 \"Self Killer\"", true}, // negative score
         {"-12 0 \"x\"", true},
-        {"--1 48 \"x\"", false},              // one sign only
+        {"--1 48 \"x\"", false}, // one sign only
         {"- 1 48 \"x\"", false},
-        {"1 -48 \"x\"", false},               // no sign before the ping
-        {"0  48 \"Name\"", false},            // two blanks between the numbers
-        {" 0 48 \"Name\"", false},            // leading blank
-        {"0 4 \"", false},                    // five characters
-        {"0 48 \"", true},                    // the opening quote may be the closing one
-        {"0 48 \"Name\"   ", true},           // trailing blanks are trimmed
-        {"0 48 Name", false},                 // no quotes
-        {"0 48 \"Name\" x", false},           // the quoted part must end the line
+        {"1 -48 \"x\"", false},     // no sign before the ping
+        {"0  48 \"Name\"", false},  // two blanks between the numbers
+        {" 0 48 \"Name\"", false},  // leading blank
+        {"0 4 \"", false},          // five characters
+        {"0 48 \"", true},          // the opening quote may be the closing one
+        {"0 48 \"Name\"   ", true}, // trailing blanks are trimmed
+        {"0 48 Name", false},       // no quotes
+        {"0 48 \"Name\" x", false}, // the quoted part must end the line
         {"0 4a \"Name\"", false},
         {"0 48\"Name\"", false},
-        {"0 \"Name\"", false},                // no ping
-        {"0 4 \"  ", true},                   // long enough before trimming
-        {"0 48  \"", false},                  // two blanks before the quote
+        {"0 \"Name\"", false}, // no ping
+        {"0 4 \"  ", true},    // long enough before trimming
+        {"0 48  \"", false},   // two blanks before the quote
         {"a 48 \"x\"", false},
     };
     for (const auto& [line, expected] : cases)
@@ -85,7 +88,8 @@ TEST(IsPlayerLineTest, Table)
 
 TEST(FilterPlayerLinesTest, SplitsAtEveryBreakAndKeepsLinesUnchanged)
 {
-    const QByteArray text = "\\mapname\\x\r\n0 48 \"A\"\n5 12 \"B C\"  \r-1 0 \"D\"\n\rjunk\n 1 2 \"E\"\n";
+    const QByteArray text =
+        "\\mapname\\x\r\n0 48 \"A\"\n5 12 \"B C\"  \r-1 0 \"D\"\n\rjunk\n 1 2 \"E\"\n";
     EXPECT_EQ(FilterPlayerLines(text),
               (QByteArrayList{"0 48 \"A\"", "5 12 \"B C\"  ", "-1 0 \"D\""}));
     EXPECT_TRUE(FilterPlayerLines("").isEmpty());
@@ -109,14 +113,15 @@ TEST(WordAfterTest, Table)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"sv_maxclients", "mapname x\r\nsv_maxclients", 1, "sv_maxclients is the last word of the string"},
+        {"sv_maxclients", "mapname x\r\nsv_maxclients", 1,
+         "sv_maxclients is the last word of the string"},
         {"sv_maxclients", "mapname x", 1, "Not Found"},
         {"k", "k 1 k 2 k 3", 2, "2"},
         {"k", "k 1 k 2", 3, "Not Found"},
         {"k", "k 1", 0, "Not Found"},
         {"k", "k 1", -1, "Not Found"},
-        {"K", "k 1", 1, "Not Found"},          // case-sensitive
-        {"k", "k \"\" x", 1, "Not Found"},     // empty quoted word
+        {"K", "k 1", 1, "Not Found"},      // case-sensitive
+        {"k", "k \"\" x", 1, "Not Found"}, // empty quoted word
         {"mapname", "mapname\r\n\"ut4 abbey\"", 1, "ut4 abbey"},
     };
     for (const auto& c : cases)
@@ -126,9 +131,9 @@ TEST(WordAfterTest, Table)
 TEST(RemoveAllTest, Table)
 {
     const QByteArrayList colourThenQuote{"^7", "\""};
-    EXPECT_EQ(RemoveAll("^\"7", colourThenQuote), "^7");     // code forms only after its entry ran
-    EXPECT_EQ(RemoveAll("^\"7", {"\"", "^7"}), "");          // in the other order it goes
-    EXPECT_EQ(RemoveAll("^^77x", {"^7"}), "x");              // nested code disappears entirely
+    EXPECT_EQ(RemoveAll("^\"7", colourThenQuote), "^7"); // code forms only after its entry ran
+    EXPECT_EQ(RemoveAll("^\"7", {"\"", "^7"}), "");      // in the other order it goes
+    EXPECT_EQ(RemoveAll("^^77x", {"^7"}), "x");          // nested code disappears entirely
     EXPECT_EQ(RemoveAll("aaa", {"aa"}), "a");
     EXPECT_EQ(RemoveAll("abc", {""}), "abc");
     EXPECT_EQ(RemoveAll("", {"a"}), "");
@@ -138,9 +143,9 @@ TEST(RemoveAllTest, Table)
 TEST(TextBetweenTest, Table)
 {
     EXPECT_EQ(TextBetween("a[b]c", "[", "]"), "b");
-    EXPECT_EQ(TextBetween("a[bc", "[", "]"), "");     // no end marker: empty, not the rest
+    EXPECT_EQ(TextBetween("a[bc", "[", "]"), ""); // no end marker: empty, not the rest
     EXPECT_EQ(TextBetween("abc]", "[", "]"), "");
-    EXPECT_EQ(TextBetween("]a[b]", "[", "]"), "b");   // end searched after the start
+    EXPECT_EQ(TextBetween("]a[b]", "[", "]"), "b"); // end searched after the start
     EXPECT_EQ(TextBetween("[]", "[", "]"), "");
     EXPECT_EQ(TextBetween("a[b]", "", "]"), "");
     EXPECT_EQ(TextBetween("<v>1.2</v><v>3</v>", "<v>", "</v>"), "1.2");
@@ -150,9 +155,9 @@ TEST(IsValidIPv4Test, Table)
 {
     for (const char* valid : {"0.0.0.0", "255.255.255.255", "010.001.000.009", "127.0.0.1"})
         EXPECT_TRUE(IsValidIPv4(valid)) << valid;
-    for (const char* invalid : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", ".1.2.3", "1.2.3.",
-                                "1234.1.1.1", "1.2.3.4 ", " 1.2.3.4", "", "1.2.3.4:27960",
-                                "localhost", "-1.2.3.4", "1.2.3.0256"})
+    for (const char* invalid :
+         {"256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", ".1.2.3", "1.2.3.", "1234.1.1.1", "1.2.3.4 ",
+          " 1.2.3.4", "", "1.2.3.4:27960", "localhost", "-1.2.3.4", "1.2.3.0256"})
         EXPECT_FALSE(IsValidIPv4(invalid)) << invalid;
 }
 
@@ -189,31 +194,50 @@ TEST(StringManagerTest, PosFromAndMarkers)
     const TStringManager sm;
     EXPECT_EQ(sm.PosFrom("b", "abcb", 0), 2);
     EXPECT_EQ(sm.PosFrom("b", "abcb", 3), 4);
-    EXPECT_EQ(sm.PosFrom("b", "abcb", 5), 0);   // text shorter than start
+    EXPECT_EQ(sm.PosFrom("b", "abcb", 5), 0); // text shorter than start
     EXPECT_EQ(sm.PosFrom("", "abc", 1), 0);
     EXPECT_EQ(sm.PosFrom("x", "abc", 1), 0);
     EXPECT_EQ(sm.TextAfterMarker("=", "key=value=x", 0), "value=x");
     EXPECT_EQ(sm.TextAfterMarker("#", "key=value", 0), "");
     EXPECT_EQ(sm.TextBeforeNth(".", "192.168.1.20", 3), "192.168.1");
     EXPECT_EQ(sm.TextBeforeNth(".", "192.168", 3), "192.168");
-    EXPECT_EQ(sm.TextBeforeNth(".", "1.2.3", 0), "1");   // n below 1 counts as 1
+    EXPECT_EQ(sm.TextBeforeNth(".", "1.2.3", 0), "1"); // n below 1 counts as 1
     EXPECT_EQ(sm.TextBeforeNth("..", "a..b..c", 2), "a..b");
 }
 
 TEST(IntegerConversionTest, Table)
 {
     const std::pair<QByteArray, std::optional<int>> cases[] = {
-        {"27960", 27960}, {"  27960", 27960}, {"+5", 5}, {"-5", -5}, {"$1F", 31},
-        {"x1f", 31}, {"X1F", 31}, {"0x10", 16}, {"0X10", 16}, {"-$10", -16}, {"007", 7},
-        {"$FFFFFFFF", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt}, {"27960 ", std::nullopt}, {"", std::nullopt},
-        {"  ", std::nullopt}, {"12a", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt},
-        {"- 5", std::nullopt}, {"Not Found", std::nullopt}, {"$100000000", std::nullopt},
+        {"27960", 27960},
+        {"  27960", 27960},
+        {"+5", 5},
+        {"-5", -5},
+        {"$1F", 31},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x10", 16},
+        {"0X10", 16},
+        {"-$10", -16},
+        {"007", 7},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"27960 ", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"12a", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"- 5", std::nullopt},
+        {"Not Found", std::nullopt},
+        {"$100000000", std::nullopt},
         {"\t5", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ConvertInteger(text), expected) << text.constData();
-    EXPECT_EQ(NotAnIntegerMessage("Not Found"), QStringLiteral("'Not Found' is not a valid integer value"));
+    EXPECT_EQ(NotAnIntegerMessage("Not Found"),
+              QStringLiteral("'Not Found' is not a valid integer value"));
 }
 
 } // namespace

@@ -41,8 +41,8 @@ TEST(ShowCommandReplyTest, CompleteAnswerGetsHeaderCleanedTextAndEmptyLine)
 {
     ConsoleDocument console;
     ShowCommandReply(console, Exchange("status", kPrint + "map: ^1ut4_\"abbey\"\n"), kNoon);
-    EXPECT_EQ(console.plainText(),
-              QStringLiteral("Command: status - ") + TimestampText(kNoon) + QStringLiteral("\nmap: ut4_abbey\n"));
+    EXPECT_EQ(console.plainText(), QStringLiteral("Command: status - ") + TimestampText(kNoon) +
+                                       QStringLiteral("\nmap: ut4_abbey\n"));
     EXPECT_EQ(console.lineCount(), 3);
 
     // "Command" bold white 9 pt, the command bold yellow.
@@ -114,7 +114,8 @@ TEST(ShowCommandReplyTest, ErrorLinesByOutcomeAndMode)
 TEST(ShowCommandReplyTest, LaterPassesRespellAndRestyleEarlierAnswers)
 {
     ConsoleDocument console;
-    ShowCommandReply(console, Exchange("help", kPrint + "type a command, or kick Kick kicked\n"), kNoon);
+    ShowCommandReply(console, Exchange("help", kPrint + "type a command, or kick Kick kicked\n"),
+                     kNoon);
     ShowCommandReply(console, Exchange("KICK", kPrint + "ok\n"), kNoon);
     const QString text = console.plainText();
     // "command" in the first answer became "Command" in bold white.
@@ -311,7 +312,8 @@ TEST(ConsoleDocumentTest, WordWithLineBreaksKeepsEarlierHighlights)
          {QByteArray("say a\nsay b"), QByteArray("say a\r\nsay b"), QByteArray("STATUS\nkick x"),
           QByteArray("status\n"), QByteArray("\nstatus")}) {
         ConsoleDocument console;
-        ShowCommandReply(console, Exchange("status", kPrint + "map: ut4_abbey\nstatus ok\n"), kNoon);
+        ShowCommandReply(console, Exchange("status", kPrint + "map: ut4_abbey\nstatus ok\n"),
+                         kNoon);
         const QString before = console.plainText();
         ShowCommandReply(console, Exchange(command, kPrint + "ok\n"), kNoon);
         EXPECT_TRUE(console.plainText().startsWith(before)) << command.constData();
@@ -323,7 +325,8 @@ TEST(ConsoleDocumentTest, WordWithLineBreaksKeepsEarlierHighlights)
         EXPECT_EQ(cmd.fontWeight(), QFont::Bold) << command.constData();
         EXPECT_EQ(cmd.fontPointSize(), 9) << command.constData();
         // The document's lines are the console's lines.
-        EXPECT_EQ(console.lineCount(), static_cast<int>(console.plainText().count(QLatin1Char('\n'))) + 1)
+        EXPECT_EQ(console.lineCount(),
+                  static_cast<int>(console.plainText().count(QLatin1Char('\n'))) + 1)
             << command.constData();
     }
 }

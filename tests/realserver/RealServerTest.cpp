@@ -4,8 +4,8 @@
 // the whole program and always stopped at the end. The engine lets one
 // address send bursts of 10 requests and about one per second after that,
 // so every request here waits its turn.
-#include "protocol/ReplyText.h"
 #include "protocol/PlayerTableModel.h"
+#include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"

@@ -2,11 +2,11 @@
 #include "StorageTestSupport.h"
 
 #include "storage/Colors.h"
-#include "ui/common/QtColors.h"
 #include "storage/IniFile.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "support/TestSupport.h"
+#include "ui/common/QtColors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

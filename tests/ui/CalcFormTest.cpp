@@ -3,12 +3,12 @@
 // through the main window to a simulated server on 127.0.0.1.
 #include "UiFixture.h"
 
+#include "storage/ProgramSettings.h"
 #include "ui/calc/CalcGrid.h"
 #include "ui/calc/CalcSpinBox.h"
 #include "ui/calc/TCalcForm.h"
 #include "ui/calc/TwoPictureImage.h"
 #include "ui/calc/WarningPanel.h"
-#include "storage/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>

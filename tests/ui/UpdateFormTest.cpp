@@ -5,9 +5,9 @@
 #include "LocalHttpsServer.h"
 #include "UiFixture.h"
 
+#include "ui/update/TUpdateForm.h"
 #include "update/DownloadHelpers.h"
 #include "update/ReleaseDescriptor.h"
-#include "ui/update/TUpdateForm.h"
 #include "update/UpdateClient.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 #include "TextFit.h"
 #include "WindowsFixture.h"
 
-#include "ui/calc/TCalcForm.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
+#include "ui/calc/TCalcForm.h"
 #include "ui/common/Look.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/main/ConsoleFindDialog.h"

@@ -21,8 +21,7 @@ namespace {
 
 // A main-window menu item that opens a window created after the main one:
 // it is enabled and connected once that window exists.
-template <typename Window>
-void Open(QAction* item, Window* window, void (Window::*handler)())
+template <typename Window> void Open(QAction* item, Window* window, void (Window::*handler)())
 {
     item->setEnabled(true);
     QObject::connect(item, &QAction::triggered, window, handler);

@@ -45,7 +45,8 @@ void CalcGrid::setColumnWidths()
     // next smaller font sizes instead of being cut.
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
     for (int column = 0; column < m_model.columnCount(); ++column) {
-        const QString title = m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString title =
+            m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         QFont font = horizontalHeader()->font();
         while (font.pointSize() > 6 &&
                QFontMetrics(font).horizontalAdvance(title) + 2 * margin > columnWidth(column))

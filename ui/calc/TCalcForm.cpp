@@ -3,9 +3,9 @@
 
 #include "CalcGrid.h"
 #include "CalcSpinBox.h"
-#include "calc/CalculatorRow.h"
 #include "TwoPictureImage.h"
 #include "WarningPanel.h"
+#include "calc/CalculatorRow.h"
 
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"

@@ -2,10 +2,10 @@
 // The calculator window's controls and where they sit.
 #include "CalcGrid.h"
 #include "CalcSpinBox.h"
-#include "calc/CalculatorRow.h"
 #include "TCalcForm.h"
 #include "TwoPictureImage.h"
 #include "WarningPanel.h"
+#include "calc/CalculatorRow.h"
 
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"

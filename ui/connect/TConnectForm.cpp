@@ -11,8 +11,8 @@
 #include "ui/common/Look.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
-#include "ui/wizard/TWizardForm.h"
 #include "ui/update/TUpdateForm.h"
+#include "ui/wizard/TWizardForm.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

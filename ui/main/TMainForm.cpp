@@ -347,20 +347,20 @@ void TMainForm::buildMenus()
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     ManageServers_MI = add(tools, "ManageServers_MI", QStringLiteral("Manage Servers"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+                           QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     ManageCommands_MI = add(tools, "ManageCommands_MI", QStringLiteral("Manage Commands"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+                            QKeySequence(QStringLiteral("Ctrl+Alt+C")));
     VoteCalc_MI = add(tools, "VoteCalc_MI", QStringLiteral("Vote Calculator"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+                      QKeySequence(QStringLiteral("Ctrl+Alt+V")));
     GearCalc_MI = add(tools, "GearCalc_MI", QStringLiteral("Gear Calculator"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+G")));
+                      QKeySequence(QStringLiteral("Ctrl+Alt+G")));
     Settings_MI = add(tools, "Settings_MI", QStringLiteral("Settings"),
-        QKeySequence(QStringLiteral("Ctrl+Alt+O")));
+                      QKeySequence(QStringLiteral("Ctrl+Alt+O")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     Help_MI = add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1));
     CheckUpdate_MI = add(help, "CheckUpdate_MI", QStringLiteral("Check for update"),
-        QKeySequence(QStringLiteral("Ctrl+U")));
+                         QKeySequence(QStringLiteral("Ctrl+U")));
     About_MI = add(help, "About_MI", QStringLiteral("About"));
 
     // These open other windows; each is enabled once its window exists.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/IcmpPinger.h"
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
+#include "platform/IcmpPinger.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
@@ -180,7 +180,7 @@ private:
     bool m_shownOnce = false;
     bool m_minimized = false;
     QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore
-    quint64 m_generation = 0; // bumped whenever the connected server changes
+    quint64 m_generation = 0;                   // bumped whenever the connected server changes
     bool m_pollPaused = false;
     int m_unansweredPolls = 0; // polls in a row the connected server left unanswered
     QDateTime m_lastAnswer;    // when it last answered a status query

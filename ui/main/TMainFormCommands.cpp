@@ -6,10 +6,10 @@
 
 #include "CommandLineValidator.h"
 #include "GeoIpReply.h"
-#include "TrackIpClient.h"
 #include "IpInfoPanel.h"
 #include "MaskMatch.h"
 #include "MenuIcons.h"
+#include "TrackIpClient.h"
 #include "base/TextHelpers.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/AppContext.h"

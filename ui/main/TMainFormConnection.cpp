@@ -5,8 +5,8 @@
 #include "TrackIpClient.h"
 
 #include "MainStatusView.h"
-#include "protocol/StatusQuery.h"
 #include "base/TextHelpers.h"
+#include "protocol/StatusQuery.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"

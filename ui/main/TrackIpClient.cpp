@@ -39,10 +39,11 @@ void TrackIpClient::onLookupFinished(QNetworkReply* reply)
     m_lookup.clear();
     if (reply->error() != QNetworkReply::NoError) {
         // The transfer time-out is the only way this request is cancelled.
-        emit lookupFailed(reply->error() == QNetworkReply::OperationCanceledError
-                              ? QStringLiteral("The GeoIP service did not answer within %1 seconds.")
-                                    .arg(kTimeoutMs / 1000)
-                              : reply->errorString());
+        emit lookupFailed(
+            reply->error() == QNetworkReply::OperationCanceledError
+                ? QStringLiteral("The GeoIP service did not answer within %1 seconds.")
+                      .arg(kTimeoutMs / 1000)
+                : reply->errorString());
         return;
     }
     const QByteArray plain = GeoIpPlainText(GeoIpDisplayText(reply->readAll()));
