@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -94,14 +95,15 @@ public:
     {
         if (CredentialStore* store = real())
             return store->readKeyAsync(name, std::move(done));
-        done(unavailable());
+        // Answered from the event loop, as the store itself would answer.
+        QTimer::singleShot(0, [done = std::move(done), result = unavailable()] { done(result); });
     }
 
     void writeKeyAsync(const QString& name, const QByteArray& secret, WriteDone done) override
     {
         if (CredentialStore* store = real())
             return store->writeKeyAsync(name, secret, std::move(done));
-        done(m_loaded.error);
+        QTimer::singleShot(0, [done = std::move(done), error = m_loaded.error] { done(error); });
     }
 
     QString displayName() const override
