@@ -51,6 +51,13 @@ protected:
         PasswordProtection::setCredentialStore(std::move(store));
     }
 
+    void TearDown() override
+    {
+        // A fetch still held holds the store: let both go.
+        m_store->pending = {};
+        WindowsFixture::TearDown();
+    }
+
     QPushButton* button(const char* name) const { return connectChild<QPushButton>(name); }
 
     HeldCredentialStore* m_store = nullptr;
