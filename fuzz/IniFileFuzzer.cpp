@@ -3,6 +3,7 @@
 // and reading it back, all in memory.
 #include "FuzzSupport.h"
 
+#include "base/IntegerConversion.h"
 #include "storage/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<QByteArray> text = IniFile::readFrom(content, "General", key);
         if (text) {
             fuzz::Require(text->size() <= kIniValueLimit, "values are cut");
-            ParseSettingsInteger(*text);
+            ConvertInteger(*text);
         }
     }
 
