@@ -11,6 +11,13 @@ namespace {
 
 const QByteArray kPrefix(4, '\xFF');
 
+// A connectionless request's words, split at white space as the engine
+// splits them ("getinfo\n" is the request "getinfo").
+QByteArrayList RequestWords(const QByteArray& body)
+{
+    return body.simplified().split(' ');
+}
+
 } // namespace
 
 QList<QPair<QByteArray, QByteArray>> DefaultVariables(const QByteArray& map, int maxClients,
@@ -155,15 +162,16 @@ void SimServer::handle(const ReceivedPacket& packet)
         return;
     const QByteArray body = packet.data.mid(4);
     QList<QByteArray> datagrams;
-    if (body == "getstatus" || body.startsWith("getstatus ")) {
+    const QByteArrayList words = RequestWords(body);
+    if (words.first() == "getstatus") {
         if (dropThisStatusQuery())
             return;
         const QByteArray status = buildStatusAnswer();
         const qsizetype piece = statusChunkSize > 0 ? statusChunkSize : status.size();
         for (qsizetype i = 0; i < status.size(); i += piece)
             datagrams.append(status.mid(i, piece));
-    } else if (body == "getinfo" || body.startsWith("getinfo ")) {
-        datagrams.append(buildInfoAnswer(body.mid(8)));
+    } else if (words.first() == "getinfo") {
+        datagrams.append(buildInfoAnswer(words.value(1)));
     } else if (body.startsWith("rcon ") || body.startsWith("mod ")) {
         const bool isRcon = body.startsWith("rcon ");
         const QByteArray keyword = isRcon ? "rcon" : "mod";

@@ -10,8 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,25 @@ TEST_F(ManyServersTest, RetriesReachAServerThatDropsTheFirstQueries)
     r = run({QStringLiteral("--timeout=200"), QStringLiteral("status"), address(2)});
     EXPECT_EQ(r.exitCode, kExitNoAnswer);
     EXPECT_EQ(sim(2).received().size(), 1);
+}
+
+TEST_F(ManyServersTest, SimulatedServerAnswersGetinfoAsTheEngineDoes)
+{
+    // quakestat asks "getinfo" first; the answer echoes its challenge.
+    QUdpSocket client;
+    ASSERT_TRUE(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    for (const QByteArray& request : {QByteArray("getinfo xyz\n"), QByteArray("getinfo")}) {
+        client.writeDatagram(kPrefix + request, QHostAddress(QHostAddress::LocalHost),
+                             sim(1).port());
+        ASSERT_TRUE(test::WaitUntil([&] { return client.hasPendingDatagrams(); }));
+        const QByteArray answer = client.receiveDatagram().data();
+        const QByteArray challenge = request.contains("xyz") ? "xyz" : "";
+        EXPECT_EQ(answer, kPrefix + "infoResponse\n\\challenge\\" + challenge +
+                              "\\protocol\\68\\hostname\\^1Sim ^7Server\\mapname\\map1"
+                              "\\clients\\0\\g_humanplayers\\0\\sv_maxclients\\11"
+                              "\\gametype\\4\\pure\\0")
+            << test::Printable(answer).toStdString();
+    }
 }
 
 // --- shell conveniences ---
