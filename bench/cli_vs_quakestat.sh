@@ -76,20 +76,33 @@ if [[ "$mode" == real ]]; then
     spacing=1.1
     targets=("127.0.0.1:$port")
 else
-    # One simulated server per process, as separate game servers would be;
-    # the --many runs also get a program folder whose list names them all.
+    # The simulated servers share one process (--count) unless
+    # OT_SIM_SEPARATE=1 gives each its own; the --many runs also get a
+    # program folder whose list names them all.
     mkdir -p "$work/prog/data"
     printf 'ServerName,IP,Port,ModPass,RconPass\r\n' >"$work/prog/data/servers.db"
     : >"$work/qstat.list"
-    targets=()
+    if [[ "${OT_SIM_SEPARATE:-0}" == 1 ]]; then
+        for ((i = 0; i < count; i++)); do
+            ((i == 0)) || port="$(free_port)"
+            "$build/bin/ot-simserver" --port "$port" --players 8 >"$work/sim$i.log" 2>&1 &
+            sim_pids+=($!)
+            wait_ready "$work/sim$i.log" "$!" 'listening on'
+        done
+        cat "$work"/sim*.log >"$work/server.log"
+    else
+        "$build/bin/ot-simserver" --port "$port" --players 8 --count "$count" >"$work/server.log" 2>&1 &
+        server_pid=$!
+        for _ in $(seq 1 600); do
+            (($(grep -c 'listening on' "$work/server.log") >= count)) && break
+            sleep 0.1
+        done
+    fi
+    mapfile -t targets < <(sed -n 's/^listening on //p' "$work/server.log")
+    ((${#targets[@]} == count)) || { echo "servers not ready" >&2; cat "$work/server.log" >&2; exit 1; }
     for ((i = 0; i < count; i++)); do
-        ((i == 0)) || port="$(free_port)"
-        "$build/bin/ot-simserver" --port "$port" --players 8 >"$work/sim$i.log" 2>&1 &
-        sim_pids+=($!)
-        wait_ready "$work/sim$i.log" "$!" 'listening on'
-        targets+=("127.0.0.1:$port")
-        printf 'Sim %d,127.0.0.1,%d,,\r\n' "$i" "$port" >>"$work/prog/data/servers.db"
-        printf 'Q3S 127.0.0.1:%d\n' "$port" >>"$work/qstat.list"
+        printf 'Sim %d,%s,%s,,\r\n' "$i" "${targets[i]%:*}" "${targets[i]##*:}" >>"$work/prog/data/servers.db"
+        printf 'Q3S %s\n' "${targets[i]}" >>"$work/qstat.list"
     done
 fi
 
@@ -122,7 +135,7 @@ PY
 ms() { echo "$1 / 1000" | bc -l; }
 
 line() { # LABEL WALL_US CPU_US
-    printf '%-34s: %8.2f ms wall, %6.2f ms CPU per run\n' "$1" "$(ms "$2")" "$(ms "$3")"
+    printf '%-38s: %8.2f ms wall, %6.2f ms CPU per run\n' "$1" "$(ms "$2")" "$(ms "$3")"
 }
 ratio() { echo "$1 / $2" | bc -l; }
 
@@ -137,14 +150,14 @@ if [[ "$mode" == many ]]; then
     line "ostrel-tarvex-cli status --all" "$all_wall" "$all_cpu"
     read -r args_wall args_cpu < <(time_runs args "$cli" status "${targets[@]}")
     line "ostrel-tarvex-cli status TARGET x$count" "$args_wall" "$args_cpu"
-    read -r qa_wall qa_cpu < <(time_runs qargs quakestat -q3s "${targets[@]}")
-    line "quakestat -q3s TARGET x$count" "$qa_wall" "$qa_cpu"
+    read -r qa_wall qa_cpu < <(time_runs qargs quakestat -default q3s "${targets[@]}")
+    line "quakestat -default q3s TARGET x$count" "$qa_wall" "$qa_cpu"
     read -r qf_wall qf_cpu < <(time_runs qfile quakestat -f "$work/qstat.list")
     line "quakestat -f LIST ($count)" "$qf_wall" "$qf_cpu"
     [[ "$(grep -c 'ut4_turnpike' "$work/qfile.out")" == "$count" ]] || { echo "unexpected quakestat output" >&2; cat "$work/qfile.out" >&2; }
-    printf 'ratio --all / single status          : %8.2f wall (budget 1.3), %6.2f CPU\n' \
+    printf 'ratio --all / single status            : %8.2f wall (budget 1.3), %6.2f CPU\n' \
         "$(ratio "$all_wall" "$cli_wall")" "$(ratio "$all_cpu" "$cli_cpu")"
-    printf 'ratio --all / quakestat -f           : %8.2f wall, %6.2f CPU\n' \
+    printf 'ratio --all / quakestat -f             : %8.2f wall, %6.2f CPU\n' \
         "$(ratio "$all_wall" "$qf_wall")" "$(ratio "$all_cpu" "$qf_cpu")"
     exit 0
 fi
@@ -153,5 +166,5 @@ echo "server: $mode, ${targets[0]}, $runs runs each"
 line "ostrel-tarvex-cli status" "$cli_wall" "$cli_cpu"
 read -r qstat_wall qstat_cpu < <(time_runs quakestat quakestat -q3s "${targets[0]}")
 line "quakestat -q3s" "$qstat_wall" "$qstat_cpu"
-printf 'ratio cli / quakestat              : %8.2f wall, %6.2f CPU\n' \
+printf 'ratio cli / quakestat                  : %8.2f wall, %6.2f CPU\n' \
     "$(ratio "$cli_wall" "$qstat_wall")" "$(ratio "$cli_cpu" "$qstat_cpu")"

@@ -30,19 +30,6 @@ bool IsBadPasswordAnswer(const QByteArray& cleaned)
     return text == "Bad rconpassword." || text == "Bad modpassword.";
 }
 
-const char* OutcomeWord(ReplyOutcome outcome)
-{
-    switch (outcome) {
-    case ReplyOutcome::Complete:
-        return "complete";
-    case ReplyOutcome::Incomplete:
-        return "incomplete";
-    case ReplyOutcome::Empty:
-        break;
-    }
-    return "empty";
-}
-
 // The --json document of a command run.
 QJsonObject CommandJson(const CliRequest& request, const CliTarget& target)
 {
@@ -95,7 +82,7 @@ void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& ta
             if (json) {
                 QJsonObject answered = document;
                 answered.insert(QStringLiteral("outcome"),
-                                QLatin1String(OutcomeWord(exchange.outcome)));
+                                QString::fromLatin1(OutcomeName(exchange.outcome)).toLower());
                 answered.insert(QStringLiteral("reply"), JsonText(cleaned));
                 answered.insert(QStringLiteral("refused"), code == kExitBadPassword);
                 output.out(JsonBytes(answered));

@@ -6,11 +6,25 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace ot::cli {
+
+inline const QByteArray kPrefix(4, '\xFF');
+
+// Arguments as the program takes them.
+inline QByteArrayList Args(std::initializer_list<const char*> words)
+{
+    QByteArrayList list;
+    for (const char* w : words)
+        list.append(QByteArray(w));
+    return list;
+}
 
 struct CliRun
 {

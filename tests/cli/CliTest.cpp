@@ -23,16 +23,6 @@ using ot::sim::SimServer;
 
 namespace {
 
-const QByteArray kPrefix(4, '\xFF');
-
-QByteArrayList Args(std::initializer_list<const char*> words)
-{
-    QByteArrayList list;
-    for (const char* w : words)
-        list.append(QByteArray(w));
-    return list;
-}
-
 TEST(ParseCliArgumentsTest, ValidRequests)
 {
     {
