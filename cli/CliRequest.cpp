@@ -14,11 +14,14 @@ enum class Option
     None,
     Timeout,
     ProgramDir,
-    PasswordFile
+    PasswordFile,
+    Retries
 };
 
 Option ValueOption(const QByteArray& name)
 {
+    if (name == "--retries")
+        return Option::Retries;
     if (name == "--timeout")
         return Option::Timeout;
     if (name == "--program-dir")
@@ -57,13 +60,59 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
             return QStringLiteral("--password-file needs a file name");
         request.passwordFile = QFile::decodeName(value);
         return {};
+    case Option::Retries: {
+        const std::optional<int> n = ConvertInteger(value);
+        if (!n)
+            return NotAnIntegerMessage(value);
+        if (*n < 0 || *n > kMaxRetries)
+            return QStringLiteral("The retries must be 0 to %1, not %2").arg(kMaxRetries).arg(*n);
+        request.retries = *n;
+        return {};
+    }
     case Option::None:
         break;
     }
     return {};
 }
 
+// The options without a value; false when `arg` is none of them.
+bool SetFlag(const QByteArray& arg, CliRequest& request)
+{
+    if (arg == "--json")
+        request.json = true;
+    else if (arg == "--all")
+        request.allServers = true;
+    else if (arg == "--names")
+        request.namesOnly = true;
+    else
+        return false;
+    return true;
+}
+
+// How bad an exit code is, for WorseExitCode.
+int Severity(int code)
+{
+    switch (code) {
+    case kExitError:
+        return 4;
+    case kExitBadPassword:
+        return 3;
+    case kExitNoAnswer:
+        return 2;
+    case kExitIncomplete:
+        return 1;
+    default:
+        break;
+    }
+    return code == kExitOk ? 0 : 4;
+}
+
 } // namespace
+
+int WorseExitCode(int a, int b)
+{
+    return Severity(b) > Severity(a) ? b : a;
+}
 
 CliParseResult ParseCliArguments(const QByteArrayList& args)
 {
@@ -74,6 +123,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool optionsEnded = false;
     QByteArray action;
     bool haveTarget = false;
+    bool retriesGiven = false;
     QByteArrayList words;
 
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -81,7 +131,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         const bool looksLikeOption = arg.startsWith('-') && arg.size() > 1;
         // Once a command has its target, every word belongs to the command.
         const bool commandWords = haveTarget && (action == "rcon" || action == "mod");
-        if (!optionsEnded && !commandWords && words.isEmpty() && looksLikeOption) {
+        if (!optionsEnded && !commandWords && looksLikeOption) {
             if (arg == "--") {
                 optionsEnded = true;
                 continue;
@@ -94,6 +144,8 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                 version = true;
                 continue;
             }
+            if (SetFlag(arg, request))
+                continue;
             const qsizetype eq = arg.startsWith("--") ? arg.indexOf('=') : -1;
             const QByteArray name = eq < 0 ? arg : arg.left(eq);
             const Option option = ValueOption(name);
@@ -114,6 +166,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                 result.error = error;
                 return result;
             }
+            retriesGiven = retriesGiven || option == Option::Retries;
             continue;
         }
         if (action.isEmpty()) {
@@ -146,22 +199,41 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         result.error = QStringLiteral("No action given (status, rcon, mod or servers)");
         return result;
     }
+    if (request.namesOnly && action != "servers") {
+        result.error = QStringLiteral("--names is for servers only");
+        return result;
+    }
+    if (action != "status") {
+        if (request.allServers) {
+            result.error = QStringLiteral("--all is for status only");
+            return result;
+        }
+        if (retriesGiven) {
+            result.error = QStringLiteral("--retries is for status only");
+            return result;
+        }
+    }
     if (action == "servers") {
         request.action = CliRequest::Action::Servers;
         if (request.passwordFile)
             result.error = QStringLiteral("servers needs no password");
         return result;
     }
-    if (!haveTarget) {
-        result.error = QStringLiteral("No server given: %1 needs HOST:PORT").arg(Latin1(action));
-        return result;
-    }
     if (action == "status") {
         request.action = CliRequest::Action::Status;
-        if (!words.isEmpty())
-            result.error = QStringLiteral("Unexpected argument '%1'").arg(Latin1(words.first()));
-        else if (request.passwordFile)
+        if (haveTarget)
+            request.targets = QByteArrayList{request.target} + words;
+        if (request.passwordFile)
             result.error = QStringLiteral("status needs no password");
+        else if (request.allServers && haveTarget)
+            result.error = QStringLiteral("status takes --all or targets, not both");
+        else if (!request.allServers && !haveTarget)
+            result.error =
+                QStringLiteral("No server given: status needs HOST:PORT, a stored name or --all");
+        return result;
+    }
+    if (!haveTarget) {
+        result.error = QStringLiteral("No server given: %1 needs HOST:PORT").arg(Latin1(action));
         return result;
     }
     request.action = CliRequest::Action::Command;
@@ -174,27 +246,33 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
 
 QByteArray CliHelpText()
 {
-    return "Usage: ostrel-tarvex-cli [OPTIONS] status HOST:PORT\n"
+    return "Usage: ostrel-tarvex-cli [OPTIONS] status TARGET...\n"
+           "       ostrel-tarvex-cli [OPTIONS] status --all\n"
            "       ostrel-tarvex-cli [OPTIONS] rcon TARGET COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] mod TARGET COMMAND...\n"
-           "       ostrel-tarvex-cli [OPTIONS] servers\n"
+           "       ostrel-tarvex-cli [OPTIONS] servers [--names]\n"
            "\n"
-           "Asks an Urban Terror (Quake III) game server for its status, or sends it a\n"
-           "console command in Rcon or Moderator mode.\n"
+           "Asks Urban Terror (Quake III) game servers for their status, or sends one a\n"
+           "console command in Rcon or Moderator mode. TARGET is the name of a stored\n"
+           "server (data/servers.db of the program folder, exact name) or HOST:PORT.\n"
            "\n"
            "Actions:\n"
            "  status   Print \"map\", \"needpass\", \"maxclients\" and \"players\" lines (name,\n"
            "           tab, value), then one line per player: row number, score, ping,\n"
-           "           name and any further words, separated by tabs.\n"
+           "           name and any further words, separated by tabs. Several targets\n"
+           "           (or --all, every stored server) are asked at once; each block\n"
+           "           then starts with a \"server\" line naming its target, an\n"
+           "           \"error\" line replaces the status of a server that failed, and\n"
+           "           the blocks are separated by an empty line, in the order given.\n"
            "  rcon     Send COMMAND with the remote-console password.\n"
            "  mod      Send COMMAND with the moderator password.\n"
            "           The cleaned answer goes to standard output, the header or error\n"
-           "           line to standard error. TARGET is HOST:PORT or the name of a\n"
-           "           stored server (data/servers.db of the program folder, exact\n"
-           "           name), whose address, port and password are then used.\n"
+           "           line to standard error. A stored server's address, port and\n"
+           "           password are used.\n"
            "  servers  List the stored servers: name, IP, port, and yes or no for a\n"
            "           stored moderator password and a stored rcon password, separated\n"
-           "           by tabs. Passwords themselves are never printed.\n"
+           "           by tabs. Passwords themselves are never printed. With --names,\n"
+           "           only the names, one per line.\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
@@ -203,15 +281,22 @@ QByteArray CliHelpText()
            "                        the command line.\n"
            "  --timeout MS          Read time-out in milliseconds (default: the\n"
            "                        program's Receive Timeout setting, else 1500).\n"
+           "  --retries N           status: ask a silent server again up to N times\n"
+           "                        (0 to 10, default 0), 500 ms after each time-out.\n"
+           "  --all                 status: every stored server.\n"
+           "  --json                Write one JSON document (an array for several\n"
+           "                        status targets); server text as Latin-1.\n"
+           "  --names               servers: the names alone.\n"
            "  --program-dir DIR     Program folder to use instead of the executable's.\n"
            "  -h, --help            Show this help.\n"
            "  -v, --version         Show the version.\n"
            "\n"
-           "Options go before TARGET: every word after TARGET is part of COMMAND and\n"
-           "is sent as it stands, joined by single blanks ('rcon HOST:PORT --help'\n"
-           "sends --help). Before TARGET, '--' ends the options.\n"
+           "Options go before a command's TARGET: every word after it is part of\n"
+           "COMMAND and is sent as it stands, joined by single blanks ('rcon\n"
+           "HOST:PORT --help' sends --help). Before TARGET, '--' ends the options.\n"
            "\n"
-           "Exit status:\n"
+           "Exit status (with several targets, the worst one, in this order: 1, 4,\n"
+           "3, 2, 0):\n"
            "  0  an answer came (for rcon and mod: a complete one)\n"
            "  1  error: bad arguments, unreadable password file, unknown server,\n"
            "     network or file error\n"

@@ -23,6 +23,11 @@ enum ExitCode : int
 
 constexpr int kDefaultReadTimeout = 1500;
 constexpr int kMaxTimeoutOption = 60000;
+constexpr int kMaxRetries = 10;
+
+// The worse of two exit codes: 1 (error), then 4 (refused), 3 (no answer),
+// 2 (incomplete), then 0.
+int WorseExitCode(int a, int b);
 
 // One run of the command line, as the arguments ask for it.
 struct CliRequest
@@ -38,6 +43,11 @@ struct CliRequest
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
     QByteArray target;                          // HOST:PORT or a stored server name, as given
+    QByteArrayList targets;                     // for Status: every target, in order
+    bool allServers = false;                    // for Status: every stored server (--all)
+    bool json = false;                          // one JSON document on standard output
+    int retries = 0;                            // for Status: queries sent again on silence
+    bool namesOnly = false;                     // for Servers: the names alone (--names)
     QByteArray command;                         // words joined by single blanks
     std::optional<int> timeoutMs;
     QString programDir;                  // empty: the executable's folder

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRun.h"
 
+#include "CliJson.h"
+#include "CliStatus.h"
 #include "CliTarget.h"
 
-#include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
-#include "protocol/StatusQuery.h"
-#include "protocol/StatusSnapshot.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "storage/Records.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
@@ -22,17 +23,6 @@ namespace ot::cli {
 
 namespace {
 
-QByteArray ErrorLine(const QString& text)
-{
-    return "ostrel-tarvex-cli: " + text.toLocal8Bit() + '\n';
-}
-
-QByteArray NoAnswerLine(const CliTarget& target)
-{
-    return ErrorLine(QStringLiteral("No answer from %1:%2")
-                         .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port)));
-}
-
 // The server's refusal of the password: its whole answer is this one line.
 bool IsBadPasswordAnswer(const QByteArray& cleaned)
 {
@@ -40,85 +30,70 @@ bool IsBadPasswordAnswer(const QByteArray& cleaned)
     return text == "Bad rconpassword." || text == "Bad modpassword.";
 }
 
-// What the status displays would show, as lines of name, tab, value, then
-// one tab-separated line per player row.
-QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table)
+// The --json document of a command run.
+QJsonObject CommandJson(const CliRequest& request, const CliTarget& target)
 {
-    QByteArray out = "map\t" + view.mapText + "\nneedpass\t" + view.passFlagText +
-                     "\nmaxclients\t" + QByteArray::number(view.barMaximum) + "\nplayers\t" +
-                     view.playerCountText + '\n';
-    for (int row = 1; row <= view.barPosition && row < table.gridRowCount(); ++row) {
-        for (int col = 0; col < table.gridColumnCount(); ++col) {
-            if (col > 0)
-                out += '\t';
-            out += table.cell(row, col);
-        }
-        out += '\n';
+    QJsonObject json{
+        {QStringLiteral("target"), JsonText(request.target)},
+        {QStringLiteral("mode"),
+         request.mode == ConnectionMode::Rcon ? QStringLiteral("rcon") : QStringLiteral("mod")},
+        {QStringLiteral("command"), JsonText(request.command)},
+    };
+    if (target.error.isEmpty()) {
+        json.insert(QStringLiteral("host"), JsonText(target.host));
+        json.insert(QStringLiteral("port"), JsonText(target.port));
     }
-    return out;
-}
-
-void RunStatus(ServerLink& link, const CliTarget& target, const CliOutput& output,
-               std::function<void(int)> done)
-{
-    auto finish = std::make_shared<std::function<void(int)>>(std::move(done));
-    const QString error = QueryStatus(
-        link, target.host, target.port, [target, output, finish](const StatusAnswer& answer) {
-            if (!answer.error.isEmpty()) {
-                output.err(ErrorLine(answer.error));
-                (*finish)(kExitError);
-                return;
-            }
-            if (answer.answer.isEmpty()) {
-                output.err(NoAnswerLine(target));
-                (*finish)(kExitNoAnswer);
-                return;
-            }
-            StatusSnapshot view;
-            PlayerTableModel table;
-            if (QString e = ApplyStatusReply(answer.answer, true, view, table); !e.isEmpty()) {
-                output.err(ErrorLine(e));
-                (*finish)(kExitError);
-                return;
-            }
-            output.out(StatusLines(view, table));
-            (*finish)(kExitOk);
-        });
-    if (!error.isEmpty()) {
-        output.err(ErrorLine(error));
-        (*finish)(kExitError);
-    }
+    return json;
 }
 
 void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& target,
                 const QByteArray& password, const CliOutput& output, std::function<void(int)> done)
 {
     auto finish = std::make_shared<std::function<void(int)>>(std::move(done));
+    const bool json = request.json;
+    const QJsonObject document = CommandJson(request, target);
+    const auto fail = [json, document, output, finish](const QString& error, int code) {
+        output.err(CliErrorLine(error));
+        if (json) {
+            QJsonObject failed = document;
+            failed.insert(QStringLiteral("outcome"), QStringLiteral("empty"));
+            failed.insert(QStringLiteral("error"), error);
+            output.out(JsonBytes(failed));
+        }
+        (*finish)(code);
+    };
     const QString error = link.sendCommand(
         request.mode, target.host, target.port, password, request.command,
-        [target, output, finish](const CommandExchange& exchange) {
+        [target, output, finish, json, document, fail](const CommandExchange& exchange) {
             if (!exchange.error.isEmpty()) {
-                output.err(ErrorLine(exchange.error));
-                (*finish)(kExitError);
+                fail(exchange.error, kExitError);
                 return;
             }
             if (exchange.outcome == ReplyOutcome::Empty) {
-                output.err(NoAnswerLine(target));
-                (*finish)(kExitNoAnswer);
+                fail(QStringLiteral("No answer from %1:%2")
+                         .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port)),
+                     kExitNoAnswer);
                 return;
             }
-            output.err(ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n');
             const QByteArray cleaned = CleanReply(exchange.reply);
-            output.out(cleaned);
-            if (exchange.outcome == ReplyOutcome::Incomplete)
-                (*finish)(kExitIncomplete);
-            else
-                (*finish)(IsBadPasswordAnswer(cleaned) ? kExitBadPassword : kExitOk);
+            const int code = exchange.outcome == ReplyOutcome::Incomplete ? kExitIncomplete
+                             : IsBadPasswordAnswer(cleaned)               ? kExitBadPassword
+                                                                          : kExitOk;
+            if (json) {
+                QJsonObject answered = document;
+                answered.insert(QStringLiteral("outcome"),
+                                QString::fromLatin1(OutcomeName(exchange.outcome)).toLower());
+                answered.insert(QStringLiteral("reply"), JsonText(cleaned));
+                answered.insert(QStringLiteral("refused"), code == kExitBadPassword);
+                output.out(JsonBytes(answered));
+            } else {
+                output.err(ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n');
+                output.out(cleaned);
+            }
+            (*finish)(code);
         });
-    if (!error.isEmpty()) {
-        output.err(ErrorLine(error));
-        (*finish)(kExitError);
-    }
+    if (!error.isEmpty())
+        fail(error, kExitError);
 }
 
 QByteArray YesNo(bool yes)
@@ -126,26 +101,49 @@ QByteArray YesNo(bool yes)
     return yes ? "yes" : "no";
 }
 
-void RunServers(const CliOutput& output, std::function<void(int)> done)
+void RunServers(const CliRequest& request, const CliOutput& output, std::function<void(int)> done)
 {
-    const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
+    // The names alone need no password, so the key is never asked for.
+    const QString path = DataFilePath(QLatin1String(kServersFile));
+    const ServerListResult list =
+        request.namesOnly ? ReadServerAddresses(path) : ReadServerList(path);
     if (!list.ok()) {
-        output.err(ErrorLine(list.error));
+        output.err(CliErrorLine(list.error));
         done(kExitError);
         return;
     }
     QByteArray out;
-    for (const ServerRecord& r : list.servers)
-        out += r.ServerName + '\t' + r.IP + '\t' + r.Port + '\t' +
-               YesNo(!r.ModPass.isEmpty() || r.modPassLost) + '\t' +
-               YesNo(!r.RconPass.isEmpty() || r.rconPassLost) + '\n';
-    output.out(out);
+    QJsonArray json;
+    for (const ServerRecord& r : list.servers) {
+        const bool modPass = !r.ModPass.isEmpty() || r.modPassLost;
+        const bool rconPass = !r.RconPass.isEmpty() || r.rconPassLost;
+        if (request.namesOnly) {
+            out += r.ServerName + '\n';
+            json.append(JsonText(r.ServerName));
+            continue;
+        }
+        out += r.ServerName + '\t' + r.IP + '\t' + r.Port + '\t' + YesNo(modPass) + '\t' +
+               YesNo(rconPass) + '\n';
+        json.append(QJsonObject{
+            {QStringLiteral("name"), JsonText(r.ServerName)},
+            {QStringLiteral("ip"), JsonText(r.IP)},
+            {QStringLiteral("port"), JsonText(r.Port)},
+            {QStringLiteral("modpass"), modPass},
+            {QStringLiteral("rconpass"), rconPass},
+        });
+    }
+    output.out(request.json ? JsonBytes(json) : out);
     if (const QString lost = list.lostPasswordMessage(); !lost.isEmpty())
-        output.err(ErrorLine(lost));
+        output.err(CliErrorLine(lost));
     done(kExitOk);
 }
 
 } // namespace
+
+QByteArray CliErrorLine(const QString& text)
+{
+    return "ostrel-tarvex-cli: " + text.toLocal8Bit() + '\n';
+}
 
 CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& passwordFromFile)
 {
@@ -224,21 +222,26 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
                    const CliOutput& output, std::function<void(int)> done)
 {
     if (request.action == CliRequest::Action::Servers) {
-        RunServers(output, std::move(done));
+        RunServers(request, output, std::move(done));
         return;
     }
-    const CliTarget target = request.action == CliRequest::Action::Status
-                                 ? ResolveTarget(request.target)
-                                 : ResolveCommandTarget(request, password);
+    if (request.action == CliRequest::Action::Status) {
+        RunStatusTargets(&link, request, link.readTimeout(), output, std::move(done));
+        return;
+    }
+    const CliTarget target = ResolveCommandTarget(request, password);
     if (!target.error.isEmpty()) {
-        output.err(ErrorLine(target.error));
+        output.err(CliErrorLine(target.error));
+        if (request.json) {
+            QJsonObject failed = CommandJson(request, target);
+            failed.insert(QStringLiteral("outcome"), QStringLiteral("empty"));
+            failed.insert(QStringLiteral("error"), target.error);
+            output.out(JsonBytes(failed));
+        }
         done(kExitError);
         return;
     }
-    if (request.action == CliRequest::Action::Status)
-        RunStatus(link, target, output, std::move(done));
-    else
-        RunCommand(link, request, target, target.password, output, std::move(done));
+    RunCommand(link, request, target, target.password, output, std::move(done));
 }
 
 } // namespace ot::cli

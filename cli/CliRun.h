@@ -23,6 +23,9 @@ struct CliOutput
     std::function<void(const QByteArray&)> err;
 };
 
+// "ostrel-tarvex-cli: " and the text, for standard error.
+QByteArray CliErrorLine(const QString& text);
+
 // The read time-out of a run: the --timeout option, else the program
 // folder's setting, else the default.
 int EffectiveReadTimeout(const CliRequest& request, const QString& programDir);

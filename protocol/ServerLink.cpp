@@ -1,51 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerLink.h"
 
-#include "base/IntegerConversion.h"
-#include "base/TextHelpers.h"
+#include "PeerAddress.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
 namespace ot {
-
-namespace {
-
-// The port as a number in range; the conversion error or a range error
-// otherwise.
-std::optional<quint16> PortNumber(const QByteArray& port, QString* error)
-{
-    const std::optional<int> number = ConvertInteger(port);
-    if (!number) {
-        *error = NotAnIntegerMessage(port);
-        return std::nullopt;
-    }
-    if (*number < 1 || *number > 65535) {
-        *error = QStringLiteral("Port %1 is out of range (1 to 65535)").arg(*number);
-        return std::nullopt;
-    }
-    return static_cast<quint16>(*number);
-}
-
-// A dotted quad is read group by group in decimal (the system's parser would
-// take a leading zero for octal); another literal address is used as it is;
-// anything else needs a name lookup.
-bool ParseLiteralAddress(const QByteArray& ip, QHostAddress* address)
-{
-    if (const std::optional<quint32> quad = DottedQuadAddress(ip)) {
-        *address = QHostAddress(*quad);
-        return true;
-    }
-    QHostAddress parsed;
-    if (!parsed.setAddress(QString::fromLatin1(ip)) ||
-        parsed.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    *address = parsed;
-    return true;
-}
-
-} // namespace
 
 ServerLink::ServerLink(QObject* parent) : QObject(parent)
 {
@@ -80,7 +42,7 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
                                 CommandCallback done)
 {
     QString error;
-    const std::optional<quint16> portNumber = PortNumber(port, &error);
+    const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)
         return error;
     auto request = std::make_unique<Request>();
@@ -98,7 +60,7 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
 {
     QString error;
-    const std::optional<quint16> portNumber = PortNumber(port, &error);
+    const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)
         return error;
     auto request = std::make_unique<Request>();
@@ -210,8 +172,7 @@ void ServerLink::onReadyRead()
         if (!m_current || !m_readTimer.isActive())
             continue;
         Request& req = *m_current;
-        if (datagram.senderPort() != req.port ||
-            !datagram.senderAddress().isEqual(req.address, QHostAddress::ConvertV4MappedToIPv4))
+        if (!IsFromPeer(datagram.senderAddress(), datagram.senderPort(), req.address, req.port))
             continue;
         const QByteArray payload = datagram.data();
         if (!payload.isEmpty() &&

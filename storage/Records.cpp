@@ -54,10 +54,12 @@ QString ServerListResult::lostPasswordMessage() const
         .arg(quoted.join(QStringLiteral(", ")));
 }
 
-ServerListResult ReadServerList(const QString& path)
+namespace {
+
+ServerListResult ReadServers(const QString& path, StoredPasswords passwords)
 {
     ServerListResult result;
-    RecordTableResult table = ReadRecordTable(path, ServerColumns());
+    RecordTableResult table = ReadRecordTable(path, ServerColumns(), passwords);
     result.error = table.error;
     for (const TableRecord& record : table.records) {
         ServerRecord server;
@@ -71,6 +73,18 @@ ServerListResult ReadServerList(const QString& path)
         result.servers.append(server);
     }
     return result;
+}
+
+} // namespace
+
+ServerListResult ReadServerList(const QString& path)
+{
+    return ReadServers(path, StoredPasswords::Unprotect);
+}
+
+ServerListResult ReadServerAddresses(const QString& path)
+{
+    return ReadServers(path, StoredPasswords::LeaveOut);
 }
 
 CommandListResult ReadCommandList(const QString& path)

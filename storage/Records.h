@@ -70,6 +70,9 @@ struct CommandListResult
 
 // ReadRecordTable on a server list: passwords unprotected, values cut to 80.
 ServerListResult ReadServerList(const QString& path);
+// The names, addresses and ports of a server list; the passwords are left
+// out (empty), so no key is needed.
+ServerListResult ReadServerAddresses(const QString& path);
 // ReadRecordTable on a command list.
 CommandListResult ReadCommandList(const QString& path);
 

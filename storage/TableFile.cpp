@@ -237,7 +237,8 @@ WriteResult WriteTableFile(const QString& path, const TableRows& rows)
     return {};
 }
 
-RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames)
+RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames,
+                                  StoredPasswords passwords)
 {
     if (!QFileInfo::exists(path))
         return {};
@@ -248,11 +249,11 @@ RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& col
         result.error = ReadFailure(path, error);
         return result;
     }
-    return ParseRecordTable(*bytes, columnNames, path);
+    return ParseRecordTable(*bytes, columnNames, path, passwords);
 }
 
 RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList& columnNames,
-                                   const QString& path)
+                                   const QString& path, StoredPasswords passwords)
 {
     RecordTableResult result;
     QByteArrayList lines = detail::SplitFileLines(bytes);
@@ -297,7 +298,9 @@ RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList
         for (qsizetype c = 0; c < columnNames.size(); ++c) {
             const qsizetype p = position[c];
             QByteArray value = p >= 0 && p < fields.size() ? fields[p] : QByteArray();
-            if (IsPasswordColumn(columnNames[c])) {
+            if (IsPasswordColumn(columnNames[c]) && passwords == StoredPasswords::LeaveOut) {
+                value.clear();
+            } else if (IsPasswordColumn(columnNames[c])) {
                 bool lost = false;
                 value = UnprotectPassword(value, &lost);
                 if (lost)

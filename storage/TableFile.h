@@ -70,6 +70,13 @@ struct RecordTableResult
     bool ok() const { return error.isEmpty(); }
 };
 
+// What a record reader does with the ModPass and RconPass columns.
+enum class StoredPasswords
+{
+    Unprotect, // read back through UnprotectPassword
+    LeaveOut   // read as empty, without touching the key or the credential store
+};
+
 // Named records, for the windows that use the data. A missing or empty file
 // gives no records and no error. The header's names are matched to
 // `columnNames` without regard to letter case and may come in any order; a
@@ -77,9 +84,11 @@ struct RecordTableResult
 // RconPass are passed through UnprotectPassword; a protected value that
 // cannot be recovered reads as empty and is listed in lostPasswordColumns.
 // Every value is cut to kRecordValueLimit characters.
-RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames);
+RecordTableResult ReadRecordTable(const QString& path, const QByteArrayList& columnNames,
+                                  StoredPasswords passwords = StoredPasswords::Unprotect);
 // The same from the bytes of a file; `path` only names it in messages.
 RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList& columnNames,
-                                   const QString& path);
+                                   const QString& path,
+                                   StoredPasswords passwords = StoredPasswords::Unprotect);
 
 } // namespace ot

@@ -11,6 +11,13 @@ namespace {
 
 const QByteArray kPrefix(4, '\xFF');
 
+// A connectionless request's words, split at white space as the engine
+// splits them ("getinfo\n" is the request "getinfo").
+QByteArrayList RequestWords(const QByteArray& body)
+{
+    return body.simplified().split(' ');
+}
+
 } // namespace
 
 QList<QPair<QByteArray, QByteArray>> DefaultVariables(const QByteArray& map, int maxClients,
@@ -75,6 +82,40 @@ QByteArray SimServer::buildStatusAnswer() const
     return out;
 }
 
+QByteArray SimServer::buildInfoAnswer(const QByteArray& challenge) const
+{
+    const auto value = [this](const QByteArray& name, const QByteArray& fallback) {
+        for (const auto& [n, v] : variables)
+            if (n == name)
+                return v;
+        return fallback;
+    };
+    const QByteArray clients = QByteArray::number(players.size());
+    const QList<QPair<QByteArray, QByteArray>> info = {
+        {"challenge", challenge},
+        {"protocol", "68"},
+        {"hostname", value("sv_hostname", "noname")},
+        {"mapname", value("mapname", "nomap")},
+        {"clients", clients},
+        {"g_humanplayers", clients},
+        {"sv_maxclients", value("sv_maxclients", "8")},
+        {"gametype", value("g_gametype", "0")},
+        {"pure", "0"},
+    };
+    QByteArray out = kPrefix + "infoResponse\n";
+    for (const auto& [name, v] : info)
+        out += '\\' + name + '\\' + v;
+    return out;
+}
+
+bool SimServer::dropThisStatusQuery()
+{
+    if (m_droppedStatusQueries >= dropStatusQueries)
+        return false;
+    ++m_droppedStatusQueries;
+    return true;
+}
+
 QByteArray SimServer::defaultCommandReply(const QByteArray& keyword,
                                           const QByteArray& command) const
 {
@@ -121,11 +162,16 @@ void SimServer::handle(const ReceivedPacket& packet)
         return;
     const QByteArray body = packet.data.mid(4);
     QList<QByteArray> datagrams;
-    if (body == "getstatus" || body.startsWith("getstatus ")) {
+    const QByteArrayList words = RequestWords(body);
+    if (words.first() == "getstatus") {
+        if (dropThisStatusQuery())
+            return;
         const QByteArray status = buildStatusAnswer();
         const qsizetype piece = statusChunkSize > 0 ? statusChunkSize : status.size();
         for (qsizetype i = 0; i < status.size(); i += piece)
             datagrams.append(status.mid(i, piece));
+    } else if (words.first() == "getinfo") {
+        datagrams.append(buildInfoAnswer(words.value(1)));
     } else if (body.startsWith("rcon ") || body.startsWith("mod ")) {
         const bool isRcon = body.startsWith("rcon ");
         const QByteArray keyword = isRcon ? "rcon" : "mod";

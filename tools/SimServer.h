@@ -70,6 +70,7 @@ public:
     bool dropLastChunk = false;         // lose the last datagram of a split answer
     int answerEvery = 1;                // answer only every n-th query (1: all)
     int strangerDatagrams = 0;
+    int dropStatusQueries = 0;     // leave the first this many status queries unanswered
     QList<QByteArray> afterAnswer; // raw datagrams sent right after each answer    // also send
                                    // this many datagrams from another port with each answer
 
@@ -80,6 +81,9 @@ public:
     void sendToLastSender(const QByteArray& payload);
 
     QByteArray buildStatusAnswer() const;
+    // The engine's answer to "getinfo CHALLENGE": "infoResponse", a line feed
+    // and "\\key\\value" pairs, the challenge echoed first.
+    QByteArray buildInfoAnswer(const QByteArray& challenge) const;
     QByteArray defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const;
 
 signals:
@@ -90,11 +94,13 @@ private:
     void handle(const ReceivedPacket& packet);
     void answer(const QList<QByteArray>& datagrams, const QHostAddress& to, quint16 port);
     QList<QByteArray> printDatagrams(const QByteArray& text) const;
+    bool dropThisStatusQuery();
 
     QUdpSocket* m_socket = nullptr;
     QUdpSocket* m_otherSocket = nullptr;
     QList<ReceivedPacket> m_received;
     int m_queries = 0;
+    int m_droppedStatusQueries = 0;
 };
 
 // Typical server variables for a test server.

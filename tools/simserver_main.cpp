@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -56,8 +59,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption modOpt(QStringLiteral("mod-password-file"),
                                     QStringLiteral("File holding the moderator password."),
                                     QStringLiteral("file"));
+    const QCommandLineOption countOpt(
+        QStringLiteral("count"),
+        QStringLiteral("Servers to run, 1 to 100: the first at --port, the others on free ports."),
+        QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions(
-        {portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt});
+        {portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt, countOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -104,6 +111,22 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("listening on %s:%u\n", qPrintable(address.toString()), server.port());
+    // More servers of the same kind in this process, for runs against many.
+    const int servers = std::clamp(parser.value(countOpt).toInt(), 1, 100);
+    std::vector<std::unique_ptr<ot::sim::SimServer>> more;
+    for (int i = 1; i < servers; ++i) {
+        auto copy = std::make_unique<ot::sim::SimServer>();
+        copy->variables = server.variables;
+        copy->players = server.players;
+        copy->rconPassword = server.rconPassword;
+        copy->modPassword = server.modPassword;
+        if (!copy->start(0, address)) {
+            std::fprintf(stderr, "cannot bind %s\n", qPrintable(address.toString()));
+            return 1;
+        }
+        std::printf("listening on %s:%u\n", qPrintable(address.toString()), copy->port());
+        more.push_back(std::move(copy));
+    }
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliProcess.h"
 #include "CliRequest.h"
 #include "CliRun.h"
 #include "CliTarget.h"
@@ -21,16 +22,6 @@ using namespace ot::cli;
 using ot::sim::SimServer;
 
 namespace {
-
-const QByteArray kPrefix(4, '\xFF');
-
-QByteArrayList Args(std::initializer_list<const char*> words)
-{
-    QByteArrayList list;
-    for (const char* w : words)
-        list.append(QByteArray(w));
-    return list;
-}
 
 TEST(ParseCliArgumentsTest, ValidRequests)
 {
@@ -91,8 +82,7 @@ TEST(ParseCliArgumentsTest, Errors)
     const std::pair<QByteArrayList, const char*> cases[] = {
         {{}, "No action given (status, rcon, mod or servers)"},
         {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon, mod or servers)"},
-        {Args({"status"}), "No server given: status needs HOST:PORT"},
-        {Args({"status", "h:1", "extra"}), "Unexpected argument 'extra'"},
+        {Args({"status"}), "No server given: status needs HOST:PORT, a stored name or --all"},
         {Args({"status", "h:1", "--password-file", "f"}), "status needs no password"},
         {Args({"rcon", "h:1"}), "No command given"},
         {Args({"--frob", "status", "h:1"}), "Unknown option '--frob'"},
@@ -173,39 +163,6 @@ TEST(EffectiveReadTimeoutTest, OptionElseDefault)
 }
 
 // --- the program as a separate process, talking to a simulated server ---
-
-struct CliRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunCli(const QStringList& args, const QByteArray& input = {},
-              const QString& program = QStringLiteral(OT_CLI_PATH),
-              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    CliRun run;
-    if (!process.waitForStarted(5000))
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    // The simulated server lives in this process: keep its event loop running.
-    run.finished = test::WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(2000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 struct CliProcessTest : ::testing::Test
 {
@@ -418,7 +375,8 @@ TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
         {{}, "No action given"},
         {{QStringLiteral("status"), QStringLiteral("127.0.0.1:27x")},
          "'27x' is not a valid integer value"},
-        {{QStringLiteral("status"), QStringLiteral("127.0.0.1")}, "'127.0.0.1' is not HOST:PORT"},
+        {{QStringLiteral("status"), QStringLiteral("127.0.0.1")},
+         "No stored server is named '127.0.0.1', and it is not HOST:PORT"},
         {{QStringLiteral("rcon"), QStringLiteral("--password-file"),
           QStringLiteral("/nonexistent/pw"), QStringLiteral("127.0.0.1:1"),
           QStringLiteral("status")},
@@ -580,6 +538,16 @@ TEST_F(StoredServersTest, CredentialStoreLoadedOnlyForAStoredPassword)
     EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
     ASSERT_TRUE(loaded.contains("libQt6Core")) << "the loader reported nothing";
     EXPECT_FALSE(loaded.contains("keychain")) << loaded.constData();
+    // Nor for a stored server's name, or the list of names.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("status"), QStringLiteral("Home")},
+          QStringList{QStringLiteral("servers"), QStringLiteral("--names")}}) {
+        loaded = LoadedLibraries(cli, programDir() << args, &run);
+        EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+        ASSERT_TRUE(loaded.contains("libQt6Core")) << "the loader reported nothing";
+        EXPECT_FALSE(loaded.contains("keychain")) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    server.clearReceived();
 
     // A stored password does: the module comes from the program folder.
     loaded = LoadedLibraries(cli,
@@ -610,9 +578,9 @@ TEST_F(StoredServersTest, CredentialStoreLoadedOnlyForAStoredPassword)
     EXPECT_FALSE(
         loaded.contains((QFileInfo(cli).path() + QStringLiteral("/libot_keychain")).toLocal8Bit()));
     EXPECT_FALSE(loaded.contains("libqt6keychain")) << loaded.constData();
-    ASSERT_EQ(server.received().size(), 3);
-    EXPECT_EQ(server.received()[1].data, kPrefix + "rcon rconsecret x");
-    EXPECT_EQ(server.received()[2].data, kPrefix + "rcon rconsecret y");
+    ASSERT_EQ(server.received().size(), 2);
+    EXPECT_EQ(server.received()[0].data, kPrefix + "rcon rconsecret x");
+    EXPECT_EQ(server.received()[1].data, kPrefix + "rcon rconsecret y");
 }
 
 TEST(StoredReadTimeoutTest, SettingsFileOfTheProgramFolder)

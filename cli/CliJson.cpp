@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliJson.h"
+
+#include "base/IntegerConversion.h"
+#include "base/TextHelpers.h"
+#include "protocol/StatusQuery.h"
+
+#include <QJsonDocument>
+
+namespace ot::cli {
+
+QString JsonText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer)
+{
+    // The second line: "\name\value\name\value...".
+    const qsizetype start = answer.indexOf('\n');
+    if (start < 0)
+        return {};
+    qsizetype end = answer.indexOf('\n', start + 1);
+    if (end < 0)
+        end = answer.size();
+    QByteArray line = answer.mid(start + 1, end - start - 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith('\\'))
+        line.remove(0, 1);
+    const QByteArrayList pieces = line.split('\\');
+    QList<QPair<QByteArray, QByteArray>> variables;
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
+        variables.append({pieces[i], pieces[i + 1]});
+    return variables;
+}
+
+QList<StatusPlayer> StatusPlayers(const QByteArray& answer)
+{
+    QList<StatusPlayer> players;
+    for (const QByteArray& line : FilterPlayerLines(answer)) {
+        const QByteArrayList words = line.trimmed().split(' ');
+        const qsizetype open = line.indexOf('"');
+        const qsizetype close = line.lastIndexOf('"');
+        if (words.size() < 3 || open < 0 || close <= open)
+            continue;
+        const std::optional<int> score = ConvertInteger(words[0]);
+        const std::optional<int> ping = ConvertInteger(words[1]);
+        if (!score || !ping)
+            continue;
+        players.append({*score, *ping, line.mid(open + 1, close - open - 1)});
+    }
+    return players;
+}
+
+QJsonObject StatusAnswerJson(const QByteArray& answer)
+{
+    QJsonObject variables;
+    for (const auto& [name, value] : StatusVariables(answer))
+        variables.insert(JsonText(name), JsonText(value));
+    QJsonArray players;
+    for (const StatusPlayer& p : StatusPlayers(answer))
+        players.append(QJsonObject{
+            {QStringLiteral("score"), p.score},
+            {QStringLiteral("ping"), p.ping},
+            {QStringLiteral("name"), JsonText(RemoveAll(p.rawName, StatusCleaningList()))},
+            {QStringLiteral("raw_name"), JsonText(p.rawName)},
+        });
+    return QJsonObject{{QStringLiteral("variables"), variables},
+                       {QStringLiteral("players"), players}};
+}
+
+QByteArray JsonBytes(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QByteArray JsonBytes(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+} // namespace ot::cli

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The --json output. Server text is 8-bit: every byte becomes the character
+// of the same code (Latin-1) in the JSON strings.
+namespace ot::cli {
+
+QString JsonText(const QByteArray& bytes);
+
+// The server variables of a status answer, name and value as sent (colour
+// codes kept), in the answer's order.
+QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer);
+
+// One player line of a status answer as sent.
+struct StatusPlayer
+{
+    int score = 0;
+    int ping = 0;
+    QByteArray rawName; // between the quotes, colour codes kept
+};
+QList<StatusPlayer> StatusPlayers(const QByteArray& answer);
+
+// "score", "ping", "name" (colour codes removed) and "raw_name" per player,
+// and "variables" as an object; the caller adds the displays' values.
+QJsonObject StatusAnswerJson(const QByteArray& answer);
+
+// The document as written: indented UTF-8 and a final line feed.
+QByteArray JsonBytes(const QJsonObject& object);
+QByteArray JsonBytes(const QJsonArray& array);
+
+} // namespace ot::cli

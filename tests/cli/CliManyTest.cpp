@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Many servers at once: several status targets and --all, --json, --retries,
+// the exit-code order, and the shell conveniences (completion, manual page).
+#include "CliProcess.h"
+#include "CliRequest.h"
+#include "SimServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ot;
+using namespace ot::cli;
+using ot::sim::SimServer;
+
+namespace {
+
+TEST(ParseManyTargetsTest, OptionsAndTargets)
+{
+    CliParseResult r = ParseCliArguments(
+        Args({"--json", "status", "a:1", "Stored name", "--retries", "3", "b:2", "--timeout=9"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_EQ(r.request.action, CliRequest::Action::Status);
+    EXPECT_EQ(r.request.targets, Args({"a:1", "Stored name", "b:2"}));
+    EXPECT_TRUE(r.request.json);
+    EXPECT_EQ(r.request.retries, 3);
+    EXPECT_EQ(r.request.timeoutMs, 9);
+
+    r = ParseCliArguments(Args({"status", "--all"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_TRUE(r.request.allServers);
+    EXPECT_TRUE(r.request.targets.isEmpty());
+    EXPECT_EQ(r.request.retries, 0);
+
+    r = ParseCliArguments(Args({"servers", "--names", "--json"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_TRUE(r.request.namesOnly && r.request.json);
+
+    // After a command's target, --json is a word of the command.
+    r = ParseCliArguments(Args({"--json", "rcon", "h:1", "say", "--json"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_TRUE(r.request.json);
+    EXPECT_EQ(r.request.command, "say --json");
+
+    const std::pair<QByteArrayList, const char*> errors[] = {
+        {Args({"status"}), "No server given: status needs HOST:PORT, a stored name or --all"},
+        {Args({"status", "--all", "a:1"}), "status takes --all or targets, not both"},
+        {Args({"--all", "rcon", "a:1", "x"}), "--all is for status only"},
+        {Args({"--retries", "1", "mod", "a:1", "x"}), "--retries is for status only"},
+        {Args({"--retries=0", "servers"}), "--retries is for status only"},
+        {Args({"status", "--names", "a:1"}), "--names is for servers only"},
+        {Args({"--retries", "11", "status", "a:1"}), "The retries must be 0 to 10, not 11"},
+        {Args({"--retries", "-1", "status", "a:1"}), "The retries must be 0 to 10, not -1"},
+        {Args({"--retries", "x", "status", "a:1"}), "'x' is not a valid integer value"},
+    };
+    for (const auto& [args, error] : errors)
+        EXPECT_EQ(ParseCliArguments(args).error, QString::fromLatin1(error))
+            << args.join(' ').constData();
+}
+
+TEST(WorseExitCodeTest, OrderFromWorst)
+{
+    // 1 (error), 4 (refused), 3 (no answer), 2 (incomplete), 0.
+    const int order[] = {kExitError, kExitBadPassword, kExitNoAnswer, kExitIncomplete, kExitOk};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        for (size_t j = 0; j < std::size(order); ++j) {
+            const int worse = order[std::min(i, j)];
+            EXPECT_EQ(WorseExitCode(order[i], order[j]), worse) << order[i] << ' ' << order[j];
+        }
+    }
+}
+
+// Simulated servers on loopback and a program folder whose server list
+// names them.
+struct ManyServersTest : ::testing::Test
+{
+    std::vector<std::unique_ptr<SimServer>> servers;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        for (int i = 0; i < 4; ++i) {
+            servers.push_back(std::make_unique<SimServer>());
+            ASSERT_TRUE(servers.back()->start());
+            servers.back()->variables =
+                sim::DefaultVariables("map" + QByteArray::number(i), 10 + i, i == 1);
+        }
+    }
+
+    SimServer& sim(int i) { return *servers[static_cast<size_t>(i)]; }
+    QString address(int i) { return QStringLiteral("127.0.0.1:%1").arg(sim(i).port()); }
+
+    // A server list with no passwords: written as the table file reads it.
+    void writeServers(const QList<QPair<QByteArray, int>>& named)
+    {
+        QByteArray text = "ServerName,IP,Port,ModPass,RconPass\r\n";
+        for (const auto& [name, index] : named)
+            text += '"' + name + "\",127.0.0.1," + sim(index).portText() + ",,\r\n";
+        QFile file(dir.filePath(QStringLiteral("data/servers.db")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    CliRun run(QStringList args, const QByteArray& input = {})
+    {
+        return RunCli(QStringList{QStringLiteral("--program-dir"), dir.path()} + args, input);
+    }
+};
+
+QJsonDocument Parse(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << bytes.constData();
+    return doc;
+}
+
+TEST_F(ManyServersTest, AllQueriesInFlightTogetherResultsInOrderWorstExitCode)
+{
+    // Server 0 answers only once server 1 has its query too: one query at a
+    // time would leave server 0 without an answer.
+    sim(0).silent = true;
+    const auto answerWhenBothAsked = [this] {
+        if (sim(0).received().size() == 1 && sim(1).received().size() == 1 &&
+            sim(0).received().first().data == kPrefix + "getstatus") {
+            sim(0).silent = false;
+            sim(0).sendToLastSender(sim(0).buildStatusAnswer());
+        }
+    };
+    QObject::connect(&sim(0), &SimServer::packetReceived, answerWhenBothAsked);
+    QObject::connect(&sim(1), &SimServer::packetReceived, answerWhenBothAsked);
+    sim(1).players = {{7, 50, "^2Caf\xe9"}};
+    // Server 2 is silent; server 3 answers from another port, which is not
+    // the server's answer.
+    sim(2).silent = true;
+    sim(3).fromOtherPort = true;
+    writeServers({{"Second", 1}});
+
+    CliRun r = run({QStringLiteral("--timeout"), QStringLiteral("3000"), QStringLiteral("status"),
+                    address(0), QStringLiteral("Second"), address(2), address(3)});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, kExitNoAnswer) << r.err.constData();
+    const QByteArray a2 = address(2).toLatin1();
+    const QByteArray a3 = address(3).toLatin1();
+    EXPECT_EQ(r.out, "server\t" + address(0).toLatin1() +
+                         "\nmap\tmap0\nneedpass\t0\nmaxclients\t10\nplayers\t0\n"
+                         "\nserver\tSecond\nmap\tmap1\nneedpass\t1\nmaxclients\t11\nplayers\t1\n"
+                         "1\t7\t50\tCaf\xe9\n"
+                         "\nserver\t" +
+                         a2 + "\nerror\tNo answer from " + a2 + "\n\nserver\t" + a3 +
+                         "\nerror\tNo answer from " + a3 + '\n')
+        << test::Printable(r.out).toStdString();
+    EXPECT_EQ(r.err, "ostrel-tarvex-cli: No answer from " + a2 +
+                         "\nostrel-tarvex-cli: No answer from " + a3 + '\n');
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sim(i).received().size(), 1) << i;
+
+    // A target that cannot be used is an error (the worst code), and the
+    // others are still asked.
+    for (int i = 0; i < 4; ++i)
+        sim(i).clearReceived();
+    r = run({QStringLiteral("--timeout=300"), QStringLiteral("status"), address(2),
+             QStringLiteral("Nowhere"), QStringLiteral("Second")});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_TRUE(r.out.contains("server\tNowhere\nerror\tNo stored server is named 'Nowhere', and "
+                               "it is not HOST:PORT\n\nserver\tSecond\nmap\tmap1\n"))
+        << r.out.constData();
+    EXPECT_EQ(sim(1).received().size(), 1);
+    EXPECT_EQ(sim(2).received().size(), 1);
+}
+
+TEST_F(ManyServersTest, AllAsksEveryStoredServerInListOrder)
+{
+    writeServers({{"Third", 2}, {"First, EU", 0}});
+    CliRun r = run({QStringLiteral("status"), QStringLiteral("--all")});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("server\tThird\nmap\tmap2\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\n\nserver\tFirst, EU\nmap\tmap0\n")) << r.out.constData();
+    EXPECT_EQ(sim(1).received().size(), 0);
+
+    writeServers({});
+    r = run({QStringLiteral("status"), QStringLiteral("--all")});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_TRUE(r.err.startsWith("ostrel-tarvex-cli: No stored servers in ")) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray());
+}
+
+TEST_F(ManyServersTest, JsonParsedBackForEverySubcommand)
+{
+    sim(0).variables.append({QByteArray("sv_joinmessage"), QByteArray("^3Bienvenue \xe0 tous")});
+    sim(0).players = {{-2, 48, "^1Major ^7Tom"}, {12, 999, "Caf\xe9"}};
+    sim(1).silent = true;
+    writeServers({{"Zero", 0}, {"Silent", 1}});
+
+    // One target: one object.
+    CliRun r = run({QStringLiteral("--json"), QStringLiteral("status"), QStringLiteral("Zero")});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    QJsonObject status = Parse(r.out).object();
+    EXPECT_EQ(status[QStringLiteral("target")].toString(), QStringLiteral("Zero"));
+    EXPECT_EQ(status[QStringLiteral("result")].toString(), QStringLiteral("ok"));
+    EXPECT_EQ(status[QStringLiteral("host")].toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(status[QStringLiteral("port")].toString(), QString::fromLatin1(sim(0).portText()));
+    EXPECT_EQ(status[QStringLiteral("map")].toString(), QStringLiteral("map0"));
+    EXPECT_EQ(status[QStringLiteral("maxclients")].toInt(), 10);
+    EXPECT_EQ(status[QStringLiteral("needpass")].toBool(true), false);
+    const QJsonObject variables = status[QStringLiteral("variables")].toObject();
+    EXPECT_EQ(variables.size(), 7);
+    EXPECT_EQ(variables[QStringLiteral("sv_hostname")].toString(),
+              QStringLiteral("^1Sim ^7Server"));
+    EXPECT_EQ(variables[QStringLiteral("sv_joinmessage")].toString(),
+              QString::fromLatin1("^3Bienvenue \xe0 tous"));
+    const QJsonArray players = status[QStringLiteral("players")].toArray();
+    ASSERT_EQ(players.size(), 2);
+    EXPECT_EQ(players[0].toObject(),
+              (QJsonObject{{QStringLiteral("score"), -2},
+                           {QStringLiteral("ping"), 48},
+                           {QStringLiteral("name"), QStringLiteral("Major Tom")},
+                           {QStringLiteral("raw_name"), QStringLiteral("^1Major ^7Tom")}}));
+    EXPECT_EQ(players[1][QStringLiteral("name")].toString(), QString::fromLatin1("Caf\xe9"));
+
+    // Several: an array in the order given, a failure in its place.
+    r = run({QStringLiteral("--json"), QStringLiteral("--timeout=300"), QStringLiteral("status"),
+             QStringLiteral("--all")});
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    const QJsonArray all = Parse(r.out).array();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0][QStringLiteral("result")].toString(), QStringLiteral("ok"));
+    EXPECT_EQ(all[1][QStringLiteral("target")].toString(), QStringLiteral("Silent"));
+    EXPECT_EQ(all[1][QStringLiteral("result")].toString(), QStringLiteral("no answer"));
+    EXPECT_EQ(all[1][QStringLiteral("attempts")].toInt(), 1);
+    EXPECT_FALSE(all[1].toObject().contains(QStringLiteral("players")));
+
+    // Commands: the outcome and the cleaned reply.
+    sim(0).commandHandler = [](const QByteArray& keyword, const QByteArray& command) {
+        return "^1" + keyword + " \"did\" " + command + " \xe9\n";
+    };
+    r = run({QStringLiteral("--json"), QStringLiteral("--password-file"), QStringLiteral("-"),
+             QStringLiteral("rcon"), QStringLiteral("Zero"), QStringLiteral("say"),
+             QStringLiteral("hi")},
+            "secret\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    QJsonObject command = Parse(r.out).object();
+    EXPECT_EQ(command[QStringLiteral("mode")].toString(), QStringLiteral("rcon"));
+    EXPECT_EQ(command[QStringLiteral("command")].toString(), QStringLiteral("say hi"));
+    EXPECT_EQ(command[QStringLiteral("outcome")].toString(), QStringLiteral("complete"));
+    EXPECT_EQ(command[QStringLiteral("reply")].toString(),
+              QString::fromLatin1("rcon did say hi \xe9\n"));
+    EXPECT_FALSE(command[QStringLiteral("refused")].toBool(true));
+    EXPECT_FALSE(r.out.contains("secret"));
+
+    r = run({QStringLiteral("--json"), QStringLiteral("mod"), QStringLiteral("Zero"),
+             QStringLiteral("status")});
+    EXPECT_EQ(r.exitCode, kExitBadPassword);
+    command = Parse(r.out).object();
+    EXPECT_EQ(command[QStringLiteral("mode")].toString(), QStringLiteral("mod"));
+    EXPECT_EQ(command[QStringLiteral("outcome")].toString(), QStringLiteral("complete"));
+    EXPECT_EQ(command[QStringLiteral("reply")].toString(), QStringLiteral("Bad modpassword.\n"));
+    EXPECT_TRUE(command[QStringLiteral("refused")].toBool());
+
+    sim(0).chunkSize = 4;
+    sim(0).dropLastChunk = true;
+    r = run({QStringLiteral("--json"), QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+             QStringLiteral("Zero"), QStringLiteral("x")});
+    EXPECT_EQ(r.exitCode, kExitIncomplete);
+    command = Parse(r.out).object();
+    EXPECT_EQ(command[QStringLiteral("outcome")].toString(), QStringLiteral("incomplete"));
+    EXPECT_EQ(command[QStringLiteral("reply")].toString(), QStringLiteral("Bad rconpassword"));
+
+    r = run({QStringLiteral("--json"), QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+             QStringLiteral("Silent"), QStringLiteral("status")});
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    EXPECT_EQ(Parse(r.out)[QStringLiteral("outcome")].toString(), QStringLiteral("empty"));
+
+    // The server list, as the tab output gives it, and the names alone.
+    r = run({QStringLiteral("--json"), QStringLiteral("servers")});
+    EXPECT_EQ(r.exitCode, kExitOk);
+    const QJsonArray list = Parse(r.out).array();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].toObject(),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("Silent")},
+                           {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("port"), QString::fromLatin1(sim(1).portText())},
+                           {QStringLiteral("modpass"), false},
+                           {QStringLiteral("rconpass"), false}}));
+    r = run({QStringLiteral("servers"), QStringLiteral("--names"), QStringLiteral("--json")});
+    EXPECT_EQ(Parse(r.out).array(), (QJsonArray{QStringLiteral("Zero"), QStringLiteral("Silent")}));
+    r = run({QStringLiteral("servers"), QStringLiteral("--names")});
+    EXPECT_EQ(r.out, QByteArray("Zero\nSilent\n"));
+}
+
+TEST_F(ManyServersTest, RetriesReachAServerThatDropsTheFirstQueries)
+{
+    sim(0).dropStatusQueries = 2;
+    CliRun r =
+        run({QStringLiteral("--timeout=200"), QStringLiteral("--retries"), QStringLiteral("2"),
+             QStringLiteral("--json"), QStringLiteral("status"), address(0)});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(Parse(r.out)[QStringLiteral("attempts")].toInt(), 3);
+    EXPECT_EQ(sim(0).received().size(), 3);
+
+    // One retry is not enough for a server that drops two; the default is
+    // none at all.
+    sim(1).dropStatusQueries = 2;
+    r = run({QStringLiteral("--timeout=200"), QStringLiteral("--retries=1"),
+             QStringLiteral("status"), address(1)});
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    EXPECT_EQ(sim(1).received().size(), 2);
+    sim(2).dropStatusQueries = 1;
+    r = run({QStringLiteral("--timeout=200"), QStringLiteral("status"), address(2)});
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    EXPECT_EQ(sim(2).received().size(), 1);
+}
+
+TEST_F(ManyServersTest, SimulatedServerAnswersGetinfoAsTheEngineDoes)
+{
+    // quakestat asks "getinfo" first; the answer echoes its challenge.
+    QUdpSocket client;
+    ASSERT_TRUE(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    for (const QByteArray& request : {QByteArray("getinfo xyz\n"), QByteArray("getinfo")}) {
+        client.writeDatagram(kPrefix + request, QHostAddress(QHostAddress::LocalHost),
+                             sim(1).port());
+        ASSERT_TRUE(test::WaitUntil([&] { return client.hasPendingDatagrams(); }));
+        const QByteArray answer = client.receiveDatagram().data();
+        const QByteArray challenge = request.contains("xyz") ? "xyz" : "";
+        EXPECT_EQ(answer, kPrefix + "infoResponse\n\\challenge\\" + challenge +
+                              "\\protocol\\68\\hostname\\^1Sim ^7Server\\mapname\\map1"
+                              "\\clients\\0\\g_humanplayers\\0\\sv_maxclients\\11"
+                              "\\gametype\\4\\pure\\0")
+            << test::Printable(answer).toStdString();
+    }
+}
+
+// --- shell conveniences ---
+
+// The completions bash offers for the last of `words` (the program first).
+QByteArray Completions(const QStringList& words)
+{
+    QStringList quoted;
+    for (const QString& w : words)
+        quoted.append(QLatin1Char('\'') + w + QLatin1Char('\''));
+    const QString script = QStringLiteral("source '%1/cli/ostrel-tarvex-cli.bash' || exit 9; "
+                                          "COMP_WORDS=(%2); COMP_CWORD=%3; "
+                                          "_ostrel_tarvex_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
+                               .arg(QStringLiteral(OT_SOURCE_DIR), quoted.join(QLatin1Char(' ')))
+                               .arg(words.size() - 1);
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("-c"), script});
+    if (!bash.waitForFinished(15000) || bash.exitCode() != 0)
+        return "bash failed: " + bash.readAllStandardError();
+    return bash.readAllStandardOutput();
+}
+
+TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
+{
+    writeServers({{"Alpha One", 0}, {"Beta", 1}, {"Alps", 2}});
+    const QStringList cli{QStringLiteral(OT_CLI_PATH), QStringLiteral("--program-dir"), dir.path()};
+    const std::pair<QStringList, QByteArray> cases[] = {
+        {{QStringLiteral("st")}, "status\n"},
+        {{QString()}, "status\nrcon\nmod\nservers\n"},
+        {{QStringLiteral("--j")}, "--json\n"},
+        {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
+        {{QStringLiteral("servers"), QStringLiteral("--")}, "--json\n--names\n--program-dir\n"},
+        {{QStringLiteral("status"), QStringLiteral("Al")}, "Alpha\\ One\nAlps\n"},
+        {{QStringLiteral("status"), QStringLiteral("Beta"), QStringLiteral("A")},
+         "Alpha\\ One\nAlps\n"},
+        {{QStringLiteral("--json"), QStringLiteral("rcon"), QStringLiteral("B")}, "Beta\n"},
+        {{QStringLiteral("--timeout"), QStringLiteral("5")}, "\n"},
+        // A command's words after its target are the server's business.
+        {{QStringLiteral("rcon"), QStringLiteral("Beta"), QStringLiteral("st")}, "\n"},
+    };
+    for (const auto& [words, expected] : cases)
+        EXPECT_EQ(Completions(cli + words), expected) << words.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
+{
+    const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (groff.isEmpty())
+        GTEST_SKIP() << "groff is not installed";
+    QProcess render;
+    render.start(groff, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                         QStringLiteral("-P-cbou"),
+                         QStringLiteral(OT_SOURCE_DIR "/cli/ostrel-tarvex-cli.1")});
+    ASSERT_TRUE(render.waitForFinished(15000));
+    EXPECT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(render.readAllStandardError(), QByteArray());
+    const QByteArray page = render.readAllStandardOutput();
+    for (const char* word : {"--retries", "--json", "--all", "--names", "--password-file",
+                             "--timeout", "--program-dir", "Bad rconpassword."})
+        EXPECT_TRUE(page.contains(word)) << word;
+}
+
+} // namespace
