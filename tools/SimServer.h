@@ -19,6 +19,9 @@ struct SimPlayer
     int score = 0;
     int ping = 0;
     QByteArray name;
+    // Its slot on the server (-1: its place in the list) and its team word.
+    int slot = -1;
+    QByteArray team = "FREE";
 };
 
 // A packet the server received, as it came.
@@ -80,6 +83,14 @@ public:
     void sendToLastSender(const QByteArray& payload);
 
     QByteArray buildStatusAnswer() const;
+    // The rcon answers that list the clients by slot: the engine's "status"
+    // (ioquake3's layout) and Urban Terror's "players". With
+    // `answersPlayers` off the server is an older one that does not know it.
+    QByteArray engineStatusAnswer() const;
+    QByteArray playersAnswer() const;
+    bool answersPlayers = true;
+    int slotOf(qsizetype index) const;
+    QByteArray addressOf(qsizetype index) const;
     QByteArray defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const;
 
 signals:
