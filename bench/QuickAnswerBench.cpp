@@ -78,29 +78,14 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("HOME"), home.path());
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(program, QStringList{} << "+set"
-                                        << "dedicated"
-                                        << "1"
-                                        << "+set"
-                                        << "net_ip"
-                                        << "127.0.0.1"
-                                        << "+set"
-                                        << "net_port" << QString::fromLatin1(port) << "+set"
-                                        << "sv_master1"
-                                        << ""
-                                        << "+exec"
-                                        << "ot-bench.cfg"
-                                        << "+set"
-                                        << "bot_enable"
-                                        << "1"
-                                        << "+map"
-                                        << "oa_dm1"
-                                        << "+addbot"
-                                        << "sarge"
-                                        << "1"
-                                        << "+addbot"
-                                        << "grism"
-                                        << "1");
+    const QStringList args =
+        QString::fromLatin1("+set dedicated 1 +set net_ip 127.0.0.1 +set net_port " + port +
+                            " +exec ot-bench.cfg +set bot_enable 1 +map oa_dm1"
+                            " +addbot sarge 1 +addbot grism 1")
+            .split(QLatin1Char(' '));
+    server.start(program,
+                 QStringList{QStringLiteral("+set"), QStringLiteral("sv_master1"), QString()} +
+                     args);
     QByteArray output;
     QElapsedTimer startClock;
     startClock.start();

@@ -149,13 +149,16 @@ void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int ro
     QuickAnswers_SpinEdit->setRange(kMinQuickAnswerMs, kMaxQuickAnswerMs);
     QuickAnswers_SpinEdit->setSingleStep(50);
     QuickAnswers_SpinEdit->setValue(kDefaultQuickAnswerMs);
-    QuickAnswers_SpinEdit->setSuffix(QStringLiteral(" ms of silence"));
+    QuickAnswers_SpinEdit->setSuffix(QStringLiteral(" ms"));
     QuickAnswers_SpinEdit->setEnabled(false);
-    grid->addWidget(PlayerSlots_CB, row, 1);
+    // Across both columns: the texts are longer than the value column.
+    grid->addWidget(PlayerSlots_CB, row, 0, 1, 2);
     auto* line = new QHBoxLayout;
     line->addWidget(QuickAnswers_CB);
-    line->addWidget(QuickAnswers_SpinEdit, 1);
-    grid->addLayout(line, row + 1, 1);
+    line->addWidget(QuickAnswers_SpinEdit);
+    line->addWidget(new QLabel(QStringLiteral("of silence"), group));
+    line->addStretch(1);
+    grid->addLayout(line, row + 1, 0, 1, 2);
     connect(PlayerSlots_CB, &QCheckBox::toggled, this, &TSettingsForm::PlayerSlots_CBClick);
     connect(QuickAnswers_CB, &QCheckBox::toggled, this, &TSettingsForm::QuickAnswersChange);
     connect(QuickAnswers_SpinEdit, &QSpinBox::valueChanged, this,
