@@ -26,7 +26,31 @@ void PlayerTableModel::setGrid(QList<QByteArrayList> rows, int columns)
         row.resize(m_columns);
     }
     m_cells = std::move(rows);
+    // The details belong to the rows they were merged into.
+    m_details.clear();
     endResetModel();
+}
+
+void PlayerTableModel::setRowDetails(QList<RowDetail> rows, bool shown)
+{
+    if (shown != m_detailsShown) {
+        beginResetModel();
+        m_details = std::move(rows);
+        m_detailsShown = shown;
+        endResetModel();
+        return;
+    }
+    m_details = std::move(rows);
+    if (m_detailsShown && rowCount() > 0)
+        emit dataChanged(index(0, detailColumn(SlotDetail)),
+                         index(rowCount() - 1, detailColumn(IpDetail)));
+}
+
+PlayerTableModel::RowDetail PlayerTableModel::rowDetail(int gridRow) const
+{
+    if (!m_detailsShown || gridRow < 1 || gridRow > m_details.size())
+        return {};
+    return m_details[gridRow - 1];
 }
 
 void PlayerTableModel::clearPlayerCells()
@@ -45,13 +69,24 @@ int PlayerTableModel::rowCount(const QModelIndex& parent) const
 
 int PlayerTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_columns;
+    return parent.isValid() ? 0 : m_columns + (m_detailsShown ? DetailColumns : 0);
 }
 
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
+    if (index.column() >= m_columns) {
+        const RowDetail detail = rowDetail(index.row() + 1);
+        switch (index.column() - m_columns) {
+        case SlotDetail:
+            return QString::fromLatin1(detail.slot);
+        case TeamDetail:
+            return QString::fromLatin1(detail.team);
+        default:
+            return QString::fromLatin1(detail.ip);
+        }
+    }
     return QString::fromLatin1(cell(index.row() + 1, index.column()));
 }
 
@@ -59,6 +94,11 @@ QVariant PlayerTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (role != Qt::DisplayRole)
         return {};
+    if (orientation == Qt::Horizontal && section >= m_columns) {
+        static const char* const kTitles[] = {"Slot", "Team", "IP"};
+        const int which = section - m_columns;
+        return which < DetailColumns ? QString::fromLatin1(kTitles[which]) : QString();
+    }
     if (orientation == Qt::Horizontal)
         return QString::fromLatin1(cell(0, section));
     return QString::fromLatin1(cell(section + 1, NumCol));

@@ -44,6 +44,31 @@ public:
     // size and the header row.
     void clearPlayerCells();
 
+    // --- player details, shown after the grid's columns ---
+    // What the server's slot list says about the player of one grid row.
+    struct RowDetail
+    {
+        QByteArray slot; // one slot, or several joined by "/" for a shared name
+        QByteArray team;
+        QByteArray ip;
+    };
+    enum DetailColumn
+    {
+        SlotDetail = 0,
+        TeamDetail = 1,
+        IpDetail = 2,
+        DetailColumns = 3
+    };
+    static constexpr int kSlotColWidth = 34;
+    static constexpr int kTeamColWidth = 72;
+    static constexpr int kIpColWidth = 96;
+    // One entry per grid row from 1; with `shown` off the columns go away.
+    void setRowDetails(QList<RowDetail> rows, bool shown);
+    bool detailsShown() const { return m_detailsShown; }
+    // The model column of a detail column (after the grid's last column).
+    int detailColumn(DetailColumn which) const { return m_columns + which; }
+    RowDetail rowDetail(int gridRow) const;
+
     // --- QAbstractTableModel ---
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,6 +80,8 @@ public:
 private:
     QList<QByteArrayList> m_cells;
     int m_columns = 0;
+    QList<RowDetail> m_details;
+    bool m_detailsShown = false;
 };
 
 } // namespace ot

@@ -7,6 +7,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace ot {
 
 ServerLink::ServerLink(QObject* parent) : QObject(parent)
@@ -45,16 +47,48 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
     const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)
         return error;
+    auto request = commandRequest(mode, ip, *portNumber, password, command, std::move(done));
+    request->exchange.port = port;
+    enqueue(std::move(request));
+    return {};
+}
+
+QString ServerLink::sendBackground(ConnectionMode mode, const QByteArray& ip,
+                                   const QByteArray& port, const QByteArray& password,
+                                   const QByteArray& command, CommandCallback done)
+{
+    QString error;
+    const std::optional<quint16> portNumber = PortNumber(port, &error);
+    if (!portNumber)
+        return error;
+    auto request = commandRequest(mode, ip, *portNumber, password, command, std::move(done));
+    request->exchange.port = port;
+    request->isBackground = true;
+    enqueue(std::move(request));
+    return {};
+}
+
+std::unique_ptr<ServerLink::Request> ServerLink::commandRequest(ConnectionMode mode,
+                                                                const QByteArray& ip, quint16 port,
+                                                                const QByteArray& password,
+                                                                const QByteArray& command,
+                                                                CommandCallback done)
+{
     auto request = std::make_unique<Request>();
     request->exchange.mode = mode;
     request->exchange.command = command;
     request->exchange.ip = ip;
-    request->exchange.port = port;
     request->packet = BuildCommandPacket(mode, password, command);
-    request->port = *portNumber;
+    request->port = port;
     request->commandDone = std::move(done);
-    enqueue(std::move(request));
-    return {};
+    return request;
+}
+
+int ServerLink::silenceAfterDatagram(const Request& request) const
+{
+    if (request.isBackground)
+        return std::min(kBackgroundSilenceMs, m_readTimeout);
+    return m_answerSilence > 0 ? std::min(m_answerSilence, m_readTimeout) : m_readTimeout;
 }
 
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
@@ -78,10 +112,18 @@ void ServerLink::enqueue(std::unique_ptr<Request> request)
 {
     if (request->isStatus) {
         ++m_pendingStatus;
+    } else if (request->isBackground) {
+        ++m_pendingBackground;
     } else if (m_pendingCommands++ == 0) {
         emit commandBusyChanged(true);
     }
-    m_queue.push_back(std::move(request));
+    // A command the user waits for goes before background requests that have
+    // not started yet.
+    auto at = m_queue.end();
+    if (!request->isStatus && !request->isBackground)
+        at = std::find_if(m_queue.begin(), m_queue.end(),
+                          [](const std::unique_ptr<Request>& r) { return r->isBackground; });
+    m_queue.insert(at, std::move(request));
     if (!m_current)
         startNext();
 }
@@ -192,7 +234,7 @@ void ServerLink::onReadyRead()
             finishCurrent();
             return;
         }
-        m_readTimer.start(m_readTimeout);
+        m_readTimer.start(silenceAfterDatagram(req));
     }
 }
 
@@ -203,7 +245,12 @@ void ServerLink::finishCurrent(const QString& error)
         return;
     std::unique_ptr<Request> done = std::move(m_current);
     done->exchange.error = error;
-    if (done->isStatus) {
+    if (done->isBackground) {
+        --m_pendingBackground;
+        done->exchange.outcome = JudgeReply(done->exchange.reply);
+        if (done->commandDone)
+            done->commandDone(done->exchange);
+    } else if (done->isStatus) {
         --m_pendingStatus;
         if (done->statusDone)
             done->statusDone(

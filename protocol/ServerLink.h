@@ -79,6 +79,21 @@ public:
     // Queues a status query (one datagram is read). Same port rule.
     QString queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done);
 
+    // Queues a background command: its answer is collected like a command's
+    // but ends after kBackgroundSilenceMs without a datagram, it never counts
+    // as a command in progress, and commands queued after it go first.
+    QString sendBackground(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
+                           const QByteArray& password, const QByteArray& command,
+                           CommandCallback done);
+    static constexpr int kBackgroundSilenceMs = 250;
+    bool backgroundPending() const { return m_pendingBackground > 0; }
+
+    // Quick answers: a command's answer ends this many milliseconds after its
+    // last datagram instead of a full read time-out (0: off). The read
+    // time-out still ends an exchange that gets no datagram at all.
+    void setAnswerSilence(int ms) { m_answerSilence = ms > 0 ? ms : 0; }
+    int answerSilence() const { return m_answerSilence; }
+
     bool isIdle() const { return !m_current && m_queue.empty(); }
     bool commandPending() const { return m_pendingCommands > 0; }
     bool statusPending() const { return m_pendingStatus > 0; }
@@ -95,6 +110,7 @@ private:
     struct Request
     {
         bool isStatus = false;
+        bool isBackground = false;
         CommandExchange exchange;
         QByteArray packet;
         quint16 port = 0;
@@ -105,6 +121,10 @@ private:
     };
 
     void enqueue(std::unique_ptr<Request> request);
+    std::unique_ptr<Request> commandRequest(ConnectionMode mode, const QByteArray& ip, quint16 port,
+                                            const QByteArray& password, const QByteArray& command,
+                                            CommandCallback done);
+    int silenceAfterDatagram(const Request& request) const;
     void startNext();
     void sendCurrent();
     void onReadyRead();
@@ -121,6 +141,8 @@ private:
     std::unique_ptr<Request> m_current;
     int m_pendingCommands = 0;
     int m_pendingStatus = 0;
+    int m_pendingBackground = 0;
+    int m_answerSilence = 0;
     int m_lookupId = -1;
 };
 

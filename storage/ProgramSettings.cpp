@@ -33,6 +33,15 @@ QByteArray ReceiveTimeoutText(int milliseconds)
     return QByteArray::number(milliseconds) + " milliseconds";
 }
 
+int QuickAnswerFromText(const QByteArray& text)
+{
+    bool ok = false;
+    const int ms = text.trimmed().toInt(&ok);
+    if (!ok || ms <= 0)
+        return 0;
+    return std::clamp(ms, kMinQuickAnswerMs, kMaxQuickAnswerMs);
+}
+
 ProgramSettings LoadProgramSettings(const QString& iniPath)
 {
     const IniFile ini(iniPath);
@@ -45,6 +54,8 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
                                         kDefaultConsoleBgColor);
     s.consoleFontColor = TextToPlainColor(ini.readText(kColors, kConsoleFontColor, "ClWhite"),
                                           kDefaultConsoleFontColor);
+    s.playerSlots = ini.readBool(kGeneral, kPlayerSlots, false);
+    s.quickAnswerMs = QuickAnswerFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"));
     return s;
 }
 
@@ -61,6 +72,12 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
         {kGeneral, kReceiveTimeout, ReceiveTimeoutText(timeout)},
         {kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor)},
         {kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor)},
+        {kGeneral, kPlayerSlots, settings.playerSlots ? "1" : "0"},
+        {kGeneral, kQuickAnswerSilence,
+         QByteArray::number(
+             settings.quickAnswerMs > 0
+                 ? std::clamp(settings.quickAnswerMs, kMinQuickAnswerMs, kMaxQuickAnswerMs)
+                 : 0)},
     });
 }
 

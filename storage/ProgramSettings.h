@@ -27,6 +27,9 @@ inline constexpr char kEndpoints[] = "Endpoints";
 inline constexpr char kUpdateEndpoint[] = "UpdateEndpoint";
 inline constexpr char kGeoIpEndpoint[] = "GeoIpEndpoint";
 inline constexpr char kSupportAddress[] = "SupportAddress";
+// Player slots and quick answers.
+inline constexpr char kPlayerSlots[] = "Player Slots";
+inline constexpr char kQuickAnswerSilence[] = "Quick Answer Silence";
 } // namespace settings_keys
 
 inline constexpr int kMinReceiveTimeoutMs = 1500;
@@ -35,6 +38,11 @@ inline constexpr int kDefaultReceiveTimeoutMs = 1500;
 inline constexpr char kDefaultReceiveTimeoutText[] = "1500 milliseconds";
 inline constexpr ColorValue kDefaultConsoleBgColor = 0x001A1A1A;   // "$001A1A1A"
 inline constexpr ColorValue kDefaultConsoleFontColor = 0x00FFFFFF; // "ClWhite"
+
+// Quick answers: an answer ends this long after its last datagram.
+inline constexpr int kMinQuickAnswerMs = 100;
+inline constexpr int kMaxQuickAnswerMs = 1000;
+inline constexpr int kDefaultQuickAnswerMs = 250;
 
 struct ProgramSettings
 {
@@ -46,7 +54,15 @@ struct ProgramSettings
     QByteArray receiveTimeoutText = kDefaultReceiveTimeoutText;
     ColorValue consoleBgColor = kDefaultConsoleBgColor;
     ColorValue consoleFontColor = kDefaultConsoleFontColor;
+    // Rcon mode asks the server for its players' slots in the background.
+    bool playerSlots = false;
+    // Milliseconds of silence that end an answer; 0 is off (the read
+    // time-out ends every answer).
+    int quickAnswerMs = 0;
 };
+
+// A stored Quick Answer Silence: 0 (off) or held to 100..1000.
+int QuickAnswerFromText(const QByteArray& text);
 
 // The Receive Timeout rule: only the digits of the text, as a decimal number
 // of milliseconds, held to 1500..5000; a text without any digit gives 1500.
@@ -61,8 +77,8 @@ QByteArray ReceiveTimeoutText(int milliseconds);
 // colour.
 ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
 
-// Saves in the same order, all five keys in one replacement of the file; when
-// it cannot be written ("Unable to write to <full path>") the old file stays.
+// Saves in the same order (then Player Slots and Quick Answer Silence), all keys in one replacement
+// of the file; when it cannot be written ("Unable to write to <full path>") the old file stays.
 WriteResult SaveProgramSettings(const ProgramSettings& settings,
                                 const QString& iniPath = SettingsFilePath());
 

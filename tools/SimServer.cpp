@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace ot::sim {
 
 namespace {
@@ -119,25 +121,65 @@ bool SimServer::dropThisStatusQuery()
 QByteArray SimServer::defaultCommandReply(const QByteArray& keyword,
                                           const QByteArray& command) const
 {
-    if (command == "status") {
-        QByteArray map = "unknown";
-        for (const auto& [name, value] : variables)
-            if (name == "mapname")
-                map = value;
-        QByteArray out =
-            "map: " + map +
-            "\nnum score ping name            lastmsg address               qport rate\n"
-            "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
-        for (qsizetype slot = 0; slot < players.size(); ++slot) {
-            const SimPlayer& p = players[slot];
-            out += QByteArray::number(slot).rightJustified(3) + ' ' +
-                   QByteArray::number(p.score).rightJustified(5) + ' ' +
-                   QByteArray::number(p.ping).rightJustified(4) + ' ' + p.name +
-                   "^7     0 127.0.0." + QByteArray::number(10 + slot) + ":27960 1234 25000\n";
-        }
-        return out;
-    }
+    if (command == "status")
+        return engineStatusAnswer();
+    if (command == "players")
+        return answersPlayers ? playersAnswer() : QByteArray("unknown command: players\n");
     return keyword + " ok: " + command + '\n';
+}
+
+int SimServer::slotOf(qsizetype index) const
+{
+    const int slot = players[index].slot;
+    return slot >= 0 ? slot : static_cast<int>(index);
+}
+
+QByteArray SimServer::addressOf(qsizetype index) const
+{
+    return "127.0.0." + QByteArray::number(10 + slotOf(index)) + ":27960";
+}
+
+QByteArray SimServer::engineStatusAnswer() const
+{
+    QByteArray map = "unknown";
+    for (const auto& [name, value] : variables)
+        if (name == "mapname")
+            map = value;
+    QByteArray out =
+        "map: " + map +
+        "\ncl score ping name            address                                 rate \n"
+        "-- ----- ---- --------------- --------------------------------------- -----\n";
+    for (qsizetype i = 0; i < players.size(); ++i) {
+        const SimPlayer& p = players[i];
+        // The engine pads the name to 16 characters, then resets the colour
+        // in front of the address.
+        out += QByteArray::number(slotOf(i)).rightJustified(2) + ' ' +
+               QByteArray::number(p.score).rightJustified(5) + ' ' +
+               QByteArray::number(p.ping).rightJustified(4) + ' ' + p.name +
+               QByteArray(std::max<qsizetype>(1, 16 - p.name.size()), ' ') + "^7" +
+               addressOf(i).leftJustified(39) + ' ' + QByteArray::number(25000).rightJustified(5) +
+               '\n';
+    }
+    return out + '\n';
+}
+
+QByteArray SimServer::playersAnswer() const
+{
+    QByteArray map = "unknown";
+    for (const auto& [name, value] : variables)
+        if (name == "mapname")
+            map = value;
+    QByteArray out = "Map: " + map + "\nPlayers: " + QByteArray::number(players.size()) +
+                     "\nGameType: TS\nScores: R:0 B:0\nMatchMode: OFF\nWarmupPhase: NO\n"
+                     "GameTime: 00:04:12\n";
+    for (qsizetype i = 0; i < players.size(); ++i) {
+        const SimPlayer& p = players[i];
+        out += QByteArray::number(slotOf(i)) + ':' + p.name + " TEAM:" + p.team +
+               " KILLS:" + QByteArray::number(p.score) +
+               " DEATHS:0 ASSISTS:0 PING:" + QByteArray::number(p.ping) +
+               " AUTH:--- IP:" + addressOf(i) + '\n';
+    }
+    return out;
 }
 
 QList<QByteArray> SimServer::printDatagrams(const QByteArray& text) const

@@ -19,6 +19,9 @@ struct SimPlayer
     int score = 0;
     int ping = 0;
     QByteArray name;
+    // Its slot on the server (-1: its place in the list) and its team word.
+    int slot = -1;
+    QByteArray team = "FREE";
 };
 
 // A packet the server received, as it came.
@@ -84,6 +87,14 @@ public:
     // The engine's answer to "getinfo CHALLENGE": "infoResponse", a line feed
     // and "\\key\\value" pairs, the challenge echoed first.
     QByteArray buildInfoAnswer(const QByteArray& challenge) const;
+    // The rcon answers that list the clients by slot: the engine's "status"
+    // (ioquake3's layout) and Urban Terror's "players". With
+    // `answersPlayers` off the server is an older one that does not know it.
+    QByteArray engineStatusAnswer() const;
+    QByteArray playersAnswer() const;
+    bool answersPlayers = true;
+    int slotOf(qsizetype index) const;
+    QByteArray addressOf(qsizetype index) const;
     QByteArray defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const;
 
 signals:

@@ -27,6 +27,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -100,9 +102,16 @@ int main(int argc, char** argv)
     connect->show();
     Run(300);
     bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);
+    // The live list with the server's slots beside it.
+    ot::ui::App().settings.playerSlots = true;
     connect->Rcon_Conn_BtnClick();
     Run(2500);
     ok = Save(main.get(), out + QStringLiteral("main-window.png"), false) && ok;
+    main->PlayersGrid->horizontalScrollBar()->setValue(
+        main->PlayersGrid->horizontalScrollBar()->maximum());
+    Run(100);
+    ok = Save(main.get(), out + QStringLiteral("main-window-slots.png"), false) && ok;
+    main->PlayersGrid->horizontalScrollBar()->setValue(0);
     main->Console_Find_IamgeClick();
     ok = Save(main->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
 

@@ -6,6 +6,7 @@
 #include "SimServer.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -317,6 +318,77 @@ TEST_F(ServerLinkTest, HostNamesAreLookedUp)
                      [&](const CommandExchange& x) { e = x; });
     ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }));
     EXPECT_EQ(e->outcome, ReplyOutcome::Complete);
+}
+
+} // namespace
+
+namespace {
+
+// The order in which an exchange and a marker timer ended.
+QStringList EndOrder(ServerLink& link, SimServer& server, int markerMs)
+{
+    QStringList order;
+    QTimer marker;
+    marker.setSingleShot(true);
+    QObject::connect(&marker, &QTimer::timeout, [&] { order.append(QStringLiteral("marker")); });
+    marker.start(markerMs);
+    EXPECT_TRUE(
+        link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "echo",
+                         [&](const CommandExchange&) { order.append(QStringLiteral("answer")); })
+            .isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return order.size() == 2; }, 10000));
+    return order;
+}
+
+TEST_F(ServerLinkTest, QuickAnswersEndSoonAfterTheLastDatagramButWaitForAFirstOne)
+{
+    link.setReadTimeout(3000);
+    link.setAnswerSilence(100);
+    server.chunkSize = 4; // several datagrams, still one burst
+    EXPECT_EQ(EndOrder(link, server, 1500),
+              (QStringList{QStringLiteral("answer"), QStringLiteral("marker")}));
+    // Nothing at all: the read time-out still decides.
+    server.silent = true;
+    link.setReadTimeout(1500);
+    EXPECT_EQ(EndOrder(link, server, 500),
+              (QStringList{QStringLiteral("marker"), QStringLiteral("answer")}));
+}
+
+TEST_F(ServerLinkTest, BackgroundRequestsGiveWayAndNeverCountAsCommands)
+{
+    link.setReadTimeout(3000);
+    QSignalSpy busy(&link, &ServerLink::commandBusyChanged);
+    QStringList order;
+    // A status query holds the socket while the rest queue up behind it.
+    ASSERT_TRUE(
+        link.queryStatus("127.0.0.1", server.portText(),
+                         [&](const StatusAnswer&) { order.append(QStringLiteral("status")); })
+            .isEmpty());
+    ASSERT_TRUE(link.sendBackground(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret",
+                                    "players",
+                                    [&](const CommandExchange& e) {
+                                        order.append(QStringLiteral("background ") +
+                                                     QString::fromLatin1(e.reply.mid(10, 4)));
+                                    })
+                    .isEmpty());
+    EXPECT_TRUE(link.backgroundPending());
+    EXPECT_TRUE(busy.isEmpty());
+    EXPECT_FALSE(link.commandPending());
+    ASSERT_TRUE(
+        link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "say hi",
+                         [&](const CommandExchange&) { order.append(QStringLiteral("command")); })
+            .isEmpty());
+    // The background answer ends after its short silence, far inside the
+    // read time-out of 3000 ms that the command waits out.
+    QTimer marker;
+    marker.setSingleShot(true);
+    QObject::connect(&marker, &QTimer::timeout, [&] { order.append(QStringLiteral("marker")); });
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }));
+    marker.start(1500);
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 4; }, 10000));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("status"), QStringLiteral("command"),
+                                  QStringLiteral("background Map:"), QStringLiteral("marker")}));
+    EXPECT_EQ(busy.size(), 2); // on and off, for the command alone
 }
 
 } // namespace

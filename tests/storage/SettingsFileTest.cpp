@@ -270,6 +270,8 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     s.receiveTimeoutMs = 2500;
     s.consoleBgColor = RgbColor(1, 2, 3);
     s.consoleFontColor = RgbColor(255, 255, 255);
+    s.playerSlots = true;
+    s.quickAnswerMs = 300;
     ASSERT_TRUE(SaveProgramSettings(s, ini()).ok());
     EXPECT_EQ(ReadBytes(ini()), "; my settings\r\n"
                                 "[Endpoints]\r\n"
@@ -279,10 +281,23 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "Game Exe Path=/opt/urt/Quake3-UrT\r\n"
                                 "Status On Connect=1\r\n"
                                 "Receive Timeout=2500 milliseconds\r\n"
+                                "Player Slots=1\r\n"
+                                "Quick Answer Silence=300\r\n"
                                 "\r\n"
                                 "[Colors]\r\n"
                                 "Console BG Color=$00030201\r\n"
                                 "Console Font Color=clWhite\r\n");
+    const ProgramSettings slotsBack = LoadProgramSettings(ini());
+    EXPECT_TRUE(slotsBack.playerSlots);
+    EXPECT_EQ(slotsBack.quickAnswerMs, 300);
+    // Quick Answer Silence: 0 or nonsense is off, the rest held to 100..1000.
+    for (const auto& [text, ms] : {std::pair<QByteArray, int>{"0", 0},
+                                   {"abc", 0},
+                                   {"-5", 0},
+                                   {"50", 100},
+                                   {"250", 250},
+                                   {"1500", 1000}})
+        EXPECT_EQ(QuickAnswerFromText(text), ms) << text.constData();
     const ProgramSettings back = LoadProgramSettings(ini());
     EXPECT_EQ(back.gameExePath, s.gameExePath);
     EXPECT_TRUE(back.statusOnConnect);

@@ -195,7 +195,7 @@ TEST_F(PlayerActionsTest, PlayerMenuLayout)
 {
     connectIn();
     const QList<QAction*> actions = m_main->UserPopup->actions();
-    ASSERT_EQ(actions.size(), 10);
+    ASSERT_EQ(actions.size(), 13);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("          - Actions -"));
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
@@ -206,6 +206,9 @@ TEST_F(PlayerActionsTest, PlayerMenuLayout)
         QStringLiteral("Move To Blue Team"), QStringLiteral("Move To Spectators")};
     for (int i = 0; i < captions.size(); ++i)
         EXPECT_EQ(actions[i + 2]->text(), captions[i]);
+    EXPECT_TRUE(actions[10]->isSeparator());
+    EXPECT_EQ(actions[11]->text(), QStringLiteral("Track IP"));
+    EXPECT_EQ(actions[12]->text(), QStringLiteral("Refresh player details"));
 }
 
 TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)

@@ -78,7 +78,7 @@ TEST_F(SettingsFormTest, CreationLoadsTheFileIntoTheControlsAndTheRun)
     EXPECT_EQ(m_main->link().readTimeout(), 2000);
 
     EXPECT_EQ(m_settings->windowTitle(), QStringLiteral("Ostrel Tarvex - Settings"));
-    EXPECT_EQ(m_settings->size(), QSize(355, 261));
+    EXPECT_EQ(m_settings->size(), QSize(355, 321));
     EXPECT_TRUE(m_settings->FilenameEdit1->isReadOnly());
     EXPECT_EQ(m_settings->Console_BGC_Panel->size(), QSize(17, 17));
     EXPECT_EQ(m_settings->Console_BGC_Panel->cursor().shape(), Qt::PointingHandCursor);
@@ -195,6 +195,7 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
               std::string(
                   "; kept\r\n[General]\r\nReceive Timeout=2500 milliseconds\r\n"
                   "Game Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
+                  "Player Slots=0\r\nQuick Answer Silence=0\r\n"
                   "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"));
     const ProgramSettings stored = LoadProgramSettings(iniPath());
     EXPECT_EQ(stored.receiveTimeoutMs, 2500);
@@ -276,6 +277,32 @@ TEST_F(SettingsFormTest, ATimeoutChangeReachesTheNextExchange)
         },
         8000));
     EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsFormTest, PlayerSlotsAndQuickAnswersLoadApplyAndSave)
+{
+    writeIni("[General]\r\nPlayer Slots=1\r\nQuick Answer Silence=4000\r\n");
+    createAllWindows(true);
+    EXPECT_TRUE(m_settings->PlayerSlots_CB->isChecked());
+    EXPECT_TRUE(m_settings->QuickAnswers_CB->isChecked());
+    // Held to 100..1000, and in force for the main window's exchanges at once.
+    EXPECT_EQ(m_settings->QuickAnswers_SpinEdit->value(), 1000);
+    EXPECT_EQ(ui::App().settings.quickAnswerMs, 1000);
+    EXPECT_EQ(m_main->link().answerSilence(), 1000);
+    m_settings->QuickAnswers_CB->setChecked(false);
+    EXPECT_EQ(m_main->link().answerSilence(), 0);
+    EXPECT_FALSE(m_settings->QuickAnswers_SpinEdit->isEnabled());
+    EXPECT_EQ(ui::App().settings.quickAnswerMs, 0);
+    m_settings->PlayerSlots_CB->setChecked(false);
+    EXPECT_FALSE(ui::App().settings.playerSlots);
+    QTest::mouseClick(m_settings->SaveInI_Btn, Qt::LeftButton);
+    const ProgramSettings stored = LoadProgramSettings(iniPath());
+    EXPECT_FALSE(stored.playerSlots);
+    EXPECT_EQ(stored.quickAnswerMs, 0);
 }
 
 } // namespace

@@ -59,6 +59,15 @@ void MainStatusView::restoreNameColumnWidth()
     grid->setColumnWidth(PlayerTableModel::ScoreCol, PlayerTableModel::kScoreColWidth);
     grid->setColumnWidth(PlayerTableModel::PingCol, PlayerTableModel::kPingColWidth);
     grid->setColumnWidth(PlayerTableModel::NameCol, PlayerTableModel::kNameColWidth);
+    const PlayerTableModel& model = m_form.players();
+    if (model.detailsShown()) {
+        grid->setColumnWidth(model.detailColumn(PlayerTableModel::SlotDetail),
+                             PlayerTableModel::kSlotColWidth);
+        grid->setColumnWidth(model.detailColumn(PlayerTableModel::TeamDetail),
+                             PlayerTableModel::kTeamColWidth);
+        grid->setColumnWidth(model.detailColumn(PlayerTableModel::IpDetail),
+                             PlayerTableModel::kIpColWidth);
+    }
 }
 
 } // namespace ot::ui

@@ -4,14 +4,18 @@
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
 #include "platform/IcmpPinger.h"
+#include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -112,6 +116,12 @@ public:
     void JoinSvr_LabelClick();
     void N1Click();
 
+    // Player slots (Rcon mode): asks the server for its slot list now.
+    void RefreshDetailsClick();
+    // The latest slot list, and whether it is newer than the last poll.
+    const PlayerDetails& playerDetails() const { return m_details; }
+    bool detailsCurrent() const;
+
 signals:
     // A hidden phrase was sent: page 0 for the first, 1 for the second. The
     // command box has been emptied and nothing went to the server.
@@ -166,6 +176,17 @@ private:
     void scrollConsoleToEnd();
     void clearCommandBox();
 
+    // Player slots.
+    void buildDetailsMenu();
+    void resetDetails();
+    void statusApplied();
+    void requestDetails(bool asked);
+    void onDetailsAnswer(const CommandExchange& exchange, quint64 generation);
+    void mergeDetails();
+    // The target of a player action on a grid row: the slot when it is safe,
+    // the quoted name otherwise; nullopt when the user cancelled the choice.
+    std::optional<QByteArray> actionTarget(int gridRow);
+
     ServerTable& m_servers;
     ConsoleDocument m_console;
     ServerLink m_link;
@@ -188,6 +209,15 @@ private:
     int m_searchPos = 0;
     int m_currentGridRow = 1; // the player grid's current row, header row being 0
     ConsoleFindDialog* m_findDialog = nullptr;
+    // Player slots: the latest list, the poll count it is as new as, and the
+    // command the server answers ("players", else the engine's "status").
+    PlayerDetails m_details;
+    bool m_detailsKnown = false;
+    quint64 m_pollsApplied = 0;
+    quint64 m_detailsAtPoll = 0;
+    QElapsedTimer m_detailsAsked;
+    QByteArray m_detailsCommand = "players";
+    bool m_detailsUnanswered = false;
 
 public:
     // Controls, by their object names.
@@ -234,6 +264,8 @@ public:
     QPushButton* FTeamBtn = nullptr;
     QPushButton* BanUser_Btn = nullptr;
     QMenu* UserPopup = nullptr;
+    QAction* TrackIPPlayer1 = nullptr;
+    QAction* RefreshDetails1 = nullptr;
     QLabel* VersionStatus_Label = nullptr;
     QAction* SaveConsoleAs_MI = nullptr;
     QAction* SelectAll_MI = nullptr;

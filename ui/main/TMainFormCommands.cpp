@@ -131,6 +131,7 @@ void TMainForm::buildPlayerMenu()
                     .arg(QString::fromLatin1(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         title->setText(caption);
     });
+    buildDetailsMenu();
     PlayersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PlayersGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         UserPopup->popup(PlayersGrid->viewport()->mapToGlobal(pos));
@@ -297,8 +298,15 @@ void TMainForm::BanUser_BtnClick()
 
 void TMainForm::playerMenuAction(const QByteArray& before, const QByteArray& after)
 {
-    const QByteArray name = m_players.cell(m_currentGridRow, PlayerTableModel::NameCol);
-    rcon_mod_CB->setEditText(QString::fromLatin1(before + name + '"' + after));
+    // The slot where the server's list vouches for it, else the quoted name;
+    // nothing when the user cancelled the choice between players of one name.
+    const std::optional<QByteArray> target = actionTarget(m_currentGridRow);
+    if (!target) {
+        PlayersGridExit();
+        return;
+    }
+    const QByteArray verb = before.left(before.size() - 1); // without its opening quote
+    rcon_mod_CB->setEditText(QString::fromLatin1(verb + *target + after));
     PlayersGridExit();
     SendBtnClick();
 }

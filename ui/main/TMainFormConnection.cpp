@@ -46,6 +46,7 @@ void TMainForm::handOver(ConnectionMode mode, const QByteArray& serverName, cons
     IPValue_Label->setText(QString::fromLatin1(ip));
     PortValue_Label->setText(QString::fromLatin1(port));
     ++m_generation;
+    resetDetails();
     startPing();
     Extended_Label->setVisible(rcon);
     BanUser_Btn->setVisible(rcon);
@@ -64,6 +65,7 @@ void TMainForm::applySettings()
 {
     const ProgramSettings& s = App().settings;
     m_link.setReadTimeout(s.receiveTimeoutMs);
+    m_link.setAnswerSilence(s.quickAnswerMs);
     QPalette palette = ConsoleRE->palette();
     palette.setColor(QPalette::Base, ConsoleBgQColor(s));
     palette.setColor(QPalette::Text, ConsoleFontQColor(s));
@@ -151,6 +153,7 @@ void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
         return;
     }
     m_infoTimer.start();
+    statusApplied();
 }
 
 void TMainForm::firstShowFailed(const QString& error)
@@ -193,6 +196,7 @@ void TMainForm::SvrConnect_BtnClick()
     const ServerRecord record = m_servers.current();
     ++m_generation;
     resetServerSilence();
+    resetDetails();
     if (!IsValidIPv4(record.IP)) {
         m_infoTimer.stop();
         Rcon_Mod_GB->setEnabled(false);
@@ -268,8 +272,11 @@ void TMainForm::onPollStatus(const StatusAnswer& answer, quint64 generation)
         return;
     }
     statusAnswered();
-    if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty())
+    if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty()) {
         pollFailed();
+        return;
+    }
+    statusApplied();
 }
 
 // Two unanswered polls in a row mark the server as not responding, so the list

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -62,7 +63,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 
 void TSettingsForm::buildLayout()
 {
-    setFixedSize(355, 261);
+    setFixedSize(355, 321);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
     root->setSpacing(6);
@@ -105,6 +106,7 @@ void TSettingsForm::buildLayout()
     };
     swatchRow(Console_BGC_Panel, QStringLiteral("Console BG Color"), 3);
     swatchRow(Console_FC_Panel, QStringLiteral("Console Font Color"), 4);
+    buildConsoleExtras(grid, group, 5);
     grid->setColumnStretch(1, 1);
     auto* groupRow = new QHBoxLayout;
     groupRow->setContentsMargins(8, 0, 8, 0);
@@ -135,6 +137,49 @@ void TSettingsForm::buildLayout()
     connect(Close_Btn, &QPushButton::clicked, this, &TSettingsForm::Close_BtnClick);
 }
 
+void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int row)
+{
+    PlayerSlots_CB =
+        new QCheckBox(QStringLiteral("Ask the server for player slots (Rcon mode)"), group);
+    PlayerSlots_CB->setObjectName(QStringLiteral("PlayerSlots_CB"));
+    QuickAnswers_CB = new QCheckBox(QStringLiteral("End an answer after"), group);
+    QuickAnswers_CB->setObjectName(QStringLiteral("QuickAnswers_CB"));
+    QuickAnswers_SpinEdit = new QSpinBox(group);
+    QuickAnswers_SpinEdit->setObjectName(QStringLiteral("QuickAnswers_SpinEdit"));
+    QuickAnswers_SpinEdit->setRange(kMinQuickAnswerMs, kMaxQuickAnswerMs);
+    QuickAnswers_SpinEdit->setSingleStep(50);
+    QuickAnswers_SpinEdit->setValue(kDefaultQuickAnswerMs);
+    QuickAnswers_SpinEdit->setSuffix(QStringLiteral(" ms"));
+    QuickAnswers_SpinEdit->setEnabled(false);
+    // Across both columns: the texts are longer than the value column.
+    grid->addWidget(PlayerSlots_CB, row, 0, 1, 2);
+    auto* line = new QHBoxLayout;
+    line->addWidget(QuickAnswers_CB);
+    line->addWidget(QuickAnswers_SpinEdit);
+    line->addWidget(new QLabel(QStringLiteral("of silence"), group));
+    line->addStretch(1);
+    grid->addLayout(line, row + 1, 0, 1, 2);
+    connect(PlayerSlots_CB, &QCheckBox::toggled, this, &TSettingsForm::PlayerSlots_CBClick);
+    connect(QuickAnswers_CB, &QCheckBox::toggled, this, &TSettingsForm::QuickAnswersChange);
+    connect(QuickAnswers_SpinEdit, &QSpinBox::valueChanged, this,
+            &TSettingsForm::QuickAnswersChange);
+}
+
+void TSettingsForm::PlayerSlots_CBClick()
+{
+    App().settings.playerSlots = PlayerSlots_CB->isChecked();
+}
+
+void TSettingsForm::QuickAnswersChange()
+{
+    // Like the receive time-out: in force for the next exchange, before Save.
+    QuickAnswers_SpinEdit->setEnabled(QuickAnswers_CB->isChecked());
+    const int ms = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
+    App().settings.quickAnswerMs = ms;
+    if (TMainForm* main = App().mainForm)
+        main->link().setAnswerSilence(ms);
+}
+
 void TSettingsForm::FormCreate()
 {
     // The settings of the run come from here, once, before any window reads
@@ -151,6 +196,16 @@ void TSettingsForm::FormCreate()
     Timeout_SpinEditChange();
     Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
     Console_FC_Panel->setColor(ConsoleFontQColor(settings));
+    const int quick = settings.quickAnswerMs;
+    PlayerSlots_CB->setChecked(settings.playerSlots);
+    {
+        const QSignalBlocker blockQuick(QuickAnswers_CB);
+        const QSignalBlocker blockQuickMs(QuickAnswers_SpinEdit);
+        QuickAnswers_CB->setChecked(quick > 0);
+        if (quick > 0)
+            QuickAnswers_SpinEdit->setValue(quick);
+    }
+    QuickAnswersChange();
 }
 
 void TSettingsForm::Settings1Click()
@@ -218,6 +273,8 @@ void TSettingsForm::SaveInI_BtnClick()
     settings.receiveTimeoutText = ReceiveTimeoutText(settings.receiveTimeoutMs);
     settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
     settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
+    settings.playerSlots = PlayerSlots_CB->isChecked();
+    settings.quickAnswerMs = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
     const WriteResult result = SaveProgramSettings(settings);
     if (!result.ok()) {
         Dialogs::instance().error(this, result.error);

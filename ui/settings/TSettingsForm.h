@@ -5,8 +5,10 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace ot::ui {
 
@@ -33,6 +35,8 @@ public:
     void Console_BGC_PanelClick();
     void Console_FC_PanelClick();
     void SaveInI_BtnClick();
+    void PlayerSlots_CBClick();
+    void QuickAnswersChange();
     void Close_BtnClick() { close(); }
 
     // Controls, by their object names.
@@ -42,6 +46,9 @@ public:
     QCheckBox* Status_OnConn_CB = nullptr;
     ColorSwatch* Console_BGC_Panel = nullptr;
     ColorSwatch* Console_FC_Panel = nullptr;
+    QCheckBox* PlayerSlots_CB = nullptr;
+    QCheckBox* QuickAnswers_CB = nullptr;
+    QSpinBox* QuickAnswers_SpinEdit = nullptr;
     QPushButton* SaveInI_Btn = nullptr;
     QPushButton* Close_Btn = nullptr;
 
@@ -49,6 +56,7 @@ private:
     void buildLayout();
     void FormCreate();
     void chooseColor(ColorSwatch* swatch);
+    void buildConsoleExtras(QGridLayout* grid, QWidget* group, int row);
 };
 
 } // namespace ot::ui

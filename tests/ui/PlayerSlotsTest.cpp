@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Player slots in Rcon mode against the simulated server: the background
+// slot list, the columns it fills and the player actions that use it.
+#include "ConnectedFixture.h"
+
+#include "protocol/PlayerTableModel.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTextEdit>
+
+using namespace ot;
+using namespace ot::test;
+
+namespace {
+
+class PlayerSlotsTest : public ConnectedFixture
+{
+protected:
+    // Connects in Rcon mode with player slots on and waits for the list.
+    void connectWithSlots(QList<sim::SimPlayer> players)
+    {
+        ui::App().settings.playerSlots = true;
+        m_server = &startServer();
+        m_server->players = std::move(players);
+        connectIn();
+    }
+
+    bool asked(const QByteArray& command) const
+    {
+        return commands().contains("rcon secret " + command);
+    }
+
+    // Waits for the slot list to be merged and current.
+    ::testing::AssertionResult waitForDetails()
+    {
+        if (!WaitUntil([&] {
+                return m_main->players().detailsShown() && m_main->detailsCurrent() &&
+                       m_main->link().isIdle();
+            }))
+            return ::testing::AssertionFailure() << "no current slot list";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The player menu entry on a grid row (model row), as the user picks it.
+    void menuOnRow(int row, const char* entry)
+    {
+        m_main->PlayersGrid->selectionModel()->setCurrentIndex(
+            m_main->players().index(row, PlayerTableModel::NameCol),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_main->PlayersGridClick();
+        m_main->UserPopup->findChild<QAction*>(QLatin1String(entry))->trigger();
+    }
+
+    QByteArray lastCommand() const { return commands().isEmpty() ? "" : commands().last(); }
+};
+
+TEST_F(PlayerSlotsTest, KickOfABlankAndColouredNameSendsTheSlot)
+{
+    connectWithSlots({{5, 40, "^1Alpha ^7Beta", 4, "RED"}, {2, 60, "X", 9, "BLUE"}});
+    ASSERT_TRUE(waitForDetails());
+    // The background request is the server's own slot list, and it leaves no
+    // trace in the console.
+    EXPECT_TRUE(asked("players"));
+    EXPECT_TRUE(m_main->ConsoleRE->toPlainText().trimmed().isEmpty());
+    const PlayerTableModel& table = m_main->players();
+    EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Alpha Beta");
+    EXPECT_EQ(table.rowDetail(1).slot, "4");
+    EXPECT_EQ(table.rowDetail(1).team, "RED");
+    EXPECT_EQ(table.rowDetail(1).ip, "127.0.0.14");
+    EXPECT_EQ(table.headerData(table.detailColumn(PlayerTableModel::SlotDetail), Qt::Horizontal)
+                  .toString(),
+              QStringLiteral("Slot"));
+
+    const qsizetype before = commands().size();
+    menuOnRow(0, "KickPlayer1");
+    ASSERT_TRUE(waitForCommands(before + 1));
+    EXPECT_EQ(lastCommand(), "rcon secret kick 4");
+    m_main->RefreshDetailsClick();
+    ASSERT_TRUE(waitForDetails());
+    menuOnRow(1, "MoveToBlueTeam1");
+    ASSERT_TRUE(waitForCommands(before + 3));
+    EXPECT_EQ(lastCommand(), "rcon secret forceteam 9 blue");
+}
+
+TEST_F(PlayerSlotsTest, SharedNameAsksWhichSlotListingSlotAndAddress)
+{
+    connectWithSlots({{1, 40, "Twin", 2}, {3, 50, "Twin", 5}, {0, 10, "Solo", 7}});
+    ASSERT_TRUE(waitForDetails());
+    EXPECT_EQ(m_main->players().rowDetail(1).slot, "2/5");
+    m_dialogs.inputAnswers = {QStringLiteral("5"), std::nullopt};
+    const qsizetype before = commands().size();
+    menuOnRow(0, "SlapPlayer1");
+    ASSERT_TRUE(waitForCommands(before + 1));
+    EXPECT_EQ(lastCommand(), "rcon secret slap 5");
+    ASSERT_FALSE(m_dialogs.shown.isEmpty());
+    const QString prompt = m_dialogs.shown.last().text;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("2  (127.0.0.12:27960)"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("5  (127.0.0.15:27960)"))) << prompt.toStdString();
+
+    // Cancelled: nothing goes out.
+    m_main->RefreshDetailsClick();
+    ASSERT_TRUE(waitForDetails());
+    const qsizetype refreshed = commands().size();
+    menuOnRow(0, "KickPlayer1");
+    settle();
+    EXPECT_EQ(commands().size(), refreshed);
+}
+
+TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndThenToTheQuotedName)
+{
+    connectWithSlots({{5, 40, "Alpha Beta", 6}, {2, 60, "X", 1}});
+    m_server->answersPlayers = false;
+    m_main->RefreshDetailsClick();
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && m_main->link().isIdle(); }));
+    ASSERT_TRUE(waitForDetails());
+    EXPECT_EQ(m_main->players().rowDetail(1).slot, "6");
+
+    // A poll since the list was taken: the slot is no longer vouched for.
+    ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+    const qsizetype before = commands().size();
+    m_main->PlayersGrid->selectionModel()->setCurrentIndex(
+        m_main->players().index(0, PlayerTableModel::NameCol),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    ASSERT_TRUE(waitForCommands(before + 1));
+    EXPECT_EQ(lastCommand(), "rcon secret kick \"Alpha Beta\"");
+}
+
+TEST_F(PlayerSlotsTest, ServerAnsweringNeitherKeepsTheQuotedName)
+{
+    ui::App().settings.playerSlots = true;
+    m_server = &startServer();
+    m_server->players = {{5, 40, "Alpha Beta"}};
+    m_server->commandHandler = [](const QByteArray&, const QByteArray& command) {
+        return "unknown command: " + command + '\n';
+    };
+    connectIn();
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && m_main->link().isIdle(); }));
+    EXPECT_TRUE(asked("players"));
+    EXPECT_FALSE(m_main->players().detailsShown());
+    m_dialogs.shown.clear();
+    const qsizetype before = commands().size();
+    menuOnRow(0, "KickPlayer1");
+    ASSERT_TRUE(waitForCommands(before + 1));
+    EXPECT_EQ(lastCommand(), "rcon secret kick \"Alpha Beta\"");
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(PlayerSlotsTest, NeverInModeratorMode)
+{
+    m_server = &startServer();
+    m_server->players = {{5, 40, "Alpha Beta"}};
+    connectInMode(false);
+    ui::App().settings.playerSlots = true;
+    m_main->RefreshDetailsClick();
+    RunFor(3000);
+    EXPECT_FALSE(m_main->players().detailsShown());
+    for (const QByteArray& c : commands())
+        EXPECT_FALSE(c.endsWith(" players") || c.endsWith(" status")) << c.toStdString();
+}
+
+TEST_F(PlayerSlotsTest, QuickAnswersEndBeforeTheReadTimeOut)
+{
+    m_server = &startServer();
+    connectIn();
+    ui::App().settings.receiveTimeoutMs = 5000;
+    ui::App().settings.quickAnswerMs = 150;
+    m_main->applySettings();
+    QStringList order;
+    QTimer marker;
+    marker.setSingleShot(true);
+    QObject::connect(&marker, &QTimer::timeout, [&] { order.append(QStringLiteral("marker")); });
+    QObject::connect(m_main->ConsoleRE, &QTextEdit::textChanged, [&] {
+        if (order.isEmpty() && m_main->ConsoleRE->toPlainText().contains(QStringLiteral("ok: hi")))
+            order.append(QStringLiteral("answer"));
+    });
+    marker.start(2500);
+    typeAndSend(QStringLiteral("hi"));
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }, 8000));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("answer"), QStringLiteral("marker")}));
+}
+
+} // namespace
