@@ -43,27 +43,27 @@ QString ServerLink::sendCommand(ConnectionMode mode, const QByteArray& ip, const
                                 const QByteArray& password, const QByteArray& command,
                                 CommandCallback done)
 {
-    QString error;
-    const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
-    if (!portNumber)
-        return error;
-    auto request = commandRequest(mode, ip, *portNumber, password, command, std::move(done));
-    request->exchange.port = port;
-    enqueue(std::move(request));
-    return {};
+    return queueCommand(mode, ip, port, password, command, std::move(done), false);
 }
 
 QString ServerLink::sendBackground(ConnectionMode mode, const QByteArray& ip,
                                    const QByteArray& port, const QByteArray& password,
                                    const QByteArray& command, CommandCallback done)
 {
+    return queueCommand(mode, ip, port, password, command, std::move(done), true);
+}
+
+QString ServerLink::queueCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
+                                 const QByteArray& password, const QByteArray& command,
+                                 CommandCallback done, bool background)
+{
     QString error;
-    const std::optional<quint16> portNumber = PortNumber(port, &error);
+    const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)
         return error;
     auto request = commandRequest(mode, ip, *portNumber, password, command, std::move(done));
     request->exchange.port = port;
-    request->isBackground = true;
+    request->isBackground = background;
     enqueue(std::move(request));
     return {};
 }

@@ -121,6 +121,9 @@ private:
     };
 
     void enqueue(std::unique_ptr<Request> request);
+    QString queueCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
+                         const QByteArray& password, const QByteArray& command,
+                         CommandCallback done, bool background);
     std::unique_ptr<Request> commandRequest(ConnectionMode mode, const QByteArray& ip, quint16 port,
                                             const QByteArray& password, const QByteArray& command,
                                             CommandCallback done);
