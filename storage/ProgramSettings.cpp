@@ -54,7 +54,7 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
                                         kDefaultConsoleBgColor);
     s.consoleFontColor = TextToPlainColor(ini.readText(kColors, kConsoleFontColor, "ClWhite"),
                                           kDefaultConsoleFontColor);
-    s.playerSlots = ini.readBool(kGeneral, kPlayerSlots, false);
+    s.playerSlots = ini.readBool(kGeneral, kPlayerSlots, true);
     s.quickAnswerMs = QuickAnswerFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"));
     return s;
 }

@@ -55,7 +55,7 @@ struct ProgramSettings
     ColorValue consoleBgColor = kDefaultConsoleBgColor;
     ColorValue consoleFontColor = kDefaultConsoleFontColor;
     // Rcon mode asks the server for its players' slots in the background.
-    bool playerSlots = false;
+    bool playerSlots = true;
     // Milliseconds of silence that end an answer; 0 is off (the read
     // time-out ends every answer).
     int quickAnswerMs = 0;

@@ -129,6 +129,24 @@ TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndThenToTheQuotedName)
     EXPECT_EQ(lastCommand(), "rcon secret kick \"Alpha Beta\"");
 }
 
+TEST_F(PlayerSlotsTest, OpeningTheMenuOnAStaleListAsksAgainAndTheActionWaitsForIt)
+{
+    connectWithSlots({{5, 40, "^1Alpha ^7Beta", 4}, {2, 60, "X", 9}});
+    ASSERT_TRUE(waitForDetails());
+    ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+    const qsizetype before = commands().size();
+    m_main->PlayersGrid->selectionModel()->setCurrentIndex(
+        m_main->players().index(0, PlayerTableModel::NameCol),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_main->PlayersGridClick();
+    emit m_main->UserPopup->aboutToShow();
+    // Picked before the list has come back: the kick waits for it.
+    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    ASSERT_TRUE(waitForCommands(before + 2));
+    EXPECT_EQ(commands().at(before), "rcon secret players");
+    EXPECT_EQ(commands().at(before + 1), "rcon secret kick 4");
+}
+
 TEST_F(PlayerSlotsTest, ServerAnsweringNeitherKeepsTheQuotedName)
 {
     ui::App().settings.playerSlots = true;

@@ -60,6 +60,9 @@ protected:
         PasswordProtection::setConfigFolder(m_keyDir.path());
         ui::App() = ui::AppContext{};
         ui::App().settings.receiveTimeoutMs = 300;
+        // Window tests count the packets they cause: the slot list is asked
+        // for only where a test turns it on.
+        ui::App().settings.playerSlots = false;
     }
 
     void TearDown() override

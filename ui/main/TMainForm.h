@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -183,6 +184,8 @@ private:
     void requestDetails(bool asked);
     void onDetailsAnswer(const CommandExchange& exchange, quint64 generation);
     void mergeDetails();
+    bool deferUntilDetails(std::function<void()> action);
+    void runWaitingAction();
     // The target of a player action on a grid row: the slot when it is safe,
     // the quoted name otherwise; nullopt when the user cancelled the choice.
     std::optional<QByteArray> actionTarget(int gridRow);
@@ -218,6 +221,7 @@ private:
     QElapsedTimer m_detailsAsked;
     QByteArray m_detailsCommand = "players";
     bool m_detailsUnanswered = false;
+    std::function<void()> m_waitingAction; // a player action waiting for the list
 
 public:
     // Controls, by their object names.

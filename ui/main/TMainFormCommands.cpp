@@ -300,6 +300,8 @@ void TMainForm::playerMenuAction(const QByteArray& before, const QByteArray& aft
 {
     // The slot where the server's list vouches for it, else the quoted name;
     // nothing when the user cancelled the choice between players of one name.
+    if (deferUntilDetails([this, before, after] { playerMenuAction(before, after); }))
+        return;
     const std::optional<QByteArray> target = actionTarget(m_currentGridRow);
     if (!target) {
         PlayersGridExit();

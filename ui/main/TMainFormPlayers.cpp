@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTableView>
 
+#include <utility>
+
 namespace ot::ui {
 
 namespace {
@@ -42,6 +44,10 @@ void TMainForm::buildDetailsMenu()
         TrackIPPlayer1->setVisible(rcon);
         RefreshDetails1->setVisible(rcon);
         TrackIPPlayer1->setEnabled(!m_players.rowDetail(m_currentGridRow).ip.isEmpty());
+        // The list is paused while the menu is open: a list asked for now
+        // stays current until the action, so the action can use a slot.
+        if (rcon && App().settings.playerSlots && !detailsCurrent())
+            requestDetails(true);
     });
 }
 
@@ -52,7 +58,24 @@ void TMainForm::resetDetails()
     m_detailsAsked.invalidate();
     m_detailsCommand = "players";
     m_detailsUnanswered = false;
+    m_waitingAction = {};
     m_players.setRowDetails({}, false);
+}
+
+// A player action picked while the server's list is on its way goes out when
+// the list has come (or failed to), so it can use a slot.
+bool TMainForm::deferUntilDetails(std::function<void()> action)
+{
+    if (!isRconMode() || !App().settings.playerSlots || !m_link.backgroundPending())
+        return false;
+    m_waitingAction = std::move(action);
+    return true;
+}
+
+void TMainForm::runWaitingAction()
+{
+    if (auto action = std::exchange(m_waitingAction, {}))
+        action();
 }
 
 bool TMainForm::detailsCurrent() const
@@ -104,6 +127,7 @@ void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generat
     if (!exchange.error.isEmpty() || exchange.reply.isEmpty()) {
         // A server that leaves it unanswered is not asked again on its own.
         m_detailsUnanswered = true;
+        runWaitingAction();
         return;
     }
     const bool players = m_detailsCommand == "players";
@@ -117,12 +141,14 @@ void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generat
             return;
         }
         m_detailsUnanswered = true;
+        runWaitingAction();
         return;
     }
     m_details = {*list, QDateTime::currentDateTime()};
     m_detailsKnown = true;
     m_detailsAtPoll = m_pollsApplied;
     mergeDetails();
+    runWaitingAction();
 }
 
 void TMainForm::mergeDetails()
