@@ -45,6 +45,8 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
                                         kDefaultConsoleBgColor);
     s.consoleFontColor = TextToPlainColor(ini.readText(kColors, kConsoleFontColor, "ClWhite"),
                                           kDefaultConsoleFontColor);
+    s.commandHistory = ini.readBool(kConsole, kCommandHistory, true);
+    s.sessionLog = ini.readBool(kConsole, kSessionLog, true);
     return s;
 }
 
@@ -53,7 +55,7 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
     IniFile ini(iniPath);
     const int timeout =
         std::clamp(settings.receiveTimeoutMs, kMinReceiveTimeoutMs, kMaxReceiveTimeoutMs);
-    // The five keys in the settings window's order, in one replacement of the
+    // The keys in the settings window's order, in one replacement of the
     // file: a save killed midway must not leave new paths with old colours.
     return ini.writeTexts({
         {kGeneral, kGameExePath, QFile::encodeName(settings.gameExePath)},
@@ -61,6 +63,8 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
         {kGeneral, kReceiveTimeout, ReceiveTimeoutText(timeout)},
         {kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor)},
         {kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor)},
+        {kConsole, kCommandHistory, settings.commandHistory ? "1" : "0"},
+        {kConsole, kSessionLog, settings.sessionLog ? "1" : "0"},
     });
 }
 

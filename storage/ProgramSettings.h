@@ -27,6 +27,10 @@ inline constexpr char kEndpoints[] = "Endpoints";
 inline constexpr char kUpdateEndpoint[] = "UpdateEndpoint";
 inline constexpr char kGeoIpEndpoint[] = "GeoIpEndpoint";
 inline constexpr char kSupportAddress[] = "SupportAddress";
+// The console's own records: the command history and the session log.
+inline constexpr char kConsole[] = "Console";
+inline constexpr char kCommandHistory[] = "Command History";
+inline constexpr char kSessionLog[] = "Session Log";
 } // namespace settings_keys
 
 inline constexpr int kMinReceiveTimeoutMs = 1500;
@@ -46,6 +50,11 @@ struct ProgramSettings
     QByteArray receiveTimeoutText = kDefaultReceiveTimeoutText;
     ColorValue consoleBgColor = kDefaultConsoleBgColor;
     ColorValue consoleFontColor = kDefaultConsoleFontColor;
+
+    // [Console], both on unless switched off: Up and Down recall the commands
+    // sent, and every console record also goes to a log file of the day.
+    bool commandHistory = true;
+    bool sessionLog = true;
 };
 
 // The Receive Timeout rule: only the digits of the text, as a decimal number
@@ -61,7 +70,7 @@ QByteArray ReceiveTimeoutText(int milliseconds);
 // colour.
 ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
 
-// Saves in the same order, all five keys in one replacement of the file; when
+// Saves in the same order, then the [Console] keys, in one replacement of the file; when
 // it cannot be written ("Unable to write to <full path>") the old file stays.
 WriteResult SaveProgramSettings(const ProgramSettings& settings,
                                 const QString& iniPath = SettingsFilePath());

@@ -3,6 +3,7 @@
 
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
+#include "console/SessionLog.h"
 #include "platform/IcmpPinger.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
@@ -26,6 +27,8 @@ class QWidget;
 
 namespace ot::ui {
 
+class CommandCompleter;
+class CommandRecall;
 class ConsoleFindDialog;
 class ElidedLabel;
 class GradientBar;
@@ -112,6 +115,13 @@ public:
     void JoinSvr_LabelClick();
     void N1Click();
 
+    // The command history, completion and session log.
+    void OpenLogsFolder_MIClick();
+    CommandCompleter* commandCompleter() const { return m_completer; }
+    CommandRecall* commandRecall() const { return m_recall; }
+    // The history key of the connected server: "address:port".
+    QByteArray historyKey() const;
+
 signals:
     // A hidden phrase was sent: page 0 for the first, 1 for the second. The
     // command box has been emptied and nothing went to the server.
@@ -166,6 +176,14 @@ private:
     void scrollConsoleToEnd();
     void clearCommandBox();
 
+    void wireRecords();
+    void recordSent(const QByteArray& command);
+    void logExchange(const CommandExchange& exchange, const QDateTime& when);
+    void logConsoleLines(const QByteArray& lines, const QDateTime& when);
+    void noteVariables(const QByteArrayList& names);
+    QStringList completionWords() const;
+    QByteArrayList playerNames() const;
+
     ServerTable& m_servers;
     ConsoleDocument m_console;
     ServerLink m_link;
@@ -188,6 +206,13 @@ private:
     int m_searchPos = 0;
     int m_currentGridRow = 1; // the player grid's current row, header row being 0
     ConsoleFindDialog* m_findDialog = nullptr;
+    // The command history, completion and session log.
+    CommandRecall* m_recall = nullptr;
+    CommandCompleter* m_completer = nullptr;
+    SessionLog m_sessionLog;
+    QByteArrayList m_variablesSeen; // server variables named by status and cvarlist answers
+    bool m_historyFailureShown = false;
+    bool m_logFailureShown = false;
 
 public:
     // Controls, by their object names.
@@ -236,6 +261,7 @@ public:
     QMenu* UserPopup = nullptr;
     QLabel* VersionStatus_Label = nullptr;
     QAction* SaveConsoleAs_MI = nullptr;
+    QAction* OpenLogsFolder_MI = nullptr;
     QAction* SelectAll_MI = nullptr;
     QAction* Copy_MI = nullptr;
     QAction* Clear_MI = nullptr;

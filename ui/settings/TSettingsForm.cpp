@@ -39,6 +39,9 @@ QString GameProgramFilter()
                                    : all + QStringLiteral(";;") + exe;
 }
 
+// The group of the console's records, under the program settings.
+constexpr int kRecordsGroupHeight = 84;
+
 // A path as the dialog may hand it, with quotes around it, kept without.
 QString Unquoted(QString path)
 {
@@ -62,7 +65,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 
 void TSettingsForm::buildLayout()
 {
-    setFixedSize(355, 261);
+    setFixedSize(355, 261 + kRecordsGroupHeight);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
     root->setSpacing(6);
@@ -110,6 +113,10 @@ void TSettingsForm::buildLayout()
     groupRow->setContentsMargins(8, 0, 8, 0);
     groupRow->addWidget(group);
     root->addLayout(groupRow, 1);
+    auto* recordsRow = new QHBoxLayout;
+    recordsRow->setContentsMargins(8, 0, 8, 0);
+    recordsRow->addWidget(buildRecordsGroup());
+    root->addLayout(recordsRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 0);
@@ -135,6 +142,34 @@ void TSettingsForm::buildLayout()
     connect(Close_Btn, &QPushButton::clicked, this, &TSettingsForm::Close_BtnClick);
 }
 
+QWidget* TSettingsForm::buildRecordsGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Console Records"), this);
+    group->setObjectName(QStringLiteral("ConsoleRecords_GB"));
+    group->setFixedHeight(kRecordsGroupHeight - 6);
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    CommandHistory_CB = new QCheckBox(QStringLiteral("Keep a history of the commands sent"), group);
+    CommandHistory_CB->setObjectName(QStringLiteral("CommandHistory_CB"));
+    CommandHistory_CB->setToolTip(
+        QStringLiteral("Up and Down in the command box recall the commands sent to the server."));
+    ClearHistory_Btn = new QPushButton(QStringLiteral("Clear history"), group);
+    ClearHistory_Btn->setObjectName(QStringLiteral("ClearHistory_Btn"));
+    ClearHistory_Btn->setAutoDefault(false);
+    SessionLog_CB = new QCheckBox(QStringLiteral("Write a session log in the Logs folder"), group);
+    SessionLog_CB->setObjectName(QStringLiteral("SessionLog_CB"));
+    SessionLog_CB->setToolTip(
+        QStringLiteral("Every console record also goes to a file per server and day."));
+    grid->addWidget(CommandHistory_CB, 0, 0);
+    grid->addWidget(ClearHistory_Btn, 0, 1);
+    grid->addWidget(SessionLog_CB, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    connect(CommandHistory_CB, &QCheckBox::toggled, this, &TSettingsForm::CommandHistory_CBClick);
+    connect(ClearHistory_Btn, &QPushButton::clicked, this, &TSettingsForm::ClearHistory_BtnClick);
+    connect(SessionLog_CB, &QCheckBox::toggled, this, &TSettingsForm::SessionLog_CBClick);
+    return group;
+}
+
 void TSettingsForm::FormCreate()
 {
     // The settings of the run come from here, once, before any window reads
@@ -151,6 +186,10 @@ void TSettingsForm::FormCreate()
     Timeout_SpinEditChange();
     Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
     Console_FC_Panel->setColor(ConsoleFontQColor(settings));
+    const QSignalBlocker blockHistory(CommandHistory_CB);
+    const QSignalBlocker blockLog(SessionLog_CB);
+    CommandHistory_CB->setChecked(settings.commandHistory);
+    SessionLog_CB->setChecked(settings.sessionLog);
 }
 
 void TSettingsForm::Settings1Click()
@@ -192,6 +231,27 @@ void TSettingsForm::Status_OnConn_CBClick()
     App().settings.statusOnConnect = Status_OnConn_CB->isChecked();
 }
 
+// Like the status choice, in force for the run at once; Save keeps it.
+void TSettingsForm::CommandHistory_CBClick()
+{
+    App().settings.commandHistory = CommandHistory_CB->isChecked();
+}
+
+void TSettingsForm::SessionLog_CBClick()
+{
+    App().settings.sessionLog = SessionLog_CB->isChecked();
+}
+
+void TSettingsForm::ClearHistory_BtnClick()
+{
+    if (!Dialogs::instance().question(this, QStringLiteral("Clear History"),
+                                      QStringLiteral("Forget the commands sent to every server?")))
+        return;
+    const WriteResult result = App().history.clear();
+    if (!result.ok())
+        Dialogs::instance().error(this, result.error);
+}
+
 void TSettingsForm::chooseColor(ColorSwatch* swatch)
 {
     // The console keeps its colours until Save.
@@ -218,6 +278,8 @@ void TSettingsForm::SaveInI_BtnClick()
     settings.receiveTimeoutText = ReceiveTimeoutText(settings.receiveTimeoutMs);
     settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
     settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
+    settings.commandHistory = CommandHistory_CB->isChecked();
+    settings.sessionLog = SessionLog_CB->isChecked();
     const WriteResult result = SaveProgramSettings(settings);
     if (!result.ok()) {
         Dialogs::instance().error(this, result.error);

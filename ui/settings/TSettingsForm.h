@@ -34,6 +34,10 @@ public:
     void Console_FC_PanelClick();
     void SaveInI_BtnClick();
     void Close_BtnClick() { close(); }
+    // The console's records: command history and session log.
+    void CommandHistory_CBClick();
+    void ClearHistory_BtnClick();
+    void SessionLog_CBClick();
 
     // Controls, by their object names.
     QLineEdit* FilenameEdit1 = nullptr;
@@ -44,9 +48,13 @@ public:
     ColorSwatch* Console_FC_Panel = nullptr;
     QPushButton* SaveInI_Btn = nullptr;
     QPushButton* Close_Btn = nullptr;
+    QCheckBox* CommandHistory_CB = nullptr;
+    QPushButton* ClearHistory_Btn = nullptr;
+    QCheckBox* SessionLog_CB = nullptr;
 
 private:
     void buildLayout();
+    QWidget* buildRecordsGroup();
     void FormCreate();
     void chooseColor(ColorSwatch* swatch);
 };
