@@ -282,13 +282,24 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "\r\n"
                                 "[Colors]\r\n"
                                 "Console BG Color=$00030201\r\n"
-                                "Console Font Color=clWhite\r\n");
+                                "Console Font Color=clWhite\r\n"
+                                "\r\n"
+                                "[Console]\r\n"
+                                "Command History=1\r\n"
+                                "Session Log=1\r\n");
     const ProgramSettings back = LoadProgramSettings(ini());
     EXPECT_EQ(back.gameExePath, s.gameExePath);
     EXPECT_TRUE(back.statusOnConnect);
     EXPECT_EQ(back.receiveTimeoutMs, 2500);
     EXPECT_EQ(back.consoleBgColor, s.consoleBgColor);
     EXPECT_EQ(back.consoleFontColor, s.consoleFontColor);
+
+    // The console's records are on unless a key says otherwise.
+    EXPECT_TRUE(back.commandHistory && back.sessionLog);
+    WriteBytes(ini(), "[Console]\r\nSession Log=0\r\n");
+    s = LoadProgramSettings(ini());
+    EXPECT_TRUE(s.commandHistory);
+    EXPECT_FALSE(s.sessionLog);
 }
 
 TEST_F(SettingsFileTest, EndpointsAndVoteWarning)
