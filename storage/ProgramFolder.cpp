@@ -45,4 +45,14 @@ QString SettingsFilePath()
     return ProgramFolder() + QStringLiteral("/settings.ini");
 }
 
+QString LogsFolder()
+{
+    return ProgramFolder() + QStringLiteral("/Logs");
+}
+
+QString HistoryFilePath()
+{
+    return ProgramFolder() + QStringLiteral("/history.txt");
+}
+
 } // namespace ot

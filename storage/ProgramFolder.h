@@ -29,4 +29,10 @@ QString DataFilePath(const QString& fileName);
 // <program folder>/settings.ini
 QString SettingsFilePath();
 
+// <program folder>/Logs: saved console logs and the session logs.
+QString LogsFolder();
+
+// <program folder>/history.txt: the commands sent, per server.
+QString HistoryFilePath();
+
 } // namespace ot

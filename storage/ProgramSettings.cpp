@@ -56,6 +56,8 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
                                           kDefaultConsoleFontColor);
     s.playerSlots = ini.readBool(kGeneral, kPlayerSlots, true);
     s.quickAnswerMs = QuickAnswerFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"));
+    s.commandHistory = ini.readBool(kConsole, kCommandHistory, true);
+    s.sessionLog = ini.readBool(kConsole, kSessionLog, true);
     return s;
 }
 
@@ -64,7 +66,7 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
     IniFile ini(iniPath);
     const int timeout =
         std::clamp(settings.receiveTimeoutMs, kMinReceiveTimeoutMs, kMaxReceiveTimeoutMs);
-    // The five keys in the settings window's order, in one replacement of the
+    // The keys in the settings window's order, in one replacement of the
     // file: a save killed midway must not leave new paths with old colours.
     return ini.writeTexts({
         {kGeneral, kGameExePath, QFile::encodeName(settings.gameExePath)},
@@ -78,6 +80,8 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
              settings.quickAnswerMs > 0
                  ? std::clamp(settings.quickAnswerMs, kMinQuickAnswerMs, kMaxQuickAnswerMs)
                  : 0)},
+        {kConsole, kCommandHistory, settings.commandHistory ? "1" : "0"},
+        {kConsole, kSessionLog, settings.sessionLog ? "1" : "0"},
     });
 }
 

@@ -30,6 +30,10 @@ inline constexpr char kSupportAddress[] = "SupportAddress";
 // Player slots and quick answers.
 inline constexpr char kPlayerSlots[] = "Player Slots";
 inline constexpr char kQuickAnswerSilence[] = "Quick Answer Silence";
+// The console's own records: the command history and the session log.
+inline constexpr char kConsole[] = "Console";
+inline constexpr char kCommandHistory[] = "Command History";
+inline constexpr char kSessionLog[] = "Session Log";
 } // namespace settings_keys
 
 inline constexpr int kMinReceiveTimeoutMs = 1500;
@@ -59,6 +63,11 @@ struct ProgramSettings
     // Milliseconds of silence that end an answer; 0 is off (the read
     // time-out ends every answer).
     int quickAnswerMs = 0;
+
+    // [Console], both on unless switched off: Up and Down recall the commands
+    // sent, and every console record also goes to a log file of the day.
+    bool commandHistory = true;
+    bool sessionLog = true;
 };
 
 // A stored Quick Answer Silence: 0 (off) or held to 100..1000.
@@ -77,8 +86,9 @@ QByteArray ReceiveTimeoutText(int milliseconds);
 // colour.
 ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
 
-// Saves in the same order (then Player Slots and Quick Answer Silence), all keys in one replacement
-// of the file; when it cannot be written ("Unable to write to <full path>") the old file stays.
+// Saves in the same order (then Player Slots and Quick Answer Silence, and the [Console]
+// keys), all keys in one replacement of the file; when it cannot be written ("Unable to
+// write to <full path>") the old file stays.
 WriteResult SaveProgramSettings(const ProgramSettings& settings,
                                 const QString& iniPath = SettingsFilePath());
 

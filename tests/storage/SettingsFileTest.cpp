@@ -270,7 +270,7 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     s.receiveTimeoutMs = 2500;
     s.consoleBgColor = RgbColor(1, 2, 3);
     s.consoleFontColor = RgbColor(255, 255, 255);
-    s.playerSlots = true;
+    s.playerSlots = false;
     s.quickAnswerMs = 300;
     ASSERT_TRUE(SaveProgramSettings(s, ini()).ok());
     EXPECT_EQ(ReadBytes(ini()), "; my settings\r\n"
@@ -281,14 +281,18 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "Game Exe Path=/opt/urt/Quake3-UrT\r\n"
                                 "Status On Connect=1\r\n"
                                 "Receive Timeout=2500 milliseconds\r\n"
-                                "Player Slots=1\r\n"
+                                "Player Slots=0\r\n"
                                 "Quick Answer Silence=300\r\n"
                                 "\r\n"
                                 "[Colors]\r\n"
                                 "Console BG Color=$00030201\r\n"
-                                "Console Font Color=clWhite\r\n");
+                                "Console Font Color=clWhite\r\n"
+                                "\r\n"
+                                "[Console]\r\n"
+                                "Command History=1\r\n"
+                                "Session Log=1\r\n");
     const ProgramSettings slotsBack = LoadProgramSettings(ini());
-    EXPECT_TRUE(slotsBack.playerSlots);
+    EXPECT_FALSE(slotsBack.playerSlots);
     EXPECT_EQ(slotsBack.quickAnswerMs, 300);
     // Quick Answer Silence: 0 or nonsense is off, the rest held to 100..1000.
     for (const auto& [text, ms] : {std::pair<QByteArray, int>{"0", 0},
@@ -304,6 +308,13 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     EXPECT_EQ(back.receiveTimeoutMs, 2500);
     EXPECT_EQ(back.consoleBgColor, s.consoleBgColor);
     EXPECT_EQ(back.consoleFontColor, s.consoleFontColor);
+
+    // The console's records are on unless a key says otherwise.
+    EXPECT_TRUE(back.commandHistory && back.sessionLog);
+    WriteBytes(ini(), "[Console]\r\nSession Log=0\r\n");
+    s = LoadProgramSettings(ini());
+    EXPECT_TRUE(s.commandHistory);
+    EXPECT_FALSE(s.sessionLog);
 }
 
 TEST_F(SettingsFileTest, EndpointsAndVoteWarning)

@@ -62,8 +62,11 @@ TEST_F(SettingsFormTest, CreationLoadsTheFileIntoTheControlsAndTheRun)
 {
     writeIni("[General]\r\nGame Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
              "Receive Timeout=2000 milliseconds\r\n[Colors]\r\nConsole BG Color=clNavy\r\n"
-             "Console Font Color=$0000FFFF\r\n");
+             "Console Font Color=$0000FFFF\r\n[Console]\r\nCommand History=0\r\n");
     createAllWindows(true);
+    EXPECT_FALSE(m_settings->CommandHistory_CB->isChecked());
+    EXPECT_TRUE(m_settings->SessionLog_CB->isChecked());
+    EXPECT_FALSE(ui::App().settings.commandHistory);
     EXPECT_EQ(m_settings->FilenameEdit1->text(), QStringLiteral("/games/urt/Quake3-UrT.exe"));
     EXPECT_TRUE(m_settings->Status_OnConn_CB->isChecked());
     EXPECT_EQ(spinText(), QStringLiteral("2000 milliseconds"));
@@ -78,7 +81,8 @@ TEST_F(SettingsFormTest, CreationLoadsTheFileIntoTheControlsAndTheRun)
     EXPECT_EQ(m_main->link().readTimeout(), 2000);
 
     EXPECT_EQ(m_settings->windowTitle(), QStringLiteral("Ostrel Tarvex - Settings"));
-    EXPECT_EQ(m_settings->size(), QSize(355, 321));
+    // Taller than the program settings alone: the console records' group is under them.
+    EXPECT_EQ(m_settings->size(), QSize(355, 405));
     EXPECT_TRUE(m_settings->FilenameEdit1->isReadOnly());
     EXPECT_EQ(m_settings->Console_BGC_Panel->size(), QSize(17, 17));
     EXPECT_EQ(m_settings->Console_BGC_Panel->cursor().shape(), Qt::PointingHandCursor);
@@ -191,12 +195,13 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
     EXPECT_EQ(spinText(), QStringLiteral("2500 milliseconds"));
     QTest::mouseClick(m_settings->SaveInI_Btn, Qt::LeftButton);
     EXPECT_FALSE(m_settings->isVisible());
-    EXPECT_EQ(fileBytes(iniPath()).toStdString(),
-              std::string(
-                  "; kept\r\n[General]\r\nReceive Timeout=2500 milliseconds\r\n"
-                  "Game Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
-                  "Player Slots=0\r\nQuick Answer Silence=0\r\n"
-                  "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"));
+    EXPECT_EQ(
+        fileBytes(iniPath()).toStdString(),
+        std::string("; kept\r\n[General]\r\nReceive Timeout=2500 milliseconds\r\n"
+                    "Game Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
+                    "Player Slots=1\r\nQuick Answer Silence=0\r\n"
+                    "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"
+                    "\r\n[Console]\r\nCommand History=1\r\nSession Log=1\r\n"));
     const ProgramSettings stored = LoadProgramSettings(iniPath());
     EXPECT_EQ(stored.receiveTimeoutMs, 2500);
     EXPECT_TRUE(stored.statusOnConnect);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 
 class QWidget;
@@ -27,6 +28,9 @@ class TWizardForm;
 struct AppContext
 {
     ProgramSettings settings;
+    // The commands sent, per server: recalled in the main window, cleared
+    // from the settings window.
+    CommandHistory history;
     TConnectForm* connectForm = nullptr;
     TMainForm* mainForm = nullptr;
     TListForm* listForm = nullptr;

@@ -3,6 +3,7 @@
 #include "TMainForm.h"
 #include "TrackIpClient.h"
 
+#include "CommandRecall.h"
 #include "IpInfoPanel.h"
 #include "MainStatusView.h"
 #include "MenuIcons.h"
@@ -115,6 +116,7 @@ TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
     connect(SvrConnect_Btn, &QPushButton::clicked, this, &TMainForm::SvrConnect_BtnClick);
     wireCommands();
     wireTools();
+    wireRecords();
 }
 
 TMainForm::~TMainForm()
@@ -333,6 +335,7 @@ void TMainForm::buildMenus()
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     SaveConsoleAs_MI = add(file, "SaveConsoleAs_MI", QStringLiteral("Save Console As..."));
+    OpenLogsFolder_MI = add(file, "OpenLogsFolder_MI", QStringLiteral("Open Session Logs Folder"));
     connect(add(file, "Exit_MI", QStringLiteral("Exit")), &QAction::triggered, this,
             &QWidget::close);
 
@@ -391,6 +394,7 @@ void TMainForm::scrollConsoleToEnd()
 void TMainForm::clearCommandBox()
 {
     rcon_mod_CB->setEditText(QString());
+    m_recall->reset();
 }
 
 } // namespace ot::ui

@@ -3,6 +3,7 @@
 
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
+#include "console/SessionLog.h"
 #include "platform/IcmpPinger.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
@@ -31,6 +32,8 @@ class QWidget;
 
 namespace ot::ui {
 
+class CommandCompleter;
+class CommandRecall;
 class ConsoleFindDialog;
 class ElidedLabel;
 class GradientBar;
@@ -122,6 +125,12 @@ public:
     // The latest slot list, and whether it is newer than the last poll.
     const PlayerDetails& playerDetails() const { return m_details; }
     bool detailsCurrent() const;
+    // The command history, completion and session log.
+    void OpenLogsFolder_MIClick();
+    CommandCompleter* commandCompleter() const { return m_completer; }
+    CommandRecall* commandRecall() const { return m_recall; }
+    // The history key of the connected server: "address:port".
+    QByteArray historyKey() const;
 
 signals:
     // A hidden phrase was sent: page 0 for the first, 1 for the second. The
@@ -189,6 +198,13 @@ private:
     // The target of a player action on a grid row: the slot when it is safe,
     // the quoted name otherwise; nullopt when the user cancelled the choice.
     std::optional<QByteArray> actionTarget(int gridRow);
+    void wireRecords();
+    void recordSent(const QByteArray& command);
+    void logExchange(const CommandExchange& exchange, const QDateTime& when);
+    void logConsoleLines(const QByteArray& lines, const QDateTime& when);
+    void noteVariables(const QByteArrayList& names);
+    QStringList completionWords() const;
+    QByteArrayList playerNames() const;
 
     ServerTable& m_servers;
     ConsoleDocument m_console;
@@ -222,6 +238,13 @@ private:
     QByteArray m_detailsCommand = "players";
     bool m_detailsUnanswered = false;
     std::function<void()> m_waitingAction; // a player action waiting for the list
+    // The command history, completion and session log.
+    CommandRecall* m_recall = nullptr;
+    CommandCompleter* m_completer = nullptr;
+    SessionLog m_sessionLog;
+    QByteArrayList m_variablesSeen; // server variables named by status and cvarlist answers
+    bool m_historyFailureShown = false;
+    bool m_logFailureShown = false;
 
 public:
     // Controls, by their object names.
@@ -272,6 +295,7 @@ public:
     QAction* RefreshDetails1 = nullptr;
     QLabel* VersionStatus_Label = nullptr;
     QAction* SaveConsoleAs_MI = nullptr;
+    QAction* OpenLogsFolder_MI = nullptr;
     QAction* SelectAll_MI = nullptr;
     QAction* Copy_MI = nullptr;
     QAction* Clear_MI = nullptr;

@@ -191,8 +191,10 @@ void TMainForm::SendBtnClick()
 
 void TMainForm::runTrackIp(const QByteArray& text)
 {
-    m_console.appendText("Command: " + text + " - " +
-                         TimestampText(QDateTime::currentDateTime()).toLatin1() + "\r\n");
+    const QDateTime when = QDateTime::currentDateTime();
+    const QByteArray header = "Command: " + text + " - " + TimestampText(when).toLatin1() + "\r\n";
+    m_console.appendText(header);
+    logConsoleLines(header, when);
     m_console.highlightAll("Command", HighlightStyle::BoldWhite);
     m_console.highlightAll(text, HighlightStyle::BoldYellow);
     scrollConsoleToEnd();

@@ -4,6 +4,8 @@
 #include "TMainForm.h"
 #include "TrackIpClient.h"
 
+#include "CommandRecall.h"
+#include "CompletionWords.h"
 #include "MainStatusView.h"
 #include "base/TextHelpers.h"
 #include "protocol/StatusQuery.h"
@@ -142,6 +144,7 @@ void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
         return;
     }
     statusAnswered();
+    noteVariables(StatusVariableNames(answer.answer));
     m_statusView->onFirstShow = [this] {
         if (App().settings.statusOnConnect)
             sendInMode("status");
@@ -215,6 +218,7 @@ void TMainForm::SvrConnect_BtnClick()
     m_infoTimer.start();
     Rcon_Mod_GB->setEnabled(true);
     Extended_Label->setEnabled(true);
+    m_recall->reset();
     m_console.clear();
     SvrValue_Label->setText(SvrsCB2->currentText());
     IPValue_Label->setText(QString::fromLatin1(record.IP));
@@ -272,6 +276,7 @@ void TMainForm::onPollStatus(const StatusAnswer& answer, quint64 generation)
         return;
     }
     statusAnswered();
+    noteVariables(StatusVariableNames(answer.answer));
     if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty()) {
         pollFailed();
         return;
@@ -351,6 +356,8 @@ void TMainForm::sendWith(ConnectionMode mode, const QByteArray& command)
         [this, generation](const CommandExchange& e) { onExchangeDone(e, generation); });
     if (!error.isEmpty())
         Dialogs::instance().error(this, error);
+    else
+        recordSent(command);
 }
 
 void TMainForm::onExchangeDone(const CommandExchange& exchange, quint64 generation)
@@ -363,7 +370,9 @@ void TMainForm::onExchangeDone(const CommandExchange& exchange, quint64 generati
         Dialogs::instance().error(this, exchange.error);
         return;
     }
-    ShowCommandReply(m_console, exchange);
+    const QDateTime when = QDateTime::currentDateTime();
+    ShowCommandReply(m_console, exchange, when);
+    logExchange(exchange, when);
     scrollConsoleToEnd();
     clearCommandBox();
 }

@@ -38,6 +38,10 @@ public:
     void PlayerSlots_CBClick();
     void QuickAnswersChange();
     void Close_BtnClick() { close(); }
+    // The console's records: command history and session log.
+    void CommandHistory_CBClick();
+    void ClearHistory_BtnClick();
+    void SessionLog_CBClick();
 
     // Controls, by their object names.
     QLineEdit* FilenameEdit1 = nullptr;
@@ -51,9 +55,13 @@ public:
     QSpinBox* QuickAnswers_SpinEdit = nullptr;
     QPushButton* SaveInI_Btn = nullptr;
     QPushButton* Close_Btn = nullptr;
+    QCheckBox* CommandHistory_CB = nullptr;
+    QPushButton* ClearHistory_Btn = nullptr;
+    QCheckBox* SessionLog_CB = nullptr;
 
 private:
     void buildLayout();
+    QWidget* buildRecordsGroup();
     void FormCreate();
     void chooseColor(ColorSwatch* swatch);
     void buildConsoleExtras(QGridLayout* grid, QWidget* group, int row);
