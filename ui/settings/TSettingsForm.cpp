@@ -185,170 +185,167 @@ void TSettingsForm::QuickAnswersChange()
     App().settings.quickAnswerMs = ms;
     if (TMainForm* main = App().mainForm)
         main->link().setAnswerSilence(ms);
-    QWidget* TSettingsForm::buildRecordsGroup()
-    {
-        auto* group = new QGroupBox(QStringLiteral("Console Records"), this);
-        group->setObjectName(QStringLiteral("ConsoleRecords_GB"));
-        group->setFixedHeight(kRecordsGroupHeight - 6);
-        auto* grid = new QGridLayout(group);
-        grid->setVerticalSpacing(4);
-        CommandHistory_CB =
-            new QCheckBox(QStringLiteral("Keep a history of the commands sent"), group);
-        CommandHistory_CB->setObjectName(QStringLiteral("CommandHistory_CB"));
-        CommandHistory_CB->setToolTip(QStringLiteral(
-            "Up and Down in the command box recall the commands sent to the server."));
-        ClearHistory_Btn = new QPushButton(QStringLiteral("Clear history"), group);
-        ClearHistory_Btn->setObjectName(QStringLiteral("ClearHistory_Btn"));
-        ClearHistory_Btn->setAutoDefault(false);
-        SessionLog_CB =
-            new QCheckBox(QStringLiteral("Write a session log in the Logs folder"), group);
-        SessionLog_CB->setObjectName(QStringLiteral("SessionLog_CB"));
-        SessionLog_CB->setToolTip(
-            QStringLiteral("Every console record also goes to a file per server and day."));
-        grid->addWidget(CommandHistory_CB, 0, 0);
-        grid->addWidget(ClearHistory_Btn, 0, 1);
-        grid->addWidget(SessionLog_CB, 1, 0, 1, 2);
-        grid->setColumnStretch(0, 1);
-        connect(CommandHistory_CB, &QCheckBox::toggled, this,
-                &TSettingsForm::CommandHistory_CBClick);
-        connect(ClearHistory_Btn, &QPushButton::clicked, this,
-                &TSettingsForm::ClearHistory_BtnClick);
-        connect(SessionLog_CB, &QCheckBox::toggled, this, &TSettingsForm::SessionLog_CBClick);
-        return group;
-    }
+}
 
-    void TSettingsForm::FormCreate()
-    {
-        // The settings of the run come from here, once, before any window reads
-        // them.
-        ProgramSettings& settings = App().settings;
-        settings = LoadProgramSettings();
-        const QSignalBlocker blockPath(FilenameEdit1);
-        const QSignalBlocker blockStatus(Status_OnConn_CB);
-        const QSignalBlocker blockTimeout(Timeout_SpinEdit);
-        FilenameEdit1->setText(settings.gameExePath);
-        Status_OnConn_CB->setChecked(settings.statusOnConnect);
-        // A stored number outside the limits is shown as the number in force.
-        Timeout_SpinEdit->setValue(settings.receiveTimeoutMs);
-        Timeout_SpinEditChange();
-        Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
-        Console_FC_Panel->setColor(ConsoleFontQColor(settings));
-        const int quick = settings.quickAnswerMs;
-        PlayerSlots_CB->setChecked(settings.playerSlots);
-        {
-            const QSignalBlocker blockQuick(QuickAnswers_CB);
-            const QSignalBlocker blockQuickMs(QuickAnswers_SpinEdit);
-            QuickAnswers_CB->setChecked(quick > 0);
-            if (quick > 0)
-                QuickAnswers_SpinEdit->setValue(quick);
-        }
-        QuickAnswersChange();
-        const QSignalBlocker blockHistory(CommandHistory_CB);
-        const QSignalBlocker blockLog(SessionLog_CB);
-        CommandHistory_CB->setChecked(settings.commandHistory);
-        SessionLog_CB->setChecked(settings.sessionLog);
-    }
+QWidget* TSettingsForm::buildRecordsGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Console Records"), this);
+    group->setObjectName(QStringLiteral("ConsoleRecords_GB"));
+    group->setFixedHeight(kRecordsGroupHeight - 6);
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    CommandHistory_CB = new QCheckBox(QStringLiteral("Keep a history of the commands sent"), group);
+    CommandHistory_CB->setObjectName(QStringLiteral("CommandHistory_CB"));
+    CommandHistory_CB->setToolTip(
+        QStringLiteral("Up and Down in the command box recall the commands sent to the server."));
+    ClearHistory_Btn = new QPushButton(QStringLiteral("Clear history"), group);
+    ClearHistory_Btn->setObjectName(QStringLiteral("ClearHistory_Btn"));
+    ClearHistory_Btn->setAutoDefault(false);
+    SessionLog_CB = new QCheckBox(QStringLiteral("Write a session log in the Logs folder"), group);
+    SessionLog_CB->setObjectName(QStringLiteral("SessionLog_CB"));
+    SessionLog_CB->setToolTip(
+        QStringLiteral("Every console record also goes to a file per server and day."));
+    grid->addWidget(CommandHistory_CB, 0, 0);
+    grid->addWidget(ClearHistory_Btn, 0, 1);
+    grid->addWidget(SessionLog_CB, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    connect(CommandHistory_CB, &QCheckBox::toggled, this, &TSettingsForm::CommandHistory_CBClick);
+    connect(ClearHistory_Btn, &QPushButton::clicked, this, &TSettingsForm::ClearHistory_BtnClick);
+    connect(SessionLog_CB, &QCheckBox::toggled, this, &TSettingsForm::SessionLog_CBClick);
+    return group;
+}
 
-    void TSettingsForm::Settings1Click()
+void TSettingsForm::FormCreate()
+{
+    // The settings of the run come from here, once, before any window reads
+    // them.
+    ProgramSettings& settings = App().settings;
+    settings = LoadProgramSettings();
+    const QSignalBlocker blockPath(FilenameEdit1);
+    const QSignalBlocker blockStatus(Status_OnConn_CB);
+    const QSignalBlocker blockTimeout(Timeout_SpinEdit);
+    FilenameEdit1->setText(settings.gameExePath);
+    Status_OnConn_CB->setChecked(settings.statusOnConnect);
+    // A stored number outside the limits is shown as the number in force.
+    Timeout_SpinEdit->setValue(settings.receiveTimeoutMs);
+    Timeout_SpinEditChange();
+    Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
+    Console_FC_Panel->setColor(ConsoleFontQColor(settings));
+    const int quick = settings.quickAnswerMs;
+    PlayerSlots_CB->setChecked(settings.playerSlots);
     {
-        setWindowModality(Qt::ApplicationModal);
-        show();
-        raise();
-        activateWindow();
+        const QSignalBlocker blockQuick(QuickAnswers_CB);
+        const QSignalBlocker blockQuickMs(QuickAnswers_SpinEdit);
+        QuickAnswers_CB->setChecked(quick > 0);
+        if (quick > 0)
+            QuickAnswers_SpinEdit->setValue(quick);
     }
+    QuickAnswersChange();
+    const QSignalBlocker blockHistory(CommandHistory_CB);
+    const QSignalBlocker blockLog(SessionLog_CB);
+    CommandHistory_CB->setChecked(settings.commandHistory);
+    SessionLog_CB->setChecked(settings.sessionLog);
+}
 
-    void TSettingsForm::FilenameEdit1ButtonClick()
-    {
-        const QString current = FilenameEdit1->text();
-        const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-        QString chosen = Unquoted(Dialogs::instance().openFileName(this, QStringLiteral("Open"),
-                                                                   dir, GameProgramFilter()));
-        if (chosen.isEmpty())
-            return;
-        // The dialog's default extension: a name typed without one means the .exe.
-        if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen) &&
-            QFileInfo::exists(chosen + QStringLiteral(".exe")))
-            chosen += QStringLiteral(".exe");
-        FilenameEdit1->setText(chosen);
-        App().settings.gameExePath = chosen;
-    }
+void TSettingsForm::Settings1Click()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
 
-    void TSettingsForm::Timeout_SpinEditChange()
-    {
-        // In force for the next read at once, before and without Save.
-        const int ms = Timeout_SpinEdit->value();
-        App().settings.receiveTimeoutMs = ms;
-        App().settings.receiveTimeoutText = ReceiveTimeoutText(ms);
-        if (TMainForm* main = App().mainForm)
-            main->link().setReadTimeout(ms);
-    }
+void TSettingsForm::FilenameEdit1ButtonClick()
+{
+    const QString current = FilenameEdit1->text();
+    const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    QString chosen = Unquoted(
+        Dialogs::instance().openFileName(this, QStringLiteral("Open"), dir, GameProgramFilter()));
+    if (chosen.isEmpty())
+        return;
+    // The dialog's default extension: a name typed without one means the .exe.
+    if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen) &&
+        QFileInfo::exists(chosen + QStringLiteral(".exe")))
+        chosen += QStringLiteral(".exe");
+    FilenameEdit1->setText(chosen);
+    App().settings.gameExePath = chosen;
+}
 
-    void TSettingsForm::Status_OnConn_CBClick()
-    {
-        App().settings.statusOnConnect = Status_OnConn_CB->isChecked();
-    }
+void TSettingsForm::Timeout_SpinEditChange()
+{
+    // In force for the next read at once, before and without Save.
+    const int ms = Timeout_SpinEdit->value();
+    App().settings.receiveTimeoutMs = ms;
+    App().settings.receiveTimeoutText = ReceiveTimeoutText(ms);
+    if (TMainForm* main = App().mainForm)
+        main->link().setReadTimeout(ms);
+}
 
-    // Like the status choice, in force for the run at once; Save keeps it.
-    void TSettingsForm::CommandHistory_CBClick()
-    {
-        App().settings.commandHistory = CommandHistory_CB->isChecked();
-    }
+void TSettingsForm::Status_OnConn_CBClick()
+{
+    App().settings.statusOnConnect = Status_OnConn_CB->isChecked();
+}
 
-    void TSettingsForm::SessionLog_CBClick()
-    {
-        App().settings.sessionLog = SessionLog_CB->isChecked();
-    }
+// Like the status choice, in force for the run at once; Save keeps it.
+void TSettingsForm::CommandHistory_CBClick()
+{
+    App().settings.commandHistory = CommandHistory_CB->isChecked();
+}
 
-    void TSettingsForm::ClearHistory_BtnClick()
-    {
-        if (!Dialogs::instance().question(
-                this, QStringLiteral("Clear History"),
-                QStringLiteral("Forget the commands sent to every server?")))
-            return;
-        const WriteResult result = App().history.clear();
-        if (!result.ok())
-            Dialogs::instance().error(this, result.error);
-    }
+void TSettingsForm::SessionLog_CBClick()
+{
+    App().settings.sessionLog = SessionLog_CB->isChecked();
+}
 
-    void TSettingsForm::chooseColor(ColorSwatch * swatch)
-    {
-        // The console keeps its colours until Save.
-        if (const std::optional<QColor> chosen = Dialogs::instance().color(this, swatch->color()))
-            swatch->setColor(*chosen);
-    }
+void TSettingsForm::ClearHistory_BtnClick()
+{
+    if (!Dialogs::instance().question(this, QStringLiteral("Clear History"),
+                                      QStringLiteral("Forget the commands sent to every server?")))
+        return;
+    const WriteResult result = App().history.clear();
+    if (!result.ok())
+        Dialogs::instance().error(this, result.error);
+}
 
-    void TSettingsForm::Console_BGC_PanelClick()
-    {
-        chooseColor(Console_BGC_Panel);
-    }
+void TSettingsForm::chooseColor(ColorSwatch* swatch)
+{
+    // The console keeps its colours until Save.
+    if (const std::optional<QColor> chosen = Dialogs::instance().color(this, swatch->color()))
+        swatch->setColor(*chosen);
+}
 
-    void TSettingsForm::Console_FC_PanelClick()
-    {
-        chooseColor(Console_FC_Panel);
-    }
+void TSettingsForm::Console_BGC_PanelClick()
+{
+    chooseColor(Console_BGC_Panel);
+}
 
-    void TSettingsForm::SaveInI_BtnClick()
-    {
-        ProgramSettings settings = App().settings;
-        settings.gameExePath = FilenameEdit1->text();
-        settings.statusOnConnect = Status_OnConn_CB->isChecked();
-        settings.receiveTimeoutMs = Timeout_SpinEdit->value();
-        settings.receiveTimeoutText = ReceiveTimeoutText(settings.receiveTimeoutMs);
-        settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
-        settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
-        settings.playerSlots = PlayerSlots_CB->isChecked();
-        settings.quickAnswerMs = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
-        settings.commandHistory = CommandHistory_CB->isChecked();
-        settings.sessionLog = SessionLog_CB->isChecked();
-        const WriteResult result = SaveProgramSettings(settings);
-        if (!result.ok()) {
-            Dialogs::instance().error(this, result.error);
-            return;
-        }
-        App().settings = settings;
-        if (TMainForm* main = App().mainForm)
-            main->applySettings();
-        close();
+void TSettingsForm::Console_FC_PanelClick()
+{
+    chooseColor(Console_FC_Panel);
+}
+
+void TSettingsForm::SaveInI_BtnClick()
+{
+    ProgramSettings settings = App().settings;
+    settings.gameExePath = FilenameEdit1->text();
+    settings.statusOnConnect = Status_OnConn_CB->isChecked();
+    settings.receiveTimeoutMs = Timeout_SpinEdit->value();
+    settings.receiveTimeoutText = ReceiveTimeoutText(settings.receiveTimeoutMs);
+    settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
+    settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
+    settings.playerSlots = PlayerSlots_CB->isChecked();
+    settings.quickAnswerMs = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
+    settings.commandHistory = CommandHistory_CB->isChecked();
+    settings.sessionLog = SessionLog_CB->isChecked();
+    const WriteResult result = SaveProgramSettings(settings);
+    if (!result.ok()) {
+        Dialogs::instance().error(this, result.error);
+        return;
     }
+    App().settings = settings;
+    if (TMainForm* main = App().mainForm)
+        main->applySettings();
+    close();
+}
 
 } // namespace ot::ui
