@@ -4,6 +4,7 @@
 // the whole program and always stopped at the end. The engine lets one
 // address send bursts of 10 requests and about one per second after that,
 // so every request here waits its turn.
+#include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
@@ -293,6 +294,21 @@ TEST_F(RealServerTest, RconStatusAndWrongPassword)
     EXPECT_TRUE(cleaned.startsWith("map: oa_dm1\n")) << test::Printable(cleaned).toStdString();
     EXPECT_TRUE(cleaned.contains("Sarge") && cleaned.contains("Grism"));
     EXPECT_FALSE(cleaned.contains("^7")); // "^7bot" in the address column
+    // The slot list read from the same answer: both bots, by slot.
+    const std::optional<QList<PlayerDetail>> listed = ParseEngineStatusAnswer(good.reply);
+    ASSERT_TRUE(listed.has_value());
+    QStringList seen;
+    for (const PlayerDetail& d : *listed)
+        seen.append(QStringLiteral("%1 %2 %3")
+                        .arg(d.slot)
+                        .arg(QString::fromLatin1(d.name), QString::fromLatin1(d.address)));
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0 Sarge bot"), QStringLiteral("1 Grism bot")}))
+        << seen.join(QLatin1Char('|')).toStdString();
+    // This engine does not know Urban Terror's "players".
+    const CommandExchange players =
+        command(ConnectionMode::Rcon, RealServer::instance->rconPassword, "players");
+    EXPECT_FALSE(ParsePlayersAnswer(players.reply).has_value());
 
     const CommandExchange bad = command(ConnectionMode::Rcon, "wrong", "status");
     EXPECT_EQ(bad.outcome, ReplyOutcome::Complete);
