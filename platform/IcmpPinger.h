@@ -53,8 +53,12 @@ private:
     void sendEcho(const QHostAddress& address, quint64 tag);
     void onReadable();
     void expire(quint16 sequence);
+    // Where the system answers each echo on its own (Windows): the request
+    // with this sequence number is done.
+    void finish(quint16 sequence);
 
     int m_fd = -1;
+    void* m_icmpHandle = nullptr;
     bool m_raw = false;
     bool m_available = true;
     bool m_reported = false;
