@@ -31,15 +31,19 @@ foreach(size 16 32 48 64 128 256)
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps" RENAME "${OT_APP_ID}.png")
 endforeach()
 
-# The command line's manual page (compressed, as manual pages are installed)
-# and its bash completion.
+# The manual pages (compressed, as manual pages are installed) and the
+# command line's bash completion.
+install(FILES "${CMAKE_SOURCE_DIR}/resources/packaging/ostrel-tarvex.1"
+  DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
   OPTIONAL)
 install(CODE "
-  set(page \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_MANDIR}/man1/ostrel-tarvex-cli.1\")
-  if(EXISTS \"\${page}\")
-    execute_process(COMMAND gzip -9nf \"\${page}\" COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+  foreach(name ostrel-tarvex ostrel-tarvex-cli)
+    set(page \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_MANDIR}/man1/\${name}.1\")
+    if(EXISTS \"\${page}\")
+      execute_process(COMMAND gzip -9nf \"\${page}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endforeach()")
 install(FILES "${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.bash"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ostrel-tarvex-cli OPTIONAL)
 
@@ -62,13 +66,12 @@ set(CPACK_PACKAGE_NAME ostrel-tarvex)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${OT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote administration console for Urban Terror servers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "remote administration console for Urban Terror servers
-Ostrel Tarvex connects to an Urban Terror (Quake III engine) game server and
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ostrel Tarvex connects to an Urban Terror (Quake III engine) game server and
 sends it remote console or moderator commands, shows the server's map and
 live player list with a ping, and acts on players. A command-line companion,
 ostrel-tarvex-cli, runs status queries and commands from scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window system's platform plugins are no linked library.

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
@@ -50,6 +51,9 @@ signals:
 private:
     struct Pending;
     bool openSocket();
+    // Opens the socket if need be (reporting once when it cannot be) and
+    // gives the next request its sequence number.
+    std::optional<quint16> startEcho();
     void sendEcho(const QHostAddress& address, quint64 tag);
     void onReadable();
     void expire(quint16 sequence);

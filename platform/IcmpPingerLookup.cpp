@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The name lookup before an echo, shared by every system that sends echoes.
+// The name lookup before an echo and the start of an echo, shared by every
+// system that sends echoes.
 #include "IcmpPinger.h"
 
 #include "base/TextHelpers.h"
@@ -43,6 +44,21 @@ void IcmpPinger::ping(const QByteArray& host, quint64 tag)
         }
         failed();
     });
+}
+
+std::optional<quint16> IcmpPinger::startEcho()
+{
+    if (!openSocket()) {
+        if (!m_reported) {
+            m_reported = true;
+            emit unavailable(m_reason);
+        }
+        return std::nullopt;
+    }
+    const quint16 sequence = m_nextSequence++;
+    if (m_nextSequence == 0)
+        m_nextSequence = 1;
+    return sequence;
 }
 
 } // namespace ot

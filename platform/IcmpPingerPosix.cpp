@@ -103,16 +103,10 @@ bool IcmpPinger::openSocket()
 
 void IcmpPinger::sendEcho(const QHostAddress& address, quint64 tag)
 {
-    if (!openSocket()) {
-        if (!m_reported) {
-            m_reported = true;
-            emit unavailable(m_reason);
-        }
+    const std::optional<quint16> next = startEcho();
+    if (!next)
         return;
-    }
-    const quint16 sequence = m_nextSequence++;
-    if (m_nextSequence == 0)
-        m_nextSequence = 1;
+    const quint16 sequence = *next;
 
     unsigned char packet[kHeaderSize + kDataSize] = {};
     packet[0] = kEchoRequest;

@@ -79,5 +79,5 @@ kill "$gui"
 (cd "$work/root" && find . | sort) >"$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" || fail "something was written into the installation"
 
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "package-check: all good"
