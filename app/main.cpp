@@ -69,10 +69,15 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // An installed program's first start copies the shipped tables into the
+    // user's own program folder; later starts keep what is there.
+    if (QString error; !ot::PrepareProgramFolder(&error))
+        ot::ui::Dialogs::instance().message(nullptr, error, ot::ui::Dialogs::Icon::Warning);
+
     ot::sim::DemoSession demo;
     if (WantsDemo(argc, argv)) {
         QString error;
-        if (!demo.start(ot::DataFolder(), &error)) {
+        if (!demo.start(ot::ShippedFolder() + QStringLiteral("/data"), &error)) {
             std::fprintf(stderr, "demo: %s\n", qPrintable(error));
             return 1;
         }

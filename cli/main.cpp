@@ -60,9 +60,11 @@ int main(int argc, char* argv[])
     if (!ReadPassword(request.passwordFile, &password, &error))
         return Fail(error);
 
-    const QString programDir =
-        request.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : request.programDir;
-    ot::SetProgramFolder(programDir);
+    // The program folder of the windows: the portable folder beside the
+    // executable, or an installed program's folder in the user's data folder.
+    if (!request.programDir.isEmpty())
+        ot::SetProgramFolder(request.programDir);
+    const QString programDir = ot::ProgramFolder();
     // The game's packets go straight to the server over UDP. Asking the
     // desktop's proxy configuration first (libproxy, on a thread of its own)
     // would cost a status query much of its CPU time for nothing.

@@ -19,14 +19,21 @@ namespace ot {
 
 namespace {
 
-// The folders the module is looked for in: the program's own folder, and,
-// for a program of this build tree that lives outside it (the tests and
-// benchmarks), the build's program folder. An installed program only ever
-// looks beside itself.
+// The folders the module is looked for in: the program's own folder, the
+// installed program's module folder, and, for a program of this build tree
+// that lives outside it (the tests and benchmarks), the build's program
+// folder. Outside the build tree the folders are only ever those of the
+// program's own installation.
 QStringList ModuleFolders()
 {
     const QString own = QCoreApplication::applicationDirPath();
     QStringList folders{own};
+#ifdef OT_MODULE_FROM_EXECUTABLE
+    const QString installed =
+        QDir::cleanPath(own + QLatin1Char('/') + QStringLiteral(OT_MODULE_FROM_EXECUTABLE));
+    if (!folders.contains(installed))
+        folders.append(installed);
+#endif
 #if defined(OT_BUILD_TREE) && defined(OT_BUILD_PROGRAM_DIR)
     const QString tree = QDir::cleanPath(QStringLiteral(OT_BUILD_TREE));
     const QString programDir = QDir::cleanPath(QStringLiteral(OT_BUILD_PROGRAM_DIR));

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
@@ -50,11 +51,18 @@ signals:
 private:
     struct Pending;
     bool openSocket();
+    // Opens the socket if need be (reporting once when it cannot be) and
+    // gives the next request its sequence number.
+    std::optional<quint16> startEcho();
     void sendEcho(const QHostAddress& address, quint64 tag);
     void onReadable();
     void expire(quint16 sequence);
+    // Where the system answers each echo on its own (Windows): the request
+    // with this sequence number is done.
+    void finish(quint16 sequence);
 
     int m_fd = -1;
+    void* m_icmpHandle = nullptr;
     bool m_raw = false;
     bool m_available = true;
     bool m_reported = false;

@@ -4,18 +4,15 @@
 // process may open one.
 #include "IcmpPinger.h"
 
-#include "base/TextHelpers.h"
-
 #include <QCoreApplication>
-#include <QHostInfo>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,6 +35,22 @@ quint16 Checksum(const unsigned char* data, size_t size)
     while (sum >> 16)
         sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<quint16>(~sum);
+}
+
+// A non-blocking ICMP socket closed on exec. Where the socket type takes no
+// flags (macOS), they are set afterwards.
+int OpenIcmpSocket(int type)
+{
+#if defined(SOCK_NONBLOCK) && defined(SOCK_CLOEXEC)
+    return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+#else
+    const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    return fd;
+#endif
 }
 
 } // namespace
@@ -67,10 +80,10 @@ bool IcmpPinger::openSocket()
         return true;
     if (!m_available)
         return false;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    int fd = OpenIcmpSocket(SOCK_DGRAM);
     bool raw = false;
     if (fd < 0) {
-        fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        fd = OpenIcmpSocket(SOCK_RAW);
         raw = true;
     }
     if (fd < 0) {
@@ -88,53 +101,12 @@ bool IcmpPinger::openSocket()
     return true;
 }
 
-void IcmpPinger::ping(const QByteArray& host, quint64 tag)
-{
-    const QString name = QString::fromLatin1(host);
-    auto failed = [this, name, tag] {
-        emit lookupFailed(QStringLiteral("Unknown Host '%1'").arg(name), tag);
-    };
-    if (const std::optional<quint32> quad = DottedQuadAddress(host)) {
-        sendEcho(QHostAddress(*quad), tag);
-        return;
-    }
-    // Digits and dots that are not a valid dotted quad name no host: no
-    // resolver is asked about them.
-    const bool numeric =
-        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || IsDigitChar(c); });
-    QHostAddress literal;
-    if (name.trimmed().isEmpty() || numeric ||
-        (literal.setAddress(name) && literal.protocol() != QAbstractSocket::IPv4Protocol)) {
-        failed();
-        return;
-    }
-    if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
-        sendEcho(literal, tag);
-        return;
-    }
-    QHostInfo::lookupHost(name, this, [this, failed, tag](const QHostInfo& info) {
-        for (const QHostAddress& a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                sendEcho(a, tag);
-                return;
-            }
-        }
-        failed();
-    });
-}
-
 void IcmpPinger::sendEcho(const QHostAddress& address, quint64 tag)
 {
-    if (!openSocket()) {
-        if (!m_reported) {
-            m_reported = true;
-            emit unavailable(m_reason);
-        }
+    const std::optional<quint16> next = startEcho();
+    if (!next)
         return;
-    }
-    const quint16 sequence = m_nextSequence++;
-    if (m_nextSequence == 0)
-        m_nextSequence = 1;
+    const quint16 sequence = *next;
 
     unsigned char packet[kHeaderSize + kDataSize] = {};
     packet[0] = kEchoRequest;
@@ -188,8 +160,10 @@ void IcmpPinger::onReadable()
             return;
         const unsigned char* icmp = buffer;
         ssize_t size = got;
-        if (m_raw) {
-            // A raw socket hands over the IP header too.
+        // A raw socket hands over the IP header too, and so does a macOS
+        // datagram socket; an echo reply's first byte (type 0) is never an
+        // IPv4 header's.
+        if (m_raw || (size >= 20 && (buffer[0] & 0xF0) == 0x40)) {
             if (size < 20)
                 continue;
             const int ipHeader = (buffer[0] & 0x0F) * 4;

@@ -14,6 +14,8 @@ PACKAGES=(
   openarena-server qstat
   xvfb xauth x11-utils xdotool
   fonts-dejavu-core fonts-wine
+  g++-mingw-w64-x86-64-posix
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

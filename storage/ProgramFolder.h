@@ -3,7 +3,12 @@
 
 #include <QString>
 
-// Every file of the program lives in or under the folder of its executable.
+// Every file the program reads or writes lives in or under its program folder.
+// A portable program folder is the executable's own folder, marked as such by
+// a file the build puts there. An installed program (no marker) keeps its
+// files in the user's data folder instead and reads the tables and the help
+// file it ships with from its installed share folder: never from write
+// permission, since root may write anywhere.
 namespace ot {
 
 inline constexpr char kServersFile[] = "servers.db";
@@ -12,13 +17,38 @@ inline constexpr char kModCommandsFile[] = "ModCmds.db";
 inline constexpr char kVoteTypesFile[] = "VoteTypes.db";
 inline constexpr char kGearTypesFile[] = "GearTypes.db";
 
+// The file whose presence beside the executable makes its folder a portable
+// program folder.
+inline constexpr char kPortableMarkerFile[] = "portable.txt";
+
 // The folder of the executable (QCoreApplication::applicationDirPath()), or
-// the folder set with SetProgramFolder.
+// the one set with SetExecutableFolder.
+QString ExecutableFolder();
+
+// Overrides the executable's folder (tests); an empty text goes back to the
+// real one.
+void SetExecutableFolder(const QString& folder);
+
+// True when the program runs from a portable folder or a program folder was
+// set with SetProgramFolder; false for an installed program.
+bool IsPortableProgram();
+
+// The installed program's per-user program folder: "ostrel-tarvex" in the
+// user's data folder (XDG data home, the local application data folder on
+// Windows).
+QString UserProgramFolder();
+
+// The program folder: the one set with SetProgramFolder, else the
+// executable's folder when portable, else UserProgramFolder().
 QString ProgramFolder();
 
 // Overrides the program folder (tests, the command line); an empty text goes
-// back to the executable's folder.
+// back to the choice above.
 void SetProgramFolder(const QString& folder);
+
+// Where the tables and the help file shipped with the program are: the
+// program folder when portable, else the installed share folder.
+QString ShippedFolder();
 
 // <program folder>/data
 QString DataFolder();
@@ -34,5 +64,18 @@ QString LogsFolder();
 
 // <program folder>/history.txt: the commands sent, per server.
 QString HistoryFilePath();
+
+// Copies each shipped table (<shippedFolder>/data/*.db) that is missing from
+// <programFolder>/data, creating the folders; a table already there is never
+// replaced. False with a message when a folder or a copy fails.
+bool SeedProgramFolder(const QString& shippedFolder, const QString& programFolder, QString* error);
+
+// For an installed program, seeds its per-user program folder from the
+// shipped tables; a portable program has nothing to do.
+bool PrepareProgramFolder(QString* error);
+
+// True where an installed program is updated by the system's package manager
+// rather than by the program's own installer download.
+bool UpdatesComeFromPackageManager();
 
 } // namespace ot

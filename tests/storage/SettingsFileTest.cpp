@@ -339,7 +339,9 @@ TEST_F(SettingsFileTest, EndpointsAndVoteWarning)
 
 TEST_F(SettingsFileTest, ProgramFolderPaths)
 {
-    EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath());
+    // Without a folder set, the choice between the executable's folder and
+    // the user's is the program's own (see ProgramFolderTest).
+    const QString chosen = ProgramFolder();
     SetProgramFolder(programFolder());
     EXPECT_EQ(SettingsFilePath(), programFolder() + QStringLiteral("/settings.ini"));
     EXPECT_EQ(DataFilePath(QString::fromLatin1(kServersFile)),
@@ -347,7 +349,7 @@ TEST_F(SettingsFileTest, ProgramFolderPaths)
     ASSERT_TRUE(WriteShowVoteWarning(true).ok());
     EXPECT_TRUE(QFileInfo::exists(ini()));
     SetProgramFolder(QString());
-    EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(ProgramFolder(), chosen);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The whole program as a process: one copy at a time, and the end of the
 // program when a required file is missing.
 #include "platform/SingleInstanceLock.h"
+#include "storage/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,6 +35,9 @@ protected:
         ASSERT_TRUE(m_runtime.isValid());
         QDir(m_dir.path()).mkpath(QStringLiteral("data"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(OT_APP_PATH), exePath()));
+        // A portable program folder, as the build makes one.
+        QFile marker(m_dir.filePath(QLatin1String(ot::kPortableMarkerFile)));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFile::ExeOwner);
         for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
             ASSERT_TRUE(

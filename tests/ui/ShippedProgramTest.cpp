@@ -2,6 +2,7 @@
 // The program as built for use, run as a process on a virtual X display and
 // driven from outside with xdotool, as a user would: it has no test switches,
 // so the environment variables of the test build change nothing.
+#include "storage/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ protected:
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(QFile::copy(QStringLiteral(OT_APP_PATH), exePath()));
+        // A portable program folder, as the build makes one.
+        QFile marker(m_dir.filePath(QLatin1String(ot::kPortableMarkerFile)));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
             ASSERT_TRUE(
                 QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),

@@ -279,6 +279,52 @@ TEST_F(UpdateFormTest, WithoutAnEndpointNothingIsAskedAndTheMenuSaysSo)
     EXPECT_TRUE(m_https.requests.isEmpty());
 }
 
+// An installed program on Linux: its program folder is the user's own (here
+// the test's folder, reached through the user's data folder), its executable
+// has no portable marker, and the package manager brings its updates. Even
+// with a configured endpoint and a required release, nothing is asked.
+TEST_F(UpdateFormTest, InstalledProgramLeavesUpdatesToThePackageManager)
+{
+    QTemporaryDir installed;
+    ASSERT_TRUE(installed.isValid());
+    const QString dataHome = installed.filePath(QStringLiteral("home/.local/share"));
+    ASSERT_TRUE(QDir().mkpath(dataHome));
+    ASSERT_TRUE(QFile::link(m_dir.path(), dataHome + QStringLiteral("/ostrel-tarvex")));
+    ASSERT_TRUE(QDir().mkpath(installed.filePath(QStringLiteral("usr/bin"))));
+    // Put back whatever way the test ends.
+    struct Restore
+    {
+        QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        ~Restore()
+        {
+            SetExecutableFolder(QString());
+            if (dataHome.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", dataHome);
+        }
+    } restore;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    SetProgramFolder(QString());
+    SetExecutableFolder(installed.filePath(QStringLiteral("usr/bin")));
+    ASSERT_FALSE(IsPortableProgram());
+    ASSERT_TRUE(UpdatesComeFromPackageManager());
+
+    serveDescriptor(Descriptor(kNewer, " Yes "));
+    writeServers({{"NoMod", "127.0.0.1", "27960", "", "rp"}});
+    startProgram();
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_FALSE(m_update->isVisible());
+    EXPECT_TRUE(rconEnabled());
+
+    checkOnRequest();
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].text,
+              QStringLiteral("Updates of Ostrel Tarvex come with your system's package manager."));
+    EXPECT_FALSE(m_update->isVisible());
+    EXPECT_TRUE(m_https.requests.isEmpty());
+}
+
 TEST_F(UpdateFormTest, CheckOnRequestShowsTheReleaseOrThatThereIsNone)
 {
     sim::SimServer& server = startServer();

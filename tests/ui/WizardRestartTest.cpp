@@ -3,6 +3,7 @@
 // first server and Continue starts a new copy, which must not be refused by
 // the single-instance lock that the ending copy held.
 #include "platform/SingleInstanceLock.h"
+#include "storage/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -35,6 +36,9 @@ protected:
             GTEST_SKIP() << "needs /proc to find the restarted copy";
         QDir(m_dir.path()).mkpath(QStringLiteral("data"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(OT_APP_PATH), exePath()));
+        // A portable program folder, as the build makes one.
+        QFile marker(m_dir.filePath(QLatin1String(ot::kPortableMarkerFile)));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFile::ExeOwner);
         for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
             ASSERT_TRUE(

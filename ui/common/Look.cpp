@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QPalette>
 #include <QWidget>
 
@@ -31,6 +32,13 @@ void LoadWindowFonts()
 void ApplyApplicationLook(QApplication& app)
 {
     QApplication::setApplicationName(kAppTitle);
+    // The icon of every window, and the desktop entry that names the program
+    // to the window system.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ostrel-tarvex-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ostreltarvex.OstrelTarvex"));
     LoadWindowFonts();
     // Every window's font, also for controls whose window font the style
     // sheet's polish would not reach.

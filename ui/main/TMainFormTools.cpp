@@ -214,7 +214,7 @@ void TMainForm::JoinSvr_LabelClick()
 
 void TMainForm::N1Click()
 {
-    const QString help = ProgramFolder() + QLatin1Char('/') + kHelpFile;
+    const QString help = ShippedFolder() + QLatin1Char('/') + kHelpFile;
     if (!QFileInfo(help).isFile()) {
         Dialogs::instance().message(this, QStringLiteral("Help file could not be found. Please "
                                                          "reinstall the applcation to restore the "

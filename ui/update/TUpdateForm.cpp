@@ -2,6 +2,7 @@
 // The update window: its layout, the two checks and the close query.
 #include "TUpdateForm.h"
 
+#include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -32,6 +33,8 @@ constexpr int kClientHeight = 377;
 
 const QString kNoUpdates = QStringLiteral("No updates available. Please check again later.");
 const QString kNoEndpoint = QStringLiteral("No update server is configured.");
+const QString kPackageManager =
+    QStringLiteral("Updates of Ostrel Tarvex come with your system's package manager.");
 
 QLabel* ValueLabel(const char* name, const QColor& colour, QWidget* parent)
 {
@@ -163,6 +166,16 @@ void TUpdateForm::startCheck(Check kind)
     }
     m_client.setTimeouts(UpdateClient::kConnectTimeoutMs, UpdateClient::kReadTimeoutMs);
     InsVer_Value_Label->setText(QString::fromLatin1(installedVersion()));
+    // An installer download means nothing to a program the package manager
+    // installed: no check at start, and a pointer to the package manager.
+    if (UpdatesComeFromPackageManager()) {
+        if (kind == Check::Startup)
+            finishStartup(true);
+        else
+            Dialogs::instance().message(App().mainForm, kPackageManager,
+                                        Dialogs::Icon::Information);
+        return;
+    }
     const QString endpoint = ReadEndpoints().updateEndpoint;
     if (endpoint.isEmpty()) {
         if (kind == Check::Startup)
