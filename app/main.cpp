@@ -90,9 +90,15 @@ int main(int argc, char* argv[])
     ot::ui::AppContext& ctx = ot::ui::App();
     ctx.lock = &lock;
 
+    ot::ui::WindowSet windows;
+    if (!windows.createAll())
+        return 0;
+
     // The key that protects stored passwords is fetched without waiting: the
     // credential store may be slow or prompt to unlock, and the connect window
-    // shows meanwhile. What needs the key waits for it.
+    // shows meanwhile. What needs the key waits for it. It starts once the
+    // windows stand, so its notices never open over a box that ends the
+    // program.
     ot::PasswordProtection::fetchKey(&app, [] {
         if (const QString error = ot::PasswordProtection::keyError(); !error.isEmpty())
             ot::ui::Dialogs::instance().message(nullptr, error, ot::ui::Dialogs::Icon::Warning);
@@ -100,10 +106,6 @@ int main(int argc, char* argv[])
             ot::ui::Dialogs::instance().message(nullptr, notice,
                                                 ot::ui::Dialogs::Icon::Information);
     });
-
-    ot::ui::WindowSet windows;
-    if (!windows.createAll())
-        return 0;
 
     windows.connectForm->show();
 #ifdef OT_TEST_HOOKS
