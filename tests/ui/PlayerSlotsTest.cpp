@@ -191,7 +191,10 @@ TEST_F(PlayerSlotsTest, QuickAnswersEndBeforeTheReadTimeOut)
     QTimer marker;
     marker.setSingleShot(true);
     QObject::connect(&marker, &QTimer::timeout, [&] { order.append(QStringLiteral("marker")); });
-    QObject::connect(m_main->ConsoleRE, &QTextEdit::textChanged, [&] {
+    // The watch ends with the test: the window outlives it and changes its
+    // text again when it goes.
+    QObject watch;
+    QObject::connect(m_main->ConsoleRE, &QTextEdit::textChanged, &watch, [&] {
         if (order.isEmpty() && m_main->ConsoleRE->toPlainText().contains(QStringLiteral("ok: hi")))
             order.append(QStringLiteral("answer"));
     });
