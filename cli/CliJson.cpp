@@ -14,6 +14,20 @@ QString JsonText(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
+QJsonValue JsonPort(const QByteArray& port)
+{
+    const std::optional<int> number = ConvertInteger(port);
+    if (!number || *number < 1 || *number > 65535)
+        return QJsonValue::Null;
+    return *number;
+}
+
+QByteArray JsonErrorDocument(const QString& error)
+{
+    return JsonBytes(QJsonObject{{QStringLiteral("result"), QStringLiteral("error")},
+                                 {QStringLiteral("error"), error}});
+}
+
 QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer)
 {
     // The second line: "\name\value\name\value...".

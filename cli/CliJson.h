@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,6 +14,13 @@
 namespace ot::cli {
 
 QString JsonText(const QByteArray& bytes);
+
+// A port text as a number; null when it is not one in range.
+QJsonValue JsonPort(const QByteArray& port);
+
+// The document of a run that stopped before any server was asked:
+// {"result": "error", "error": MESSAGE}.
+QByteArray JsonErrorDocument(const QString& error);
 
 // The server variables of a status answer, name and value as sent (colour
 // codes kept), in the answer's order.

@@ -15,7 +15,8 @@ enum class Option
     Timeout,
     ProgramDir,
     PasswordFile,
-    Retries
+    Retries,
+    Format
 };
 
 Option ValueOption(const QByteArray& name)
@@ -28,6 +29,8 @@ Option ValueOption(const QByteArray& name)
         return Option::ProgramDir;
     if (name == "--password-file")
         return Option::PasswordFile;
+    if (name == "--format")
+        return Option::Format;
     return Option::None;
 }
 
@@ -69,6 +72,13 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         request.retries = *n;
         return {};
     }
+    case Option::Format:
+        request.json = value == "json";
+        request.prometheus = value == "prometheus";
+        if (value != "text" && !request.json && !request.prometheus)
+            return QStringLiteral("Unknown format '%1' (text, json or prometheus)")
+                .arg(Latin1(value));
+        return {};
     case Option::None:
         break;
     }
@@ -78,14 +88,16 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
 // The options without a value; false when `arg` is none of them.
 bool SetFlag(const QByteArray& arg, CliRequest& request)
 {
-    if (arg == "--json")
+    if (arg == "--json") {
         request.json = true;
-    else if (arg == "--all")
+        request.prometheus = false;
+    } else if (arg == "--all") {
         request.allServers = true;
-    else if (arg == "--names")
+    } else if (arg == "--names") {
         request.namesOnly = true;
-    else
+    } else {
         return false;
+    }
     return true;
 }
 
@@ -125,6 +137,12 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool haveTarget = false;
     bool retriesGiven = false;
     QByteArrayList words;
+    // After an error the remaining arguments are still read, so that an
+    // output format given after it is known; the first error is the one told.
+    const auto fail = [&result](const QString& error) {
+        if (result.error.isEmpty())
+            result.error = error;
+    };
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -150,8 +168,8 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
             const QByteArray name = eq < 0 ? arg : arg.left(eq);
             const Option option = ValueOption(name);
             if (option == Option::None) {
-                result.error = QStringLiteral("Unknown option '%1'").arg(Latin1(name));
-                return result;
+                fail(QStringLiteral("Unknown option '%1'").arg(Latin1(name)));
+                continue;
             }
             QByteArray value;
             if (eq >= 0) {
@@ -159,26 +177,21 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                result.error = QStringLiteral("%1 needs a value").arg(Latin1(name));
-                return result;
+                fail(QStringLiteral("%1 needs a value").arg(Latin1(name)));
+                continue;
             }
-            if (QString error = SetOption(option, value, request); !error.isEmpty()) {
-                result.error = error;
-                return result;
-            }
+            if (QString error = SetOption(option, value, request); !error.isEmpty())
+                fail(error);
             retriesGiven = retriesGiven || option == Option::Retries;
             continue;
         }
         if (action.isEmpty()) {
             action = arg;
-            if (action != "status" && action != "rcon" && action != "mod" && action != "servers") {
-                result.error = QStringLiteral("Unknown action '%1' (status, rcon, mod or servers)")
-                                   .arg(Latin1(action));
-                return result;
-            }
+            if (action != "status" && action != "rcon" && action != "mod" && action != "servers")
+                fail(QStringLiteral("Unknown action '%1' (status, rcon, mod or servers)")
+                         .arg(Latin1(action)));
         } else if (action == "servers") {
-            result.error = QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg));
-            return result;
+            fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
         } else if (!haveTarget) {
             request.target = arg;
             haveTarget = true;
@@ -187,6 +200,8 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         }
     }
 
+    if (!result.error.isEmpty())
+        return result;
     if (help) {
         request.action = CliRequest::Action::Help;
         return result;
@@ -204,6 +219,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     if (action != "status") {
+        if (request.prometheus) {
+            result.error = QStringLiteral("--format prometheus is for status only");
+            return result;
+        }
         if (request.allServers) {
             result.error = QStringLiteral("--all is for status only");
             return result;
@@ -257,13 +276,16 @@ QByteArray CliHelpText()
            "server (data/servers.db of the program folder, exact name) or HOST:PORT.\n"
            "\n"
            "Actions:\n"
-           "  status   Print \"map\", \"needpass\", \"maxclients\" and \"players\" lines (name,\n"
-           "           tab, value), then one line per player: row number, score, ping,\n"
-           "           name and any further words, separated by tabs. Several targets\n"
-           "           (or --all, every stored server) are asked at once; each block\n"
-           "           then starts with a \"server\" line naming its target, an\n"
-           "           \"error\" line replaces the status of a server that failed, and\n"
-           "           the blocks are separated by an empty line, in the order given.\n"
+           "  status   Print \"map\", \"needpass\", \"maxclients\", \"players\" (the count),\n"
+           "           \"name\" (the server's, colour codes removed) and \"ping_ms\" lines\n"
+           "           (name, tab, value), then one line per player: row number, score,\n"
+           "           ping, name and any further words, separated by tabs. A control\n"
+           "           character in a value (tab included) is written as \\xNN.\n"
+           "           Several targets (or --all, every stored server) are asked at\n"
+           "           once; each block then starts with a \"server\" line naming its\n"
+           "           target, an \"error\" line replaces the status of a server that\n"
+           "           failed, and the blocks are separated by an empty line, in the\n"
+           "           order given.\n"
            "  rcon     Send COMMAND with the remote-console password.\n"
            "  mod      Send COMMAND with the moderator password.\n"
            "           The cleaned answer goes to standard output, the header or error\n"
@@ -285,7 +307,13 @@ QByteArray CliHelpText()
            "                        (0 to 10, default 0), 500 ms after each time-out.\n"
            "  --all                 status: every stored server.\n"
            "  --json                Write one JSON document (an array for several\n"
-           "                        status targets); server text as Latin-1.\n"
+           "                        status targets); server text as Latin-1. An error\n"
+           "                        that stops the run before any server is asked is\n"
+           "                        the object {\"result\": \"error\", \"error\": MESSAGE}.\n"
+           "  --format FORMAT       text (the default), json (the same as --json) or,\n"
+           "                        for status, prometheus: the Prometheus text format\n"
+           "                        (ostrel_server_up, _players, _max_players,\n"
+           "                        _ping_seconds and _info), one series per target.\n"
            "  --names               servers: the names alone.\n"
            "  --program-dir DIR     Program folder to use instead of the windows' own\n"
            "                        (the executable's folder when it is portable, else\n"

@@ -46,6 +46,7 @@ struct CliRequest
     QByteArrayList targets;                     // for Status: every target, in order
     bool allServers = false;                    // for Status: every stored server (--all)
     bool json = false;                          // one JSON document on standard output
+    bool prometheus = false;                    // for Status: the Prometheus text format
     int retries = 0;                            // for Status: queries sent again on silence
     bool namesOnly = false;                     // for Servers: the names alone (--names)
     QByteArray command;                         // words joined by single blanks

@@ -4,6 +4,7 @@
 #include "CliJson.h"
 #include "CliStatus.h"
 #include "CliTarget.h"
+#include "CliText.h"
 
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
@@ -41,7 +42,7 @@ QJsonObject CommandJson(const CliRequest& request, const CliTarget& target)
     };
     if (target.error.isEmpty()) {
         json.insert(QStringLiteral("host"), JsonText(target.host));
-        json.insert(QStringLiteral("port"), JsonText(target.port));
+        json.insert(QStringLiteral("port"), JsonPort(target.port));
     }
     return json;
 }
@@ -109,6 +110,8 @@ void RunServers(const CliRequest& request, const CliOutput& output, std::functio
         request.namesOnly ? ReadServerAddresses(path) : ReadServerList(path);
     if (!list.ok()) {
         output.err(CliErrorLine(list.error));
+        if (request.json)
+            output.out(JsonErrorDocument(list.error));
         done(kExitError);
         return;
     }
@@ -118,16 +121,16 @@ void RunServers(const CliRequest& request, const CliOutput& output, std::functio
         const bool modPass = !r.ModPass.isEmpty() || r.modPassLost;
         const bool rconPass = !r.RconPass.isEmpty() || r.rconPassLost;
         if (request.namesOnly) {
-            out += r.ServerName + '\n';
+            out += TextValue(r.ServerName) + '\n';
             json.append(JsonText(r.ServerName));
             continue;
         }
-        out += r.ServerName + '\t' + r.IP + '\t' + r.Port + '\t' + YesNo(modPass) + '\t' +
-               YesNo(rconPass) + '\n';
+        out += TextValue(r.ServerName) + '\t' + TextValue(r.IP) + '\t' + TextValue(r.Port) + '\t' +
+               YesNo(modPass) + '\t' + YesNo(rconPass) + '\n';
         json.append(QJsonObject{
             {QStringLiteral("name"), JsonText(r.ServerName)},
             {QStringLiteral("ip"), JsonText(r.IP)},
-            {QStringLiteral("port"), JsonText(r.Port)},
+            {QStringLiteral("port"), JsonPort(r.Port)},
             {QStringLiteral("modpass"), modPass},
             {QStringLiteral("rconpass"), rconPass},
         });

@@ -2,8 +2,11 @@
 #include "CliStatus.h"
 
 #include "CliJson.h"
+#include "CliPrometheus.h"
+#include "CliText.h"
 #include "MultiStatusQuery.h"
 
+#include "base/TextHelpers.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
@@ -13,26 +16,62 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace ot::cli {
 
 namespace {
 
-// What the status displays would show, as lines of name, tab, value, then
-// one tab-separated line per player row.
-QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table)
+// What a status answer says beyond the displays.
+struct StatusFacts
 {
-    QByteArray out = "map\t" + view.mapText + "\nneedpass\t" + view.passFlagText +
-                     "\nmaxclients\t" + QByteArray::number(view.barMaximum) + "\nplayers\t" +
-                     view.playerCountText + '\n';
+    std::optional<QByteArray> name; // sv_hostname, colour codes removed
+    qint64 pingNs = -1;
+};
+
+// Milliseconds, rounded to the nearest.
+qint64 PingMs(qint64 pingNs)
+{
+    return (pingNs + 500000) / 1000000;
+}
+
+std::optional<QByteArray> ServerName(const QByteArray& answer)
+{
+    for (const auto& [name, value] : StatusVariables(answer))
+        if (name == "sv_hostname")
+            return RemoveAll(value, StatusCleaningList());
+    return std::nullopt;
+}
+
+// What the status displays would show, as lines of name, tab, value, then
+// one tab-separated line per player row; every value as the text form
+// writes it.
+QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table,
+                       const StatusFacts& facts)
+{
+    QByteArray out = "map\t" + TextValue(view.mapText) + '\n';
+    out += "needpass\t" + TextValue(view.passFlagText) + '\n';
+    out += "maxclients\t" + QByteArray::number(view.barMaximum) + '\n';
+    out += "players\t" + TextValue(view.playerCountText) + '\n';
+    out += "name\t" + TextValue(facts.name.value_or(QByteArray())) + '\n';
+    out += "ping_ms\t" + QByteArray::number(PingMs(facts.pingNs)) + '\n';
     for (int row = 1; row <= view.barPosition && row < table.gridRowCount(); ++row) {
         for (int col = 0; col < table.gridColumnCount(); ++col) {
             if (col > 0)
                 out += '\t';
-            out += table.cell(row, col);
+            out += TextValue(table.cell(row, col));
         }
         out += '\n';
     }
     return out;
+}
+
+// g_needpass as a boolean; null when the server did not give it as 0 or 1.
+QJsonValue NeedPassJson(const QByteArray& flag)
+{
+    if (flag == "1" || flag == "0")
+        return flag == "1";
+    return QJsonValue::Null;
 }
 
 // One target's part of the run.
@@ -42,20 +81,26 @@ struct StatusReport
     QByteArray lines; // the status lines, when there was an answer
     QString error;    // else why not
     QJsonObject json;
+    PrometheusTarget metrics;
 };
 
 StatusReport Report(const StatusTarget& item, const StatusResult* result)
 {
     StatusReport report;
     QJsonObject& json = report.json;
+    report.metrics.server = item.label;
     json.insert(QStringLiteral("target"), JsonText(item.label));
+    json.insert(QStringLiteral("attempts"), result->attempts);
     if (!item.target.error.isEmpty()) {
         report.exitCode = kExitError;
         report.error = item.target.error;
     } else {
+        const QJsonValue port = JsonPort(item.target.port);
         json.insert(QStringLiteral("host"), JsonText(item.target.host));
-        json.insert(QStringLiteral("port"), JsonText(item.target.port));
-        json.insert(QStringLiteral("attempts"), result->attempts);
+        json.insert(QStringLiteral("port"), port);
+        report.metrics.address =
+            item.target.host + ':' +
+            (port.isDouble() ? QByteArray::number(port.toInt()) : item.target.port);
         if (!result->error.isEmpty()) {
             report.exitCode = kExitError;
             report.error = result->error;
@@ -68,13 +113,25 @@ StatusReport Report(const StatusTarget& item, const StatusResult* result)
             PlayerTableModel table;
             report.error = ApplyStatusReply(result->answer, true, view, table);
             if (report.error.isEmpty()) {
-                report.lines = StatusLines(view, table);
+                const StatusFacts facts{ServerName(result->answer), result->pingNs};
+                report.lines = StatusLines(view, table, facts);
                 const QJsonObject parsed = StatusAnswerJson(result->answer);
+                json.insert(QStringLiteral("name"), facts.name ? QJsonValue(JsonText(*facts.name))
+                                                               : QJsonValue(QJsonValue::Null));
                 json.insert(QStringLiteral("map"), JsonText(view.mapText));
-                json.insert(QStringLiteral("needpass"), view.passFlagText == "1");
+                json.insert(QStringLiteral("needpass"), NeedPassJson(view.passFlagText));
                 json.insert(QStringLiteral("maxclients"), view.barMaximum);
+                json.insert(QStringLiteral("players_count"), view.barPosition);
+                json.insert(QStringLiteral("ping_ms"), PingMs(facts.pingNs));
                 json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
                 json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
+                PrometheusTarget& metrics = report.metrics;
+                metrics.up = true;
+                metrics.players = view.barPosition;
+                metrics.maxPlayers = view.barMaximum;
+                metrics.pingNs = facts.pingNs;
+                metrics.map = view.mapText;
+                metrics.name = facts.name.value_or(QByteArray());
             } else {
                 report.exitCode = kExitError;
             }
@@ -96,6 +153,7 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
     const bool several = request.allServers || targets.size() != 1;
     int exitCode = kExitOk;
     QJsonArray array;
+    QList<PrometheusTarget> metrics;
     QByteArray text;
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const StatusReport report = Report(targets[i], &results[i]);
@@ -103,16 +161,19 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
         if (!report.error.isEmpty())
             output.err(CliErrorLine(report.error));
         array.append(report.json);
+        metrics.append(report.metrics);
         if (several) {
             if (i > 0)
                 text += '\n';
-            text += "server\t" + targets[i].label + '\n';
+            text += "server\t" + TextValue(targets[i].label) + '\n';
             if (!report.error.isEmpty())
-                text += "error\t" + report.error.toLatin1() + '\n';
+                text += "error\t" + TextValue(report.error.toLatin1()) + '\n';
         }
         text += report.lines;
     }
-    if (request.json)
+    if (request.prometheus)
+        output.out(PrometheusText(metrics));
+    else if (request.json)
         output.out(several ? JsonBytes(array) : JsonBytes(array.first().toObject()));
     else
         output.out(text);
@@ -157,6 +218,8 @@ void RunStatusTargets(QObject* parent, const CliRequest& request, int readTimeou
     const QList<StatusTarget> targets = ResolveStatusTargets(request, &error);
     if (!error.isEmpty()) {
         output.err(CliErrorLine(error));
+        if (request.json)
+            output.out(JsonErrorDocument(error));
         done(kExitError);
         return;
     }

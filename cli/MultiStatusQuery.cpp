@@ -5,6 +5,7 @@
 #include "protocol/PeerAddress.h"
 #include "protocol/ServerLink.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -19,6 +20,7 @@ struct MultiStatusQuery::Pending
     quint16 port = 0;
     QHostAddress address; // null until known
     QTimer timer;
+    QElapsedTimer sentAt; // since the last query went out
     bool waitingToRetry = false;
     bool done = false;
     int lookupId = -1;
@@ -107,12 +109,13 @@ void MultiStatusQuery::resolve(Pending& pending)
 void MultiStatusQuery::send(Pending& pending)
 {
     const QByteArray packet = BuildStatusQueryPacket();
-    ++m_results[pending.index].attempts;
     if (m_socket->writeDatagram(packet, pending.address, pending.port) != packet.size()) {
         finish(pending, m_socket->errorString());
         finishAllIfDone();
         return;
     }
+    ++m_results[pending.index].attempts;
+    pending.sentAt.start();
     pending.timer.start(m_readTimeout);
 }
 
@@ -150,6 +153,7 @@ void MultiStatusQuery::onReadyRead()
                             pending->port))
                 continue;
             m_results[pending->index].answer = payload;
+            m_results[pending->index].pingNs = pending->sentAt.nsecsElapsed();
             finish(*pending);
             break;
         }

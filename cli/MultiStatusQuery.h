@@ -21,7 +21,8 @@ struct StatusResult
 {
     QByteArray answer;
     QString error;
-    int attempts = 0; // queries sent
+    int attempts = 0;   // queries actually sent
+    qint64 pingNs = -1; // from the last query sent to the answer's first datagram
 };
 
 // Asks several servers for their status at once, on a socket of its own:

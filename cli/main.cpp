@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line front: status, rcon and mod on the same exchange code as
 // the window, driven by an event loop.
+#include "CliJson.h"
 #include "CliRequest.h"
 #include "CliRun.h"
 
@@ -21,10 +22,14 @@ void Write(std::FILE* stream, const QByteArray& bytes)
     std::fflush(stream);
 }
 
-int Fail(const QString& message)
+// An error before any server is asked; with --json, standard output still
+// gets its one document.
+int Fail(const QString& message, bool json)
 {
     Write(stderr, "ostrel-tarvex-cli: " + message.toLocal8Bit() +
                       "\nTry 'ostrel-tarvex-cli --help' for more information.\n");
+    if (json)
+        Write(stdout, ot::cli::JsonErrorDocument(message));
     return ot::cli::kExitError;
 }
 
@@ -44,7 +49,7 @@ int main(int argc, char* argv[])
     using namespace ot::cli;
     const CliParseResult parsed = ParseCliArguments(args);
     if (!parsed.error.isEmpty())
-        return Fail(parsed.error);
+        return Fail(parsed.error, parsed.request.json);
     const CliRequest& request = parsed.request;
     if (request.action == CliRequest::Action::Help) {
         Write(stdout, CliHelpText());
@@ -58,7 +63,7 @@ int main(int argc, char* argv[])
     QByteArray password;
     QString error;
     if (!ReadPassword(request.passwordFile, &password, &error))
-        return Fail(error);
+        return Fail(error, request.json);
 
     // The program folder of the windows: the portable folder beside the
     // executable, or an installed program's folder in the user's data folder.
