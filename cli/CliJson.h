@@ -10,7 +10,8 @@
 #include <QString>
 
 // The --json output. Server text is 8-bit: every byte becomes the character
-// of the same code (Latin-1) in the JSON strings.
+// of the same code (Latin-1) in the JSON strings. Every control character
+// (U+0000 to U+001F, U+007F to U+009F) is written as a \u escape.
 namespace ot::cli {
 
 QString JsonText(const QByteArray& bytes);

@@ -73,11 +73,11 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         return {};
     }
     case Option::Format:
-        request.json = value == "json";
-        request.prometheus = value == "prometheus";
-        if (value != "text" && !request.json && !request.prometheus)
+        if (value != "text" && value != "json" && value != "prometheus")
             return QStringLiteral("Unknown format '%1' (text, json or prometheus)")
                 .arg(Latin1(value));
+        request.json = value == "json";
+        request.prometheus = value == "prometheus";
         return {};
     case Option::None:
         break;

@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-wine
   g++-mingw-w64-x86-64-posix
   dpkg-dev file lintian desktop-file-utils appstream
+  python3-prometheus-client
 )
 
 missing=()

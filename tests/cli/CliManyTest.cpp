@@ -154,13 +154,15 @@ TEST_F(ManyServersTest, AllQueriesInFlightTogetherResultsInOrderWorstExitCode)
     EXPECT_EQ(r.exitCode, kExitNoAnswer) << r.err.constData();
     const QByteArray a2 = address(2).toLatin1();
     const QByteArray a3 = address(3).toLatin1();
-    EXPECT_EQ(r.out, "server\t" + address(0).toLatin1() +
-                         "\nmap\tmap0\nneedpass\t0\nmaxclients\t10\nplayers\t0\n"
-                         "\nserver\tSecond\nmap\tmap1\nneedpass\t1\nmaxclients\t11\nplayers\t1\n"
-                         "1\t7\t50\tCaf\xe9\n"
-                         "\nserver\t" +
-                         a2 + "\nerror\tNo answer from " + a2 + "\n\nserver\t" + a3 +
-                         "\nerror\tNo answer from " + a3 + '\n')
+    EXPECT_EQ(MaskPing(r.out), "server\t" + address(0).toLatin1() +
+                                   "\nmap\tmap0\nneedpass\t0\nmaxclients\t10\nplayers\t0\n"
+                                   "name\tSim Server\nping_ms\tN\n"
+                                   "\nserver\tSecond\nmap\tmap1\nneedpass\t1\nmaxclients\t11\n"
+                                   "players\t1\nname\tSim Server\nping_ms\tN\n"
+                                   "1\t7\t50\tCaf\xe9\n"
+                                   "\nserver\t" +
+                                   a2 + "\nerror\tNo answer from " + a2 + "\n\nserver\t" + a3 +
+                                   "\nerror\tNo answer from " + a3 + '\n')
         << test::Printable(r.out).toStdString();
     EXPECT_EQ(r.err, "ostrel-tarvex-cli: No answer from " + a2 +
                          "\nostrel-tarvex-cli: No answer from " + a3 + '\n');
@@ -211,7 +213,7 @@ TEST_F(ManyServersTest, JsonParsedBackForEverySubcommand)
     EXPECT_EQ(status[QStringLiteral("target")].toString(), QStringLiteral("Zero"));
     EXPECT_EQ(status[QStringLiteral("result")].toString(), QStringLiteral("ok"));
     EXPECT_EQ(status[QStringLiteral("host")].toString(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(status[QStringLiteral("port")].toString(), QString::fromLatin1(sim(0).portText()));
+    EXPECT_EQ(status[QStringLiteral("port")], QJsonValue(sim(0).port()));
     EXPECT_EQ(status[QStringLiteral("map")].toString(), QStringLiteral("map0"));
     EXPECT_EQ(status[QStringLiteral("maxclients")].toInt(), 10);
     EXPECT_EQ(status[QStringLiteral("needpass")].toBool(true), false);
@@ -288,12 +290,11 @@ TEST_F(ManyServersTest, JsonParsedBackForEverySubcommand)
     EXPECT_EQ(r.exitCode, kExitOk);
     const QJsonArray list = Parse(r.out).array();
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[1].toObject(),
-              (QJsonObject{{QStringLiteral("name"), QStringLiteral("Silent")},
-                           {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
-                           {QStringLiteral("port"), QString::fromLatin1(sim(1).portText())},
-                           {QStringLiteral("modpass"), false},
-                           {QStringLiteral("rconpass"), false}}));
+    EXPECT_EQ(list[1].toObject(), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Silent")},
+                                               {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+                                               {QStringLiteral("port"), sim(1).port()},
+                                               {QStringLiteral("modpass"), false},
+                                               {QStringLiteral("rconpass"), false}}));
     r = run({QStringLiteral("servers"), QStringLiteral("--names"), QStringLiteral("--json")});
     EXPECT_EQ(Parse(r.out).array(), (QJsonArray{QStringLiteral("Zero"), QStringLiteral("Silent")}));
     r = run({QStringLiteral("servers"), QStringLiteral("--names")});

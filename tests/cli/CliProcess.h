@@ -9,6 +9,8 @@
 #include <QByteArrayList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <initializer_list>
@@ -24,6 +26,16 @@ inline QByteArrayList Args(std::initializer_list<const char*> words)
     for (const char* w : words)
         list.append(QByteArray(w));
     return list;
+}
+
+// The text form with the response time, which varies, written as "ping_ms\tN".
+inline QByteArray MaskPing(const QByteArray& text)
+{
+    QString masked = QString::fromLatin1(text);
+    masked.replace(
+        QRegularExpression(QStringLiteral("^ping_ms\t\\d+$"), QRegularExpression::MultilineOption),
+        QStringLiteral("ping_ms\tN"));
+    return masked.toLatin1();
 }
 
 struct CliRun

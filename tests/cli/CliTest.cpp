@@ -194,8 +194,10 @@ TEST_F(CliProcessTest, StatusPrintsDisplaysAndPlayerRows)
     const CliRun run = RunCli({QStringLiteral("status"), target});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
-    EXPECT_EQ(run.out, QByteArray("map\tut4_abbey\nneedpass\t1\nmaxclients\t18\nplayers\t3\n"
-                                  "1\t-1\t48\tMajor Tom\n2\t25\t60\tSarge\n3\t0\t999\tCaf\xe9\n"));
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tut4_abbey\nneedpass\t1\nmaxclients\t18\nplayers\t3\n"
+                         "name\tSim Server\nping_ms\tN\n"
+                         "1\t-1\t48\tMajor Tom\n2\t25\t60\tSarge\n3\t0\t999\tCaf\xe9\n"));
     EXPECT_EQ(run.err, QByteArray());
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received().first().data, kPrefix + "getstatus");
@@ -206,14 +208,17 @@ TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraColumns)
     server.players.clear();
     CliRun run = RunCli({QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitOk);
-    EXPECT_EQ(run.out, QByteArray("map\tut4_turnpike\nneedpass\t0\nmaxclients\t16\nplayers\t0\n"));
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tut4_turnpike\nneedpass\t0\nmaxclients\t16\nplayers\t0\n"
+                         "name\tSim Server\nping_ms\tN\n"));
 
     server.rawStatusAnswer = kPrefix + "statusResponse\n\\sv_maxclients\\4\\mapname\\m\n" +
                              "1 2 \"a\"\n3 4 \"b\" c \"d\"\n";
     run = RunCli({QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitOk);
-    EXPECT_EQ(run.out, QByteArray("map\tm\nneedpass\tNot Found\nmaxclients\t4\nplayers\t2\n"
-                                  "1\t1\t2\ta\t\t\n2\t3\t4\tb\tc\td\n"))
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tm\nneedpass\tNot Found\nmaxclients\t4\nplayers\t2\n"
+                         "name\t\nping_ms\tN\n1\t1\t2\ta\t\t\n2\t3\t4\tb\tc\td\n"))
         << test::Printable(run.out).toStdString();
 }
 

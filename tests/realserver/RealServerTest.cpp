@@ -343,7 +343,10 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.out.startsWith("map\toa_dm1\nneedpass\t0\nmaxclients\t12\nplayers\t2\n"))
         << r.out.constData();
-    EXPECT_EQ(r.out.count('\n'), 6);
+    // Then the server's name and the response time, and the two players.
+    EXPECT_TRUE(r.out.contains("\nname\t")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\nping_ms\t")) << r.out.constData();
+    EXPECT_EQ(r.out.count('\n'), 8);
 
     // The password travels on standard input, never on the command line.
     r = runCli({QStringLiteral("rcon"), QStringLiteral("--password-file"), QStringLiteral("-"),

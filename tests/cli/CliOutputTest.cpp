@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What scripts read: one JSON document per run whatever fails, the fields a
+// monitor needs, the Prometheus form read back by a real parser of the
+// format, and control bytes of server text never reaching a terminal.
+#include "CliProcess.h"
+#include "CliRequest.h"
+#include "CliText.h"
+#include "SimServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ot;
+using namespace ot::cli;
+using ot::sim::SimServer;
+
+namespace {
+
+// A hostname and a player name that would recolour a terminal, with the
+// other control bytes around them, Latin-1 letters that are not controls, and
+// the characters the Prometheus format escapes.
+const QByteArray kEvilHost = "^1Red\x1b[31mHost\x07 \"q\" \xe9t\xe9\x7f\x85\x9b\xa0!";
+const QByteArray kEvilHostCleaned = "Red\x1b[31mHost\x07 \"q\" \xe9t\xe9\x7f\x85\x9b\xa0!";
+const QByteArray kEvilPlayer = "^2Bad\x1b]0;title\x07Guy\tX";
+
+struct CliOutputTest : ::testing::Test
+{
+    SimServer server;
+    SimServer silent;
+    QTemporaryDir dir;
+    QString target;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(silent.start());
+        silent.silent = true;
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        target = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    }
+
+    QString silentTarget() const { return QStringLiteral("127.0.0.1:%1").arg(silent.port()); }
+    QString serversFile() const { return dir.filePath(QStringLiteral("data/servers.db")); }
+
+    void writeServersFile(const QByteArray& text)
+    {
+        QFile file(serversFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    CliRun run(const QStringList& args, const QByteArray& input = {})
+    {
+        return RunCli(QStringList{QStringLiteral("--program-dir"), dir.path()} + args, input);
+    }
+};
+
+// The whole of standard output as exactly one JSON document.
+QJsonDocument OneDocument(const QByteArray& out)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << ": " << out.constData();
+    return doc;
+}
+
+TEST_F(CliOutputTest, JsonRunStoppedBeforeAnyServerIsOneErrorObject)
+{
+    writeServersFile("ServerName,IP,Port,ModPass,RconPass\r\n");
+    const QString pw = dir.filePath(QStringLiteral("missing-password"));
+    // The arguments, and the message the object carries.
+    const std::pair<QStringList, QString> cases[] = {
+        {{QStringLiteral("--json"), QStringLiteral("status")},
+         QStringLiteral("No server given: status needs HOST:PORT, a stored name or --all")},
+        // The format is known even when the error comes before it.
+        {{QStringLiteral("--frob"), QStringLiteral("--json"), QStringLiteral("status"), target},
+         QStringLiteral("Unknown option '--frob'")},
+        {{QStringLiteral("ping"), QStringLiteral("--json")},
+         QStringLiteral("Unknown action 'ping' (status, rcon, mod or servers)")},
+        {{QStringLiteral("--json"), QStringLiteral("--format=xml"), QStringLiteral("status"),
+          target},
+         QStringLiteral("Unknown format 'xml' (text, json or prometheus)")},
+        {{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("servers"),
+          QStringLiteral("x")},
+         QStringLiteral("Unexpected argument 'x'")},
+        {{QStringLiteral("--json"), QStringLiteral("--password-file"), pw, QStringLiteral("rcon"),
+          target, QStringLiteral("status")},
+         QStringLiteral("Cannot read the password from ") + pw},
+        {{QStringLiteral("--json"), QStringLiteral("status"), QStringLiteral("--all")},
+         QStringLiteral("No stored servers in ") + serversFile()},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun r = run(args);
+        const std::string what = args.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(r.finished) << what;
+        EXPECT_EQ(r.exitCode, kExitError) << what;
+        const QJsonObject error = OneDocument(r.out).object();
+        EXPECT_EQ(error.keys(), (QStringList{QStringLiteral("error"), QStringLiteral("result")}))
+            << what;
+        EXPECT_EQ(error[QStringLiteral("result")].toString(), QStringLiteral("error")) << what;
+        EXPECT_TRUE(error[QStringLiteral("error")].toString().startsWith(message))
+            << what << ": " << r.out.constData();
+        // Standard error still says it.
+        EXPECT_TRUE(r.err.contains(message.toLocal8Bit())) << what << r.err.constData();
+    }
+    EXPECT_TRUE(server.received().isEmpty());
+
+    // An unreadable server list stops `servers` and `status --all` alike.
+    writeServersFile("ServerName,IP,Port,Extra\r\nx,1.2.3.4,1,y\r\n");
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--json"), QStringLiteral("servers")},
+          QStringList{QStringLiteral("--json"), QStringLiteral("status"), QStringLiteral("--all")},
+          QStringList{QStringLiteral("--format=json"), QStringLiteral("servers"),
+                      QStringLiteral("--names")}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, kExitError);
+        const QJsonObject error = OneDocument(r.out).object();
+        EXPECT_EQ(error.keys(), (QStringList{QStringLiteral("error"), QStringLiteral("result")}));
+        EXPECT_EQ(error[QStringLiteral("result")].toString(), QStringLiteral("error"));
+        EXPECT_TRUE(error[QStringLiteral("error")].toString().contains(QStringLiteral("Extra")))
+            << r.out.constData();
+    }
+
+    // Without --json such a run writes nothing on standard output, and the
+    // Prometheus form never writes a partial page.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("status"), QStringLiteral("--all")},
+          QStringList{QStringLiteral("--format"), QStringLiteral("prometheus"),
+                      QStringLiteral("status"), QStringLiteral("--all")}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, kExitError);
+        EXPECT_EQ(r.out, QByteArray());
+    }
+}
+
+TEST_F(CliOutputTest, JsonFailureOfOneTargetStaysInItsObject)
+{
+    const CliRun r = run({QStringLiteral("--json"), QStringLiteral("status"),
+                          QStringLiteral("Nowhere"), QStringLiteral("bad..name:27960")});
+    EXPECT_EQ(r.exitCode, kExitError);
+    const QJsonArray all = OneDocument(r.out).array();
+    ASSERT_EQ(all.size(), 2);
+    // Neither could be asked: no query was sent.
+    EXPECT_EQ(all[0].toObject(),
+              (QJsonObject{
+                  {QStringLiteral("target"), QStringLiteral("Nowhere")},
+                  {QStringLiteral("result"), QStringLiteral("error")},
+                  {QStringLiteral("error"),
+                   QStringLiteral("No stored server is named 'Nowhere', and it is not HOST:PORT")},
+                  {QStringLiteral("attempts"), 0}}));
+    EXPECT_EQ(all[1][QStringLiteral("result")].toString(), QStringLiteral("error"));
+    EXPECT_EQ(all[1][QStringLiteral("attempts")], QJsonValue(0));
+    EXPECT_EQ(all[1][QStringLiteral("port")], QJsonValue(27960));
+}
+
+TEST_F(CliOutputTest, StatusGivesPingNameAndPlayerCount)
+{
+    server.players = {{3, 40, "^1Major ^7Tom"}, {0, 999, "Caf\xe9"}};
+    // The answer waits: the response time is at least that.
+    server.delayMs = 250;
+    CliRun r = run({QStringLiteral("--json"), QStringLiteral("status"), target});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    QJsonObject status = OneDocument(r.out).object();
+    EXPECT_EQ(status[QStringLiteral("name")], QJsonValue(QStringLiteral("Sim Server")));
+    EXPECT_EQ(status[QStringLiteral("players_count")], QJsonValue(2));
+    EXPECT_EQ(status[QStringLiteral("port")], QJsonValue(server.port()));
+    EXPECT_EQ(status[QStringLiteral("needpass")], QJsonValue(false));
+    ASSERT_TRUE(status[QStringLiteral("ping_ms")].isDouble()) << r.out.constData();
+    EXPECT_GE(status[QStringLiteral("ping_ms")].toInt(), 250);
+
+    // The same lines in the text form.
+    r = run({QStringLiteral("status"), target});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("\nplayers\t2\nname\tSim Server\nping_ms\t")) << r.out.constData();
+    const qsizetype ping = r.out.indexOf("ping_ms\t") + 8;
+    EXPECT_GE(r.out.mid(ping, r.out.indexOf('\n', ping) - ping).toInt(), 250) << r.out.constData();
+
+    // No sv_hostname and no g_needpass: null, not a guess.
+    server.delayMs = 0;
+    server.rawStatusAnswer = kPrefix + "statusResponse\n\\sv_maxclients\\4\\mapname\\m\n";
+    r = run({QStringLiteral("--json"), QStringLiteral("status"), target});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    status = OneDocument(r.out).object();
+    EXPECT_TRUE(status[QStringLiteral("name")].isNull()) << r.out.constData();
+    EXPECT_TRUE(status[QStringLiteral("needpass")].isNull()) << r.out.constData();
+    EXPECT_EQ(status[QStringLiteral("players_count")], QJsonValue(0));
+
+    // The port is a number in the commands' documents too.
+    for (const char* mode : {"rcon", "mod"}) {
+        r = run({QStringLiteral("--json"), QStringLiteral("--timeout=300"), QLatin1String(mode),
+                 target, QStringLiteral("x")});
+        EXPECT_EQ(OneDocument(r.out)[QStringLiteral("port")], QJsonValue(server.port())) << mode;
+    }
+}
+
+// Standard output of a run, read by the Prometheus project's own parser of
+// the text format: one object per family with its samples.
+QJsonArray ParsePrometheus(const QByteArray& text, QByteArray* error)
+{
+    static const char* const script =
+        "import json, sys\n"
+        "from prometheus_client.parser import text_string_to_metric_families\n"
+        "text = sys.stdin.buffer.read().decode('utf-8')\n"
+        "print(json.dumps([{'name': f.name, 'type': f.type, 'help': f.documentation,\n"
+        "  'samples': [{'name': s.name, 'labels': s.labels, 'value': s.value}\n"
+        "              for s in f.samples]}\n"
+        "  for f in text_string_to_metric_families(text)]))\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(script)});
+    if (!python.waitForStarted(5000)) {
+        *error = "python3 did not start (scripts/install-deps.sh installs it)";
+        return {};
+    }
+    python.write(text);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        *error = "the parser refused the text: " + python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The samples of one family, as "server|address" -> sample.
+QMap<QString, QJsonObject> Samples(const QJsonArray& families, const QString& name)
+{
+    QMap<QString, QJsonObject> samples;
+    for (const QJsonValue& family : families) {
+        if (family[QStringLiteral("name")].toString() != name)
+            continue;
+        EXPECT_EQ(family[QStringLiteral("type")].toString(), QStringLiteral("gauge"))
+            << qPrintable(name);
+        EXPECT_FALSE(family[QStringLiteral("help")].toString().isEmpty()) << qPrintable(name);
+        for (const QJsonValue& sample : family[QStringLiteral("samples")].toArray()) {
+            const QJsonObject labels = sample[QStringLiteral("labels")].toObject();
+            const QString key = labels[QStringLiteral("server")].toString() + QLatin1Char('|') +
+                                labels[QStringLiteral("address")].toString();
+            EXPECT_FALSE(samples.contains(key)) << "two series for " << key.toStdString();
+            samples.insert(key, sample.toObject());
+        }
+    }
+    return samples;
+}
+
+TEST_F(CliOutputTest, PrometheusFormReadByARealParser)
+{
+    server.variables = sim::DefaultVariables("ut4_\"abbey\"", 18);
+    server.variables[0].second = kEvilHost;
+    server.players = {{1, 50, "A"}, {2, 60, "B"}, {3, 70, "C"}};
+    // A name given on the command line with every character the format
+    // escapes: it is not a target that can be asked.
+    const QString odd = QStringLiteral("back\\slash \"quoted\"\nline");
+    writeServersFile("ServerName,IP,Port,ModPass,RconPass\r\nStored,127.0.0.1," +
+                     server.portText() + ",,\r\n");
+    const CliRun r = run({QStringLiteral("--format"), QStringLiteral("prometheus"),
+                          QStringLiteral("status"), target, QStringLiteral("Stored"),
+                          silentTarget(), target, odd, QStringLiteral("--timeout=300")});
+    EXPECT_EQ(r.exitCode, kExitError) << r.err.constData();
+    QByteArray error;
+    const QJsonArray families = ParsePrometheus(r.out, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.constData() << "\n" << r.out.constData();
+
+    const QString a = target;
+    const QString up1 = a + QLatin1Char('|') + a;
+    const QString up2 = QStringLiteral("Stored|") + a;
+    const QString down = silentTarget() + QLatin1Char('|') + silentTarget();
+    const QString bad = odd + QLatin1Char('|');
+
+    // One series per target: the one given twice is there once.
+    const QMap<QString, QJsonObject> up = Samples(families, QStringLiteral("ostrel_server_up"));
+    QStringList expected{up1, up2, down, bad};
+    expected.sort();
+    EXPECT_EQ(up.keys(), expected) << r.out.constData();
+    EXPECT_EQ(up[up1][QStringLiteral("value")].toDouble(), 1);
+    EXPECT_EQ(up[up2][QStringLiteral("value")].toDouble(), 1);
+    EXPECT_EQ(up[down][QStringLiteral("value")].toDouble(), 0);
+    EXPECT_EQ(up[bad][QStringLiteral("value")].toDouble(), 0);
+
+    // The other families only for the servers that answered.
+    const auto players = Samples(families, QStringLiteral("ostrel_server_players"));
+    EXPECT_EQ(players.size(), 2);
+    EXPECT_EQ(players[up2][QStringLiteral("value")].toDouble(), 3);
+    EXPECT_EQ(players[up1][QStringLiteral("value")].toDouble(), 3);
+    const auto maxPlayers = Samples(families, QStringLiteral("ostrel_server_max_players"));
+    EXPECT_EQ(maxPlayers[up2][QStringLiteral("value")].toDouble(), 18);
+    EXPECT_EQ(maxPlayers.size(), 2);
+    const auto ping = Samples(families, QStringLiteral("ostrel_server_ping_seconds"));
+    ASSERT_EQ(ping.size(), 2);
+    EXPECT_GE(ping[up1][QStringLiteral("value")].toDouble(), 0.0);
+    EXPECT_LT(ping[up1][QStringLiteral("value")].toDouble(), 0.3);
+
+    // Label values come back as the server's Latin-1 text, escapes undone.
+    const auto info = Samples(families, QStringLiteral("ostrel_server_info"));
+    ASSERT_EQ(info.size(), 2);
+    const QJsonObject labels = info[up1][QStringLiteral("labels")].toObject();
+    EXPECT_EQ(labels[QStringLiteral("name")].toString(), QString::fromLatin1(kEvilHostCleaned));
+    EXPECT_EQ(labels[QStringLiteral("map")].toString(), QStringLiteral("ut4_\"abbey\""));
+    EXPECT_EQ(info[up1][QStringLiteral("value")].toDouble(), 1);
+}
+
+TEST(PrometheusParseTest, FormatOption)
+{
+    CliParseResult r = ParseCliArguments(Args({"--format", "prometheus", "status", "a:1"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_TRUE(r.request.prometheus);
+    EXPECT_FALSE(r.request.json);
+    // --json is --format json; the last one given wins.
+    r = ParseCliArguments(Args({"--format=prometheus", "--json", "status", "a:1"}));
+    EXPECT_TRUE(r.request.json && !r.request.prometheus);
+    r = ParseCliArguments(Args({"--json", "--format=text", "status", "a:1"}));
+    EXPECT_FALSE(r.request.json || r.request.prometheus);
+    const std::pair<QByteArrayList, const char*> errors[] = {
+        {Args({"--format=prometheus", "rcon", "a:1", "x"}),
+         "--format prometheus is for status only"},
+        {Args({"--format=prometheus", "servers"}), "--format prometheus is for status only"},
+        {Args({"--format", "PROMETHEUS", "status", "a:1"}),
+         "Unknown format 'PROMETHEUS' (text, json or prometheus)"},
+        {Args({"status", "a:1", "--format"}), "--format needs a value"},
+    };
+    for (const auto& [args, message] : errors)
+        EXPECT_EQ(ParseCliArguments(args).error, QString::fromLatin1(message))
+            << args.join(' ').constData();
+}
+
+// True when `bytes` holds a control byte other than the tab and line feed
+// the text form separates its fields and lines with.
+bool HasControlByte(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
+    });
+}
+
+TEST(TextValueTest, EveryControlByteShownAsHex)
+{
+    QByteArray all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const QByteArray shown = TextValue(all);
+    EXPECT_FALSE(HasControlByte(shown) || shown.contains('\t') || shown.contains('\n'));
+    EXPECT_TRUE(shown.startsWith("\\x00\\x01\\x02")) << shown.left(20).constData();
+    EXPECT_TRUE(shown.contains("\\x1E\\x1F !\"#")) << shown.constData();
+    EXPECT_TRUE(shown.contains("}~\\x7F\\x80")) << shown.constData();
+    EXPECT_TRUE(shown.contains("\\x9E\\x9F\xa0\xa1")) << shown.constData();
+    EXPECT_TRUE(shown.endsWith("\xfe\xff"));
+    EXPECT_EQ(TextValue("Caf\xe9 ^1x\\y"), QByteArray("Caf\xe9 ^1x\\y"));
+}
+
+TEST_F(CliOutputTest, ControlBytesOfServerTextNeverReachTheTerminal)
+{
+    server.variables[0].second = kEvilHost;
+    server.variables[1].second = "ut4_\x9b"
+                                 "2Jmap";
+    server.players = {{5, 40, kEvilPlayer}};
+    writeServersFile("ServerName,IP,Port,ModPass,RconPass\r\n\"Tab\tEsc\x1b[0m\",127.0.0.1," +
+                     server.portText() + ",,\r\n");
+
+    CliRun r = run({QStringLiteral("status"), target});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_FALSE(HasControlByte(r.out)) << test::Printable(r.out).toStdString();
+    EXPECT_TRUE(r.out.startsWith("map\tut4_\\x9B2Jmap\n")) << r.out.constData();
+    EXPECT_TRUE(
+        r.out.contains("\nname\tRed\\x1B[31mHost\\x07 \"q\" \xe9t\xe9\\x7F\\x85\\x9B\xa0!\n"))
+        << test::Printable(r.out).toStdString();
+    // The tab inside the player's name does not make another field.
+    EXPECT_TRUE(r.out.endsWith("\n1\t5\t40\tBad\\x1B]0;title\\x07Guy\\x09X\n"))
+        << test::Printable(r.out).toStdString();
+
+    // The same for the stored names, in every text list.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("servers")},
+          QStringList{QStringLiteral("servers"), QStringLiteral("--names")},
+          QStringList{QStringLiteral("status"), QStringLiteral("--all")}}) {
+        r = run(args);
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+        EXPECT_FALSE(HasControlByte(r.out)) << test::Printable(r.out).toStdString();
+        EXPECT_TRUE(r.out.contains("Tab\\x09Esc\\x1B[0m")) << r.out.constData();
+    }
+
+    // JSON escapes them by its own rules: nothing raw on the terminal, the
+    // exact text back for the parser.
+    r = run({QStringLiteral("--json"), QStringLiteral("status"), target});
+    EXPECT_FALSE(HasControlByte(r.out)) << r.out.constData();
+    EXPECT_FALSE(r.out.contains("\xc2\x85") || r.out.contains("\xc2\x9b")) << r.out.constData();
+    const QJsonObject status = OneDocument(r.out).object();
+    EXPECT_EQ(status[QStringLiteral("name")].toString(), QString::fromLatin1(kEvilHostCleaned));
+    EXPECT_EQ(status[QStringLiteral("players")][0][QStringLiteral("raw_name")].toString(),
+              QString::fromLatin1(kEvilPlayer));
+}
+
+} // namespace
