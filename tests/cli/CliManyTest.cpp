@@ -398,8 +398,9 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     EXPECT_EQ(render.exitCode(), 0);
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
-    for (const char* word : {"--retries", "--json", "--all", "--names", "--password-file",
-                             "--timeout", "--program-dir", "Bad rconpassword."})
+    for (const char* word :
+         {"--retries", "--json", "--all", "--names", "--password-file", "--timeout",
+          "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
         EXPECT_TRUE(page.contains(word)) << word;
 }
 
