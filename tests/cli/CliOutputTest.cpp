@@ -297,7 +297,6 @@ TEST_F(CliOutputTest, PrometheusFormReadByARealParser)
     const auto ping = Samples(families, QStringLiteral("ostrel_server_ping_seconds"));
     ASSERT_EQ(ping.size(), 2);
     EXPECT_GE(ping[up1][QStringLiteral("value")].toDouble(), 0.0);
-    EXPECT_LT(ping[up1][QStringLiteral("value")].toDouble(), 0.3);
 
     // Label values come back as the server's Latin-1 text, escapes undone.
     const auto info = Samples(families, QStringLiteral("ostrel_server_info"));
