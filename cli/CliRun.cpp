@@ -89,7 +89,7 @@ void RunCommand(ServerLink& link, const CliRequest& request, const CliTarget& ta
                 output.out(JsonBytes(answered));
             } else {
                 output.err(ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n');
-                output.out(cleaned);
+                output.out(TerminalText(cleaned));
             }
             (*finish)(code);
         });

@@ -11,4 +11,9 @@ namespace ot::cli {
 // inside a value never splits the fields. Other bytes stay as they are.
 QByteArray TextValue(const QByteArray& bytes);
 
+// A server's multi-line answer (an rcon or mod reply) for a terminal: the
+// same escapes, but line feeds and tabs stay, since they are the answer's own
+// layout.
+QByteArray TerminalText(const QByteArray& bytes);
+
 } // namespace ot::cli

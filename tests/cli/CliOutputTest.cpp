@@ -387,6 +387,22 @@ TEST_F(CliOutputTest, ControlBytesOfServerTextNeverReachTheTerminal)
         EXPECT_TRUE(r.out.contains("Tab\\x09Esc\\x1B[0m")) << r.out.constData();
     }
 
+    // A command's answer keeps its lines and tabs, and nothing else raw.
+    server.commandHandler = [](const QByteArray&, const QByteArray&) {
+        return QByteArray("0 Bad\x1b]0;title\x07Guy\tX\r\n1 Red\x1b[31mHost\n");
+    };
+    const QString pw = dir.filePath(QStringLiteral("pw"));
+    QFile pwFile(pw);
+    ASSERT_TRUE(pwFile.open(QIODevice::WriteOnly));
+    pwFile.write(server.rconPassword);
+    pwFile.close();
+    r = run({QStringLiteral("--password-file"), pw, QStringLiteral("rcon"), target,
+             QStringLiteral("players")});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_FALSE(HasControlByte(r.out)) << test::Printable(r.out).toStdString();
+    EXPECT_TRUE(r.out.contains("Bad\\x1B]0;title\\x07Guy\tX\\x0D\n1 Red\\x1B[31mHost\n"))
+        << test::Printable(r.out).toStdString();
+
     // JSON escapes them by its own rules: nothing raw on the terminal, the
     // exact text back for the parser.
     r = run({QStringLiteral("--json"), QStringLiteral("status"), target});
