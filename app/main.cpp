@@ -11,6 +11,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/connect/TConnectForm.h"
+#include "ui/wizard/ImportWithDialogs.h"
 #ifdef OT_TEST_HOOKS
 #include "ui/common/ScriptedInput.h"
 #endif
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,6 +33,23 @@ bool WantsDemo(int argc, char* argv[])
         if (std::strcmp(argv[i], "--demo") == 0)
             return true;
     return false;
+}
+
+const QString kImportSwitch = QStringLiteral("--import-from");
+
+// The folder given with --import-from (as "--import-from DIR" or
+// "--import-from=DIR"): nothing when the switch is not given, an empty text
+// when it has no folder.
+std::optional<QString> ImportSource(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == kImportSwitch)
+            return i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        if (argument.startsWith(kImportSwitch + QLatin1Char('=')))
+            return argument.mid(kImportSwitch.size() + 1);
+    }
+    return std::nullopt;
 }
 
 #ifdef OT_TEST_HOOKS
@@ -70,9 +89,29 @@ int main(int argc, char* argv[])
     }
 
     // An installed program's first start copies the shipped tables into the
-    // user's own program folder; later starts keep what is there.
-    if (QString error; !ot::PrepareProgramFolder(&error))
-        ot::ui::Dialogs::instance().message(nullptr, error, ot::ui::Dialogs::Icon::Warning);
+    // user's own program folder; later starts keep what is there. A folder
+    // that cannot hold them is said as it is: the tables are not missing from
+    // the installation, and reinstalling would not help.
+    if (const ot::FolderProblem problem = ot::PrepareProgramFolder(); !problem.ok()) {
+        ot::ui::Dialogs::instance().message(nullptr, problem.message(),
+                                            problem.fatal ? ot::ui::Dialogs::Icon::Error
+                                                          : ot::ui::Dialogs::Icon::Warning);
+        if (problem.fatal)
+            return 1;
+    }
+
+    // Moving from the portable program: its files come over before the
+    // windows read them.
+    if (const std::optional<QString> source = ImportSource(QCoreApplication::arguments())) {
+        if (source->isEmpty()) {
+            ot::ui::Dialogs::instance().error(
+                nullptr, QStringLiteral("%1 needs the folder of a portable program to import from.")
+                             .arg(kImportSwitch));
+            return 2;
+        }
+        if (!ot::ui::ImportWithDialogs(nullptr, *source).ok())
+            return 1;
+    }
 
     ot::sim::DemoSession demo;
     if (WantsDemo(argc, argv)) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifndef OT_SHIPPED_FROM_EXECUTABLE
 #define OT_SHIPPED_FROM_EXECUTABLE "."
@@ -115,16 +116,78 @@ QString HistoryFilePath()
     return ProgramFolder() + QStringLiteral("/history.txt");
 }
 
-bool SeedProgramFolder(const QString& shippedFolder, const QString& programFolder, QString* error)
+QString FolderFault(const QString& folder, QString* where)
+{
+    // The nearest part of the path that exists: a folder to be made goes
+    // there, and the system says why it cannot when a file may not be made.
+    QString path = Clean(folder);
+    QString firstMissing;
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        firstMissing = path;
+        path = parent;
+    }
+    auto fault = [where](const QString& at, const QString& reason) {
+        if (where)
+            *where = QDir::toNativeSeparators(at);
+        return reason;
+    };
+    if (QFileInfo(path).exists() && !QFileInfo(path).isDir()) {
+        // A file where a folder must be.
+        QFile probe(path + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            return {};
+        }
+        return fault(path, probe.errorString());
+    }
+    QTemporaryFile probe(path + QStringLiteral("/.ostrel-tarvex-XXXXXX"));
+    if (probe.open())
+        return {};
+    return fault(firstMissing.isEmpty() ? path : firstMissing, probe.errorString());
+}
+
+QString FolderProblem::message() const
+{
+    if (ok())
+        return {};
+    if (fatal)
+        return QStringLiteral("Ostrel Tarvex cannot keep its files in the folder %1: %2.\n\n"
+                              "The program cannot keep servers or settings there, so it cannot "
+                              "start. Make the folder writable for your user account, or move "
+                              "away what is in its way, and start the program again.")
+            .arg(where, reason);
+    return QStringLiteral("Ostrel Tarvex cannot write to the folder %1: %2.\n\n"
+                          "The program cannot keep servers or settings there: changes to them "
+                          "will not be saved until the folder is writable for your user account.")
+        .arg(where, reason);
+}
+
+namespace {
+
+// The problem with `folder`, in the system's words where it has them.
+FolderProblem ProblemWith(const QString& folder, const QString& otherwise, bool fatal)
+{
+    FolderProblem problem;
+    problem.fatal = fatal;
+    problem.reason = FolderFault(folder, &problem.where);
+    if (problem.reason.isEmpty()) {
+        problem.where = QDir::toNativeSeparators(folder);
+        problem.reason = otherwise;
+    }
+    return problem;
+}
+
+} // namespace
+
+FolderProblem SeedProgramFolder(const QString& shippedFolder, const QString& programFolder)
 {
     const QString shippedData = shippedFolder + QStringLiteral("/data");
     const QString data = programFolder + QStringLiteral("/data");
-    if (!QDir().mkpath(data)) {
-        if (error)
-            *error = QStringLiteral("The folder %1 could not be created.")
-                         .arg(QDir::toNativeSeparators(data));
-        return false;
-    }
+    if (!QDir().mkpath(data))
+        return ProblemWith(data, QStringLiteral("the folder could not be created"), true);
     const QStringList tables =
         QDir(shippedData).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
     for (const QString& table : tables) {
@@ -132,26 +195,33 @@ bool SeedProgramFolder(const QString& shippedFolder, const QString& programFolde
         // The user's own copy stays, whatever a later release ships.
         if (QFileInfo::exists(target))
             continue;
-        if (!QFile::copy(shippedData + QLatin1Char('/') + table, target)) {
-            if (error)
-                *error = QStringLiteral("The file %1 could not be copied to %2.")
-                             .arg(QDir::toNativeSeparators(shippedData + QLatin1Char('/') + table),
-                                  QDir::toNativeSeparators(data));
-            return false;
-        }
+        QFile shipped(shippedData + QLatin1Char('/') + table);
+        if (!shipped.copy(target))
+            return ProblemWith(data, shipped.errorString(), true);
         // A copy keeps the shipped file's read-only mode: the user's own
         // tables must be writable.
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner |
                                           QFileDevice::ReadOwner);
     }
-    return true;
+    return {};
 }
 
-bool PrepareProgramFolder(QString* error)
+FolderProblem PrepareProgramFolder()
 {
     if (IsPortableProgram())
-        return true;
-    return SeedProgramFolder(ShippedFolder(), ProgramFolder(), error);
+        return {};
+    const QString folder = ProgramFolder();
+    if (FolderProblem problem = SeedProgramFolder(ShippedFolder(), folder); !problem.ok())
+        return problem;
+    // Seeded on an earlier start and read-only since: the program runs on what
+    // is there, but nothing it writes will stay.
+    for (const QString& checked : {folder, folder + QStringLiteral("/data")}) {
+        FolderProblem problem;
+        problem.reason = FolderFault(checked, &problem.where);
+        if (!problem.ok())
+            return problem;
+    }
+    return {};
 }
 
 bool UpdatesComeFromPackageManager()

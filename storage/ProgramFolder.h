@@ -65,14 +65,36 @@ QString LogsFolder();
 // <program folder>/history.txt: the commands sent, per server.
 QString HistoryFilePath();
 
+// Why `folder` cannot be made or written in, in the system's words (such as
+// "Permission denied" or "Not a directory"), with the path at fault in
+// `where`: the folder itself, the first part of it that could not be made, or
+// a file that stands where a folder must be. Empty when a file can be written
+// in the folder (or, when it is missing, beside where it would be).
+QString FolderFault(const QString& folder, QString* where = nullptr);
+
+// What keeps an installed program from keeping its files in its per-user
+// program folder.
+struct FolderProblem
+{
+    QString where;  // the folder (or the file in its way), with native separators
+    QString reason; // the system's words
+    // The shipped tables are not all in place: the program cannot run.
+    bool fatal = false;
+
+    bool ok() const { return reason.isEmpty(); }
+    // The text for the user: what is wrong, where, and what it means.
+    QString message() const;
+};
+
 // Copies each shipped table (<shippedFolder>/data/*.db) that is missing from
 // <programFolder>/data, creating the folders; a table already there is never
-// replaced. False with a message when a folder or a copy fails.
-bool SeedProgramFolder(const QString& shippedFolder, const QString& programFolder, QString* error);
+// replaced. Says where and why when a folder or a copy fails.
+FolderProblem SeedProgramFolder(const QString& shippedFolder, const QString& programFolder);
 
 // For an installed program, seeds its per-user program folder from the
-// shipped tables; a portable program has nothing to do.
-bool PrepareProgramFolder(QString* error);
+// shipped tables and checks that files can be written there; a portable
+// program has nothing to do.
+FolderProblem PrepareProgramFolder();
 
 // True where an installed program is updated by the system's package manager
 // rather than by the program's own installer download.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace ot;
 
 namespace {
@@ -137,8 +139,8 @@ TEST_F(ProgramFolderTest, FirstStartSeedsTheUserFolderAndNothingElse)
     QFile::setPermissions(shipped() + QStringLiteral("/data/GearTypes.db"),
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-    QString error;
-    ASSERT_TRUE(PrepareProgramFolder(&error)) << error.toStdString();
+    const FolderProblem problem = PrepareProgramFolder();
+    ASSERT_TRUE(problem.ok()) << problem.message().toStdString();
     EXPECT_EQ(ReadFile(userFolder() + QStringLiteral("/data/RconCmds.db")), "rcon v1\r\n");
     EXPECT_EQ(ReadFile(userFolder() + QStringLiteral("/data/GearTypes.db")), "gear v1\r\n");
     // (By its mode: to root every file is writable.)
@@ -153,8 +155,8 @@ TEST_F(ProgramFolderTest, FirstStartSeedsTheUserFolderAndNothingElse)
 
 TEST_F(ProgramFolderTest, ALaterReleaseNeverReplacesTheUsersTables)
 {
-    QString error;
-    ASSERT_TRUE(PrepareProgramFolder(&error)) << error.toStdString();
+    const FolderProblem problem = PrepareProgramFolder();
+    ASSERT_TRUE(problem.ok()) << problem.message().toStdString();
     ASSERT_TRUE(WriteFile(userFolder() + QStringLiteral("/data/RconCmds.db"), "mine\r\n"));
     ASSERT_TRUE(WriteFile(userFolder() + QStringLiteral("/data/servers.db"), "servers\r\n"));
     QFile::remove(userFolder() + QStringLiteral("/data/GearTypes.db"));
@@ -163,7 +165,7 @@ TEST_F(ProgramFolderTest, ALaterReleaseNeverReplacesTheUsersTables)
     ASSERT_TRUE(WriteFile(shipped() + QStringLiteral("/data/RconCmds.db"), "rcon v2\r\n"));
     ASSERT_TRUE(WriteFile(shipped() + QStringLiteral("/data/GearTypes.db"), "gear v2\r\n"));
     ASSERT_TRUE(WriteFile(shipped() + QStringLiteral("/data/VoteTypes.db"), "vote v2\r\n"));
-    ASSERT_TRUE(PrepareProgramFolder(&error)) << error.toStdString();
+    ASSERT_TRUE(PrepareProgramFolder().ok());
     EXPECT_EQ(ReadFile(userFolder() + QStringLiteral("/data/RconCmds.db")), "mine\r\n");
     EXPECT_EQ(ReadFile(userFolder() + QStringLiteral("/data/servers.db")), "servers\r\n");
     // Only what is missing is copied.
@@ -175,21 +177,69 @@ TEST_F(ProgramFolderTest, PortableFolderIsLeftAsItIs)
 {
     markPortable();
     const auto before = Snapshot(m_root.path());
-    QString error;
-    EXPECT_TRUE(PrepareProgramFolder(&error));
-    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(PrepareProgramFolder().ok());
     EXPECT_EQ(Snapshot(m_root.path()), before);
 }
 
-TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeIsReported)
+// A folder the program cannot make or write in is named with the system's
+// reason, and the message says what it means for the user: not that files are
+// missing from the installation.
+TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeIsSaidWithTheSystemsReason)
 {
-    // The user's data folder is taken by a file.
+    // The user's data folder is taken by a file: this fails for root too.
     ASSERT_TRUE(WriteFile(userFolder(), "not a folder"));
-    QString error;
-    EXPECT_FALSE(PrepareProgramFolder(&error));
-    EXPECT_EQ(error, QStringLiteral("The folder %1 could not be created.")
-                         .arg(QDir::toNativeSeparators(userFolder() + QStringLiteral("/data"))));
+    const FolderProblem problem = PrepareProgramFolder();
+    EXPECT_FALSE(problem.ok());
+    EXPECT_TRUE(problem.fatal);
+    EXPECT_EQ(problem.where, QDir::toNativeSeparators(userFolder()));
+    EXPECT_EQ(problem.reason, QStringLiteral("Not a directory"));
+    const QString text = problem.message();
+    EXPECT_TRUE(
+        text.contains(QDir::toNativeSeparators(userFolder()) + QStringLiteral(": Not a directory")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("cannot keep servers or settings there")));
+    EXPECT_FALSE(text.contains(QStringLiteral("reinstall"), Qt::CaseInsensitive));
     EXPECT_EQ(ReadFile(userFolder()), "not a folder");
+}
+
+TEST_F(ProgramFolderTest, AReadOnlyDataFolderIsSaidWithTheSystemsReason)
+{
+    // Permissions do not stop root: the file variant above covers that case.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, where a folder's mode does not stop writing";
+    struct Case
+    {
+        const char* name;
+        QString readOnly; // made read-only before the start
+        bool seededBefore;
+        QString where;
+        bool fatal;
+    };
+    const Case cases[] = {
+        // The data home cannot take the program's folder: nothing can run.
+        {"first start", dataHome(), false, userFolder(), true},
+        // Seeded earlier, read-only since: the tables are there, nothing stays.
+        {"later start", userFolder() + QStringLiteral("/data"), true,
+         userFolder() + QStringLiteral("/data"), false},
+    };
+    for (const Case& c : cases) {
+        QDir(userFolder()).removeRecursively();
+        QDir().mkpath(dataHome());
+        if (c.seededBefore) {
+            ASSERT_TRUE(PrepareProgramFolder().ok()) << c.name;
+        }
+        const auto mode = QFile::permissions(c.readOnly);
+        ASSERT_TRUE(
+            QFile::setPermissions(c.readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const FolderProblem problem = PrepareProgramFolder();
+        QFile::setPermissions(c.readOnly, mode);
+        EXPECT_EQ(problem.where, QDir::toNativeSeparators(c.where)) << c.name;
+        EXPECT_EQ(problem.reason, QStringLiteral("Permission denied")) << c.name;
+        EXPECT_EQ(problem.fatal, c.fatal) << c.name;
+        EXPECT_TRUE(problem.message().contains(QDir::toNativeSeparators(c.where) +
+                                               QStringLiteral(": Permission denied")))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -58,6 +58,12 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QS
     return Take(fileAnswers, QString());
 }
 
+QString ScriptedDialogs::folderName(QWidget*, const QString& caption, const QString& dir)
+{
+    shown.append({QStringLiteral("folder"), caption, dir, Icon::None});
+    return Take(folderAnswers, QString());
+}
+
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& caption, const QString& dir,
                                       const QString& filter)
 {

@@ -16,7 +16,7 @@ class ScriptedDialogs final : public ui::Dialogs
 public:
     struct Shown
     {
-        QString kind; // "message", "question", "input", "open", "save", "color"
+        QString kind; // "message", "question", "input", "open", "save", "color", "folder"
         QString caption;
         QString text;
         Icon icon = Icon::None;
@@ -28,6 +28,7 @@ public:
     std::deque<bool> questionAnswers;                // default No
     std::deque<std::optional<QString>> inputAnswers; // default cancelled
     std::deque<QString> fileAnswers;                 // default cancelled
+    std::deque<QString> folderAnswers;               // default cancelled
     std::deque<std::optional<QColor>> colorAnswers;  // default cancelled
 
     QList<Shown> shown;
@@ -45,6 +46,7 @@ public:
     QString saveFileName(QWidget*, const QString& caption, const QString& dir,
                          const QString& filter) override;
     std::optional<QColor> color(QWidget*, const QColor& initial) override;
+    QString folderName(QWidget*, const QString& caption, const QString& dir) override;
 };
 
 } // namespace ot::test

@@ -60,7 +60,26 @@ protected:
 
     QString exePath() const { return m_dir.filePath(QStringLiteral("ostrel-tarvex")); }
 
-    QProcess* start(const QString& log)
+    // The program as the package lays it out: no marker beside the
+    // executable, the shipped tables in the share folder, the user's files in
+    // the data folder of the test's home.
+    QString installedExe()
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("usr/bin"));
+        const QString shipped = m_dir.filePath(QStringLiteral("usr/share/ostrel-tarvex/data"));
+        EXPECT_TRUE(QDir().mkpath(bin));
+        EXPECT_TRUE(QDir().mkpath(shipped));
+        const QString exe = bin + QStringLiteral("/ostrel-tarvex");
+        EXPECT_TRUE(QFile::copy(exePath(), exe));
+        for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
+            EXPECT_TRUE(QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
+                                    shipped + QLatin1Char('/') + QLatin1String(table)));
+        return exe;
+    }
+    QString dataHome() const { return m_dir.filePath(QStringLiteral("home-data")); }
+    QString userFolder() const { return dataHome() + QStringLiteral("/ostrel-tarvex"); }
+
+    QProcess* start(const QString& log, const QStringList& args = {}, const QString& exe = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,10 +87,11 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert(QStringLiteral("OT_TEST_DIALOG_LOG"), log);
         process->setProcessEnvironment(env);
-        process->start(exePath(), {});
+        process->start(exe.isEmpty() ? exePath() : exe, args);
         EXPECT_TRUE(process->waitForStarted(5000));
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
@@ -144,6 +164,100 @@ TEST_F(AppProcessTest, MissingRequiredFileEndsTheProgramAndReleasesTheLock)
                        "restore the missing files."));
     SingleInstanceLock after(QStringLiteral("ostrel_tarvex_mutex"));
     EXPECT_TRUE(after.tryAcquire());
+}
+
+TEST_F(AppProcessTest, AUserFolderThatCannotBeMadeIsSaidAsItIs)
+{
+    // A file stands where the installed program's folder must be made: this
+    // stops root too, which a read-only folder would not.
+    const QString exe = installedExe();
+    ASSERT_TRUE(QDir().mkpath(dataHome()));
+    QFile blocker(userFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess* app = start(logPath("folder.log"), {}, exe);
+    ASSERT_TRUE(ended(app, 15000));
+    EXPECT_NE(app->exitCode(), 0);
+    // One box: where, the system's reason and what it means; no talk of
+    // missing files or reinstalling, which would not help.
+    EXPECT_EQ(readLog(logPath("folder.log")),
+              QStringLiteral("Ostrel Tarvex\tOstrel Tarvex cannot keep its files in the folder "
+                             "%1: Not a directory.\\n\\nThe program cannot keep servers or "
+                             "settings there, so it cannot start. Make the folder writable for "
+                             "your user account, or move away what is in its way, and start the "
+                             "program again.")
+                  .arg(QDir::toNativeSeparators(userFolder())));
+    SingleInstanceLock after(QStringLiteral("ostrel_tarvex_mutex"));
+    EXPECT_TRUE(after.tryAcquire());
+}
+
+TEST_F(AppProcessTest, ImportFromCopiesAPortableFolderIntoTheUserFolder)
+{
+    const QString exe = installedExe();
+    // The portable program's folder, its first server's password protected
+    // on another account (a key this account does not have).
+    const QString portable = m_dir.filePath(QStringLiteral("OldPortable"));
+    ASSERT_TRUE(QDir().mkpath(portable + QStringLiteral("/data")));
+    ASSERT_TRUE(QDir().mkpath(portable + QStringLiteral("/Logs")));
+    const QByteArray servers =
+        "ServerName,IP,Port,ModPass,RconPass\r\nFar Away,127.0.0.1,27960,,otp1:" +
+        QByteArray(40, 'k').toBase64() + "\r\nTyped,127.0.0.2,27961,,plain-pw\r\n";
+    const std::pair<const char*, QByteArray> files[] = {
+        {"data/servers.db", servers},
+        {"data/RconCmds.db", "Command,Description,Example\r\nmy-own,,\r\n"},
+        {"settings.ini", "[General]\r\nStatus On Connect=1\r\n"},
+        {"history.txt", "Typed\tstatus\r\n"},
+        {"Logs/old.log", "a log\r\n"},
+    };
+    for (const auto& [name, bytes] : files) {
+        QFile f(portable + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // The dialogs of a test build answer No: the seeded rcon list stays.
+    const QString log = logPath("import.log");
+    QProcess* app = start(log, {QStringLiteral("--import-from"), portable}, exe);
+    ASSERT_TRUE(
+        WaitUntil([&] { return readLog(log).contains(QLatin1String("Copied from")); }, 15000))
+        << readLog(log).toStdString();
+    const QStringList lines = readLog(log).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Replace File\tdata/RconCmds.db already exists in %1.\\n"
+                             "Replace it with the one from %2?")
+                  .arg(QDir::toNativeSeparators(userFolder()), QDir::toNativeSeparators(portable)));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("Ostrel Tarvex\tCopied from %1 into %2: data/servers.db, "
+                             "settings.ini, history.txt.\\nKept as they were: data/RconCmds.db."
+                             "\\nNot in that folder: data/ModCmds.db.\\n\\nThe saved "
+                             "passwords of \"Far Away\" cannot be read by this user account (they "
+                             "were protected on another account or computer). Please enter them "
+                             "again in the server list.")
+                  .arg(QDir::toNativeSeparators(portable), QDir::toNativeSeparators(userFolder())));
+    EXPECT_EQ(app->state(), QProcess::Running) << "the program goes on to its windows";
+
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(bytesOf(userFolder() + QStringLiteral("/data/servers.db")), servers);
+    EXPECT_EQ(bytesOf(userFolder() + QStringLiteral("/settings.ini")),
+              "[General]\r\nStatus On Connect=1\r\n");
+    EXPECT_EQ(bytesOf(userFolder() + QStringLiteral("/history.txt")), "Typed\tstatus\r\n");
+    EXPECT_NE(bytesOf(userFolder() + QStringLiteral("/data/RconCmds.db")),
+              "Command,Description,Example\r\nmy-own,,\r\n");
+    EXPECT_FALSE(QFile::exists(userFolder() + QStringLiteral("/Logs/old.log")));
+
+    // Without a folder the switch is refused before anything is done.
+    app->kill();
+    ASSERT_TRUE(ended(app, 5000));
+    QProcess* bare = start(logPath("bare.log"), {QStringLiteral("--import-from")}, exe);
+    ASSERT_TRUE(ended(bare, 15000));
+    EXPECT_EQ(bare->exitCode(), 2);
+    EXPECT_EQ(readLog(logPath("bare.log")),
+              QStringLiteral("Ostrel Tarvex\t--import-from needs the folder of a portable "
+                             "program to import from."));
 }
 
 } // namespace

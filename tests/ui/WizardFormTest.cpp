@@ -2,6 +2,7 @@
 // The first-run wizard, offscreen, in a program folder without a server file.
 #include "WindowsFixture.h"
 
+#include "storage/PortableImport.h"
 #include "storage/Records.h"
 #include "ui/common/BalloonHint.h"
 
@@ -40,6 +41,45 @@ protected:
     }
 
     void saveNow() { QTest::mouseClick(m_wizard->SaveNow_Btn, Qt::LeftButton); }
+
+    // A portable program folder left by the portable program: a server list
+    // protected with the key in `keyFolder`, settings, a history, a changed
+    // rcon command list and the shipped moderator one.
+    QString portableFolder(const QString& keyFolder)
+    {
+        const QString folder = m_portable.path();
+        EXPECT_TRUE(QDir(folder).mkpath(QStringLiteral("data")));
+        useKeyFolder(keyFolder);
+        ServerRecord server;
+        server.ServerName = "Old Home";
+        server.IP = "127.0.0.1";
+        server.Port = "27960";
+        server.RconPass = "old-secret";
+        EXPECT_TRUE(WriteFirstServer(folder + QStringLiteral("/data/servers.db"), server).ok());
+        useKeyFolder(m_config.path());
+        write(folder + QStringLiteral("/data/RconCmds.db"), "Command,Description,Example\r\n");
+        write(folder + QStringLiteral("/data/ModCmds.db"),
+              fileBytes(dataPath() + QStringLiteral("/ModCmds.db")));
+        write(folder + QStringLiteral("/settings.ini"), "[General]\r\nStatus On Connect=1\r\n");
+        write(folder + QStringLiteral("/history.txt"), "Old Home\tstatus\r\n");
+        return folder;
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    void importFrom(const QString& folder)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return m_wizard->ImportFolder_Btn->isEnabled(); }));
+        m_dialogs.folderAnswers = {folder};
+        QTest::mouseClick(m_wizard->ImportFolder_Btn, Qt::LeftButton);
+    }
+
+    QTemporaryDir m_portable;
 };
 
 TEST_F(WizardFormTest, FirstStartShowsTheWizardWithItsFields)
@@ -200,6 +240,67 @@ TEST_F(WizardFormTest, FailedWriteStaysInTheEntryState)
     EXPECT_FALSE(QFile::exists(serversPath()));
     // The user can try again.
     saveNow();
+    EXPECT_TRUE(m_wizard->isFinalStep());
+}
+
+TEST_F(WizardFormTest, ImportFromAPortableFolderAsksPerFileAndLeadsToTheFinalStep)
+{
+    const QString portable = portableFolder(m_config.path());
+    startWithoutServers();
+    EXPECT_EQ(m_wizard->ImportFolder_Btn->text(),
+              QStringLiteral("Import from a portable folder\u2026"));
+
+    // Cancelling the folder dialog changes nothing.
+    importFrom(QString());
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("folder"));
+    EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Import from a portable folder"));
+    EXPECT_FALSE(QFile::exists(serversPath()));
+    EXPECT_FALSE(m_wizard->isFinalStep());
+
+    // The rcon command list differs from the one already here: keep ours.
+    m_dialogs.shown.clear();
+    const QByteArray ownRcon = fileBytes(dataPath() + QStringLiteral("/RconCmds.db"));
+    m_dialogs.questionAnswers = {false};
+    importFrom(portable);
+    ASSERT_EQ(m_dialogs.shown.size(), 3);
+    EXPECT_EQ(m_dialogs.shown[1].kind, QStringLiteral("question"));
+    EXPECT_EQ(m_dialogs.shown[1].caption, QStringLiteral("Replace File"));
+    EXPECT_EQ(m_dialogs.shown[1].text,
+              ReplaceFileQuestion(QStringLiteral("data/RconCmds.db"), portable, m_dir.path()));
+    EXPECT_EQ(m_dialogs.shown[2].kind, QStringLiteral("message"));
+    EXPECT_EQ(m_dialogs.shown[2].icon, ui::Dialogs::Icon::Information);
+    const QString report = m_dialogs.shown[2].text;
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("Copied from %1 into %2: data/servers.db, settings.ini, history.txt.")
+            .arg(QDir::toNativeSeparators(portable), QDir::toNativeSeparators(m_dir.path()))))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Kept as they were: data/RconCmds.db.")));
+    EXPECT_TRUE(report.contains(QStringLiteral("Already the same: data/ModCmds.db.")));
+
+    EXPECT_EQ(fileBytes(dataPath() + QStringLiteral("/RconCmds.db")), ownRcon);
+    EXPECT_EQ(fileBytes(m_dir.filePath(QStringLiteral("history.txt"))), "Old Home\tstatus\r\n");
+    const ServerListResult back = ReadServerList(serversPath());
+    ASSERT_EQ(back.servers.size(), 1);
+    EXPECT_EQ(back.servers[0].RconPass, "old-secret");
+    // The server list is in place: Continue starts the program on it.
+    EXPECT_TRUE(m_wizard->isFinalStep());
+}
+
+TEST_F(WizardFormTest, ImportNamesTheServersWhosePasswordsMustBeEnteredAgain)
+{
+    // The portable program ran on another account, with another key.
+    QTemporaryDir otherAccount;
+    const QString portable = portableFolder(otherAccount.path());
+    startWithoutServers();
+    importFrom(portable);
+    ASSERT_FALSE(m_dialogs.shown.isEmpty());
+    const auto& report = m_dialogs.shown.back();
+    EXPECT_EQ(report.icon, ui::Dialogs::Icon::Warning);
+    EXPECT_TRUE(report.text.contains(
+        QStringLiteral("The saved passwords of \"Old Home\" cannot be read by this user account")))
+        << report.text.toStdString();
+    EXPECT_TRUE(QFile::exists(serversPath()));
     EXPECT_TRUE(m_wizard->isFinalStep());
 }
 

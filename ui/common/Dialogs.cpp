@@ -94,6 +94,11 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString QtDialogs::folderName(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 std::optional<QColor> QtDialogs::color(QWidget* parent, const QColor& initial)
 {
     const QColor chosen = QColorDialog::getColor(initial, parent);
@@ -137,6 +142,12 @@ QString RecordingDialogs::openFileName(QWidget*, const QString& caption, const Q
 
 QString RecordingDialogs::saveFileName(QWidget*, const QString& caption, const QString&,
                                        const QString&)
+{
+    record(caption, QString());
+    return {};
+}
+
+QString RecordingDialogs::folderName(QWidget*, const QString& caption, const QString&)
 {
     record(caption, QString());
     return {};

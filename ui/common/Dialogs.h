@@ -43,6 +43,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
     virtual std::optional<QColor> color(QWidget* parent, const QColor& initial) = 0;
+    // A folder to open; empty when cancelled.
+    virtual QString folderName(QWidget* parent, const QString& caption, const QString& dir) = 0;
 
     // The generic error report: stop icon, the error's text, the application
     // title and OK.
@@ -69,6 +71,7 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
+    QString folderName(QWidget* parent, const QString& caption, const QString& dir) override;
 
 private:
     void record(const QString& caption, const QString& text);
@@ -87,6 +90,7 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
+    QString folderName(QWidget* parent, const QString& caption, const QString& dir) override;
 };
 
 } // namespace ot::ui

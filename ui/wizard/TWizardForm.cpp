@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TWizardForm.h"
 
+#include "ImportWithDialogs.h"
 #include "WizardBand.h"
 #include "base/TextHelpers.h"
 #include "storage/PasswordProtection.h"
@@ -157,6 +158,11 @@ void TWizardForm::buildLayout()
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 0, 10, 0);
+    // The way over from the portable program: its servers and settings in
+    // place of a first server typed here.
+    ImportFolder_Btn =
+        Button("ImportFolder_Btn", QStringLiteral("Import from a portable folder\u2026"), content);
+    buttons->addWidget(ImportFolder_Btn);
     buttons->addStretch(1);
     SaveNow_Btn = Button("SaveNow_Btn", QStringLiteral("Save Now"), content);
     Wizard_Cancel_Btn = Button("Wizard_Cancel_Btn", QStringLiteral("Cancel"), content);
@@ -166,15 +172,21 @@ void TWizardForm::buildLayout()
 
     FinalStep_Panel = buildFinalStepPanel();
 
-    // Saving protects the passwords: it waits for the key.
-    SaveNow_Btn->setEnabled(false);
-    SaveNow_Btn->setToolTip(kWaitingForKey);
+    // Saving protects the passwords, and an import reads them back: both
+    // wait for the key.
+    for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
+        button->setEnabled(false);
+        button->setToolTip(kWaitingForKey);
+    }
     PasswordProtection::fetchKey(this, [this] {
-        SaveNow_Btn->setEnabled(true);
-        SaveNow_Btn->setToolTip(QString());
+        for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
+            button->setEnabled(true);
+            button->setToolTip(QString());
+        }
     });
     connect(SaveNow_Btn, &QPushButton::clicked, this, &TWizardForm::SaveNow_BtnClick);
     connect(Wizard_Cancel_Btn, &QPushButton::clicked, this, &TWizardForm::Wizard_Cancel_BtnClick);
+    connect(ImportFolder_Btn, &QPushButton::clicked, this, &TWizardForm::ImportFolder_BtnClick);
     connect(Continue_Btn, &QPushButton::clicked, this, &TWizardForm::Continue_BtnClick);
     connect(Close_Btn, &QPushButton::clicked, this, &TWizardForm::Close_BtnClick);
 }
@@ -295,6 +307,21 @@ void TWizardForm::SaveNow_BtnClick()
         return;
     }
     showFinalStep();
+}
+
+void TWizardForm::ImportFolder_BtnClick()
+{
+    if (!ImportFolder_Btn->isEnabled())
+        return;
+    const QString source = Dialogs::instance().folderName(
+        this, QStringLiteral("Import from a portable folder"), QDir::homePath());
+    if (source.isEmpty())
+        return;
+    ImportWithDialogs(this, source);
+    // With a server list in place the wizard's work is done: Continue starts
+    // the program on it, with the imported settings.
+    if (QFile::exists(ServersPath()))
+        showFinalStep();
 }
 
 void TWizardForm::showFinalStep()

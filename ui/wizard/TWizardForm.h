@@ -34,6 +34,9 @@ public:
     void Wizard_Cancel_BtnClick() { close(); }
     void Continue_BtnClick();
     void Close_BtnClick();
+    // Brings the servers, command lists, settings and history over from a
+    // portable program folder picked by the user.
+    void ImportFolder_BtnClick();
 
     // Controls, by their object names.
     QLineEdit* SName_Edit = nullptr;
@@ -44,6 +47,7 @@ public:
     HintIcon* SName_Info_Image = nullptr;
     QPushButton* SaveNow_Btn = nullptr;
     QPushButton* Wizard_Cancel_Btn = nullptr;
+    QPushButton* ImportFolder_Btn = nullptr;
     QWidget* FinalStep_Panel = nullptr;
     QPushButton* Continue_Btn = nullptr;
     QPushButton* Close_Btn = nullptr;
