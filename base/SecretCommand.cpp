@@ -2,12 +2,19 @@
 #include "SecretCommand.h"
 
 #include <QByteArrayList>
+#include <QList>
+
+#include <array>
 
 namespace ot {
 
 namespace {
 
 constexpr QByteArrayView kSecretSuffix = "password";
+// Password variables whose names do not end in "password".
+constexpr std::array<QByteArrayView, 1> kOtherSecretNames = {"g_refpass"};
+// The verbs that set the variable named by the next word.
+constexpr std::array<QByteArrayView, 5> kAssigningVerbs = {"set", "seta", "sets", "setu", "toggle"};
 constexpr QByteArrayView kMask = "********";
 
 bool IsBlank(char c)
@@ -21,65 +28,159 @@ bool IsNameChar(char c)
            c == '.';
 }
 
-// The words of one command as the engine's tokenizer sees them: blanks
-// separate, double quotes group.
-QByteArrayList Tokens(QByteArrayView text)
+// The engine's separators: every byte up to the blank, the control
+// characters included; DEL and the bytes above it are part of a word.
+bool IsSeparator(char c)
 {
-    QByteArrayList words;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && IsBlank(text[i]))
-            ++i;
-        if (i >= n)
-            break;
-        QByteArray word;
-        if (text[i] == '"') {
-            ++i;
-            while (i < n && text[i] != '"')
-                word.append(text[i++]);
-            ++i; // the closing quote, if any
-        } else {
-            while (i < n && !IsBlank(text[i]))
-                word.append(text[i++]);
-        }
-        words.append(word);
-    }
-    return words;
+    return static_cast<unsigned char>(c) <= ' ';
 }
 
-bool SetsSecret(QByteArrayView part)
+bool IsOneOf(QByteArrayView word, const auto& list)
 {
-    QByteArrayList words = Tokens(part);
-    if (words.isEmpty())
-        return false;
-    QByteArray& first = words.front();
-    while (first.startsWith('/') || first.startsWith('\\'))
-        first.remove(0, 1);
-    const QByteArray verb = first.toLower();
-    qsizetype nameAt = 0;
-    if (verb == "set" || verb == "seta" || verb == "sets" || verb == "setu")
-        nameAt = 1;
-    // Only a name followed by a value sets it; the name alone asks for it.
-    return words.size() > nameAt + 1 && IsSecretVariableName(words[nameAt]);
+    for (const QByteArrayView item : list)
+        if (word.compare(item, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct Word
+{
+    QByteArrayView text;
+    bool quoted = false;
+};
+
+// The words of one command as the engine's tokenizer reads them.
+QList<Word> Tokens(QByteArrayView text)
+{
+    QList<Word> words;
+    const qsizetype n = text.size();
+    const auto at = [&](qsizetype i) { return i < n ? text[i] : '\0'; };
+    qsizetype i = 0;
+    for (;;) {
+        // Separators and comments before the next word.
+        for (;;) {
+            while (i < n && IsSeparator(text[i]))
+                ++i;
+            if (i >= n)
+                return words;
+            if (text[i] == '/' && at(i + 1) == '/')
+                return words; // the rest of the line is a comment
+            if (text[i] != '/' || at(i + 1) != '*')
+                break;
+            i += 2;
+            while (i < n && !(text[i] == '*' && at(i + 1) == '/'))
+                ++i;
+            if (i >= n)
+                return words;
+            i += 2;
+        }
+        const qsizetype start = text[i] == '"' ? i + 1 : i;
+        if (text[i] == '"') {
+            i = start;
+            while (i < n && text[i] != '"')
+                ++i;
+            words.append({text.sliced(start, i - start), true});
+            ++i; // the closing quote, if any
+            continue;
+        }
+        // A bare word ends at a separator, a quote or a comment; "//" after a
+        // colon belongs to the word (an address such as http://host).
+        while (i < n && !IsSeparator(text[i]) && text[i] != '"') {
+            if (text[i] == '/' && at(i + 1) == '*')
+                break;
+            if (text[i] == '/' && at(i + 1) == '/' && (i == start || text[i - 1] != ':'))
+                break;
+            ++i;
+        }
+        words.append({text.sliced(start, i - start), false});
+    }
+}
+
+QByteArrayView WithoutLeadingSlashes(QByteArrayView word)
+{
+    while (!word.isEmpty() && (word.front() == '/' || word.front() == '\\'))
+        word = word.sliced(1);
+    return word;
+}
+
+bool SetsSecret(QByteArrayView command, bool nested);
+
+// Whether the words, read as one command, set a password variable. The value
+// of an assigning verb is read again as the command a vstr of that variable
+// would run.
+bool WordsSetSecret(const QList<Word>& words, bool nested)
+{
+    if (!nested)
+        for (const Word& word : words)
+            if (word.quoted && SetsSecret(word.text, true))
+                return true;
+    qsizetype at = 0;
+    while (at < words.size()) {
+        const QByteArrayView first = WithoutLeadingSlashes(words[at].text);
+        // Typed as on a game client's console: "rcon g_password x", "/g_password x".
+        if (first.isEmpty() || first.compare("rcon", Qt::CaseInsensitive) == 0) {
+            ++at;
+            continue;
+        }
+        if (IsOneOf(first, kAssigningVerbs)) {
+            if (at + 2 < words.size() && IsSecretVariableName(words[at + 1].text))
+                return true;
+            at += 2;
+            continue;
+        }
+        // Only a name followed by a value sets it; the name alone asks for it.
+        return at + 1 < words.size() && IsSecretVariableName(first);
+    }
+    return false;
+}
+
+// Every line, whole and split at ";", as it stands and with the slashes a
+// client console takes before its commands removed.
+bool SetsSecret(QByteArrayView command, bool nested)
+{
+    qsizetype lineStart = 0;
+    const qsizetype n = command.size();
+    while (lineStart <= n) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < n && command[lineEnd] != '\n' && command[lineEnd] != '\r')
+            ++lineEnd;
+        const QByteArrayView line = command.sliced(lineStart, lineEnd - lineStart);
+        QList<QByteArrayView> pieces{line};
+        for (qsizetype from = 0; from <= line.size();) {
+            qsizetype to = line.indexOf(';', from);
+            if (to < 0)
+                to = line.size();
+            if (to - from < line.size())
+                pieces.append(line.sliced(from, to - from));
+            from = to + 1;
+        }
+        for (const QByteArrayView piece : pieces) {
+            QByteArrayView trimmed = piece;
+            while (!trimmed.isEmpty() && (IsSeparator(trimmed.front()) || trimmed.front() == '/' ||
+                                          trimmed.front() == '\\'))
+                trimmed = trimmed.sliced(1);
+            if (WordsSetSecret(Tokens(piece), nested) ||
+                (trimmed.size() != piece.size() && WordsSetSecret(Tokens(trimmed), nested)))
+                return true;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return false;
 }
 
 } // namespace
 
 bool IsSecretVariableName(QByteArrayView name)
 {
-    return name.size() >= kSecretSuffix.size() &&
-           name.last(kSecretSuffix.size()).compare(kSecretSuffix, Qt::CaseInsensitive) == 0;
+    return (name.size() >= kSecretSuffix.size() &&
+            name.last(kSecretSuffix.size()).compare(kSecretSuffix, Qt::CaseInsensitive) == 0) ||
+           IsOneOf(name, kOtherSecretNames);
 }
 
 bool CarriesSecret(QByteArrayView command)
 {
-    for (const QByteArray& part : command.toByteArray().split(';'))
-        if (SetsSecret(part))
-            return true;
-    return false;
+    return SetsSecret(command, false);
 }
-
 QByteArray MaskSecretValues(const QByteArray& text)
 {
     QByteArray out;

@@ -72,10 +72,10 @@ WriteResult SessionLog::append(const QByteArray& serverName, const QByteArray& i
         bytes += CrLfLines(title);
     bytes += CrLfLines(text);
     const WriteResult result = AppendToLogFile(file, bytes);
-    if (result.ok()) {
-        m_lastFile = file;
-        m_lastTitle = title;
-    }
+    // After a failed write the file may end within a record: the next one
+    // names its server again.
+    m_lastFile = result.ok() ? file : QString();
+    m_lastTitle = result.ok() ? title : QByteArray();
     return result;
 }
 

@@ -98,7 +98,7 @@ WriteResult CommandHistory::save() const
             text += key + ' ' + command + "\r\n";
     }
     const QString file = path();
-    const QString error = detail::ReplaceFile(file, text);
+    const QString error = detail::ReplaceFile(file, text, detail::FileReaders::OwnerOnly);
     if (error.isEmpty())
         return {};
     return {QStringLiteral("Unable to write to %1: %2").arg(detail::FullPath(file), error)};

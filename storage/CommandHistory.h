@@ -13,7 +13,7 @@ namespace ot {
 // The commands sent to each server (keyed by "address:port"), kept in one
 // small file of the program folder. A command that carries a secret is
 // never kept. The file is read at first use and replaced whole at every
-// change.
+// change, readable by the user alone.
 //
 // File format, one entry a line (CR LF), oldest first within a server: the
 // percent-encoded server key, one blank, the command as sent.

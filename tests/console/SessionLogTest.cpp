@@ -2,12 +2,19 @@
 #include "console/SessionLog.h"
 #include "protocol/Packets.h"
 #include "protocol/ReplyText.h"
+#include "storage/LogFile.h"
 #include "storage/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
 
 using namespace ot;
 
@@ -21,7 +28,11 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SetProgramFolder(m_dir.path());
     }
-    void TearDown() override { SetProgramFolder(QString()); }
+    void TearDown() override
+    {
+        detail::SetLogWriteFunction({});
+        SetProgramFolder(QString());
+    }
 
     static CommandExchange Exchange(const QByteArray& command, const QByteArray& answer,
                                     const QByteArray& port = "27960")
@@ -92,6 +103,64 @@ TEST_F(SessionLogTest, FileNamesHoldOnlyPlainCharacters)
 {
     EXPECT_EQ(SessionLog::filePath("../x", " 27 960/", QDate(2024, 1, 2)),
               m_dir.path() + QStringLiteral("/Logs/.._x__27_960__2024-01-02.log"));
+}
+
+TEST_F(SessionLogTest, LogsAreForTheirOwnerAlone)
+{
+    if (QSysInfo::productType() == QStringLiteral("windows"))
+        GTEST_SKIP() << "on Windows the rights of the program folder decide";
+    using P = QFileDevice;
+    const P::Permissions others =
+        P::ReadGroup | P::WriteGroup | P::ExeGroup | P::ReadOther | P::WriteOther | P::ExeOther;
+    const P::Permissions file = P::ReadOwner | P::WriteOwner;
+    const P::Permissions folder = file | P::ExeOwner;
+    const QString logs = m_dir.path() + QStringLiteral("/Logs");
+    const QString path = SessionLog::filePath("127.0.0.1", "27960", m_when.date());
+
+    SessionLog log;
+    ASSERT_TRUE(log.writeExchange("Sim", Exchange("status", "a\n"), m_when).ok());
+    EXPECT_EQ(QFile::permissions(logs) & (others | folder), folder);
+    EXPECT_EQ(QFile::permissions(path) & (others | folder), file);
+
+    // What an earlier version left open to everyone is tightened at the next
+    // record.
+    ASSERT_TRUE(QFile::setPermissions(logs, folder | P::ReadGroup | P::ExeGroup | P::ReadOther |
+                                                P::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(path, file | P::ReadGroup | P::ReadOther));
+    ASSERT_TRUE(log.writeExchange("Sim", Exchange("status", "b\n"), m_when).ok());
+    EXPECT_EQ(QFile::permissions(logs) & (others | folder), folder);
+    EXPECT_EQ(QFile::permissions(path) & (others | folder), file);
+    EXPECT_TRUE(Read(path).contains("\r\na\r\n") && Read(path).contains("\r\nb\r\n"));
+}
+
+// A disk that takes the first bytes of a record and then fills up, as a real
+// one does: a short write, then ENOSPC.
+TEST_F(SessionLogTest, ARecordCutByAFullDiskIsReportedAndTheNextStartsOnItsOwnLine)
+{
+    SessionLog log;
+    ASSERT_TRUE(log.writeExchange("Sim", Exchange("status", "a\n"), m_when).ok());
+    const QString path = SessionLog::filePath("127.0.0.1", "27960", m_when.date());
+    const QByteArray before = Read(path);
+
+    qint64 room = 12;
+    detail::SetLogWriteFunction([&room](QFile& file, const char* data, qint64 size) -> qint64 {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const qint64 written = file.write(data, std::min(size, room));
+        room -= written;
+        return written;
+    });
+    const WriteResult cut = log.writeExchange("Sim", Exchange("cvarlist", "long\n"), m_when);
+    detail::SetLogWriteFunction({});
+    EXPECT_EQ(cut.error, QStringLiteral("Unable to write to %1: No space left on device")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+
+    ASSERT_TRUE(log.writeExchange("Sim", Exchange("status", "b\n"), m_when).ok());
+    const QByteArray stamp = TimestampText(m_when).toLatin1();
+    EXPECT_EQ(Read(path), before + "Command: cva" + "\r\nServer: Sim (127.0.0.1:27960)\r\n" +
+                              "Command: status - " + stamp + "\r\nb\r\n\r\n");
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 // the whole program and always stopped at the end. The engine lets one
 // address send bursts of 10 requests and about one per second after that,
 // so every request here waits its turn.
+#include "base/SecretCommand.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
+#include "support/SecretSpellings.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -368,6 +370,60 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
                "wrong\n");
     EXPECT_EQ(r.exitCode, 4) << r.err.constData();
     EXPECT_EQ(r.out, QByteArray("Bad rconpassword.\n"));
+}
+
+// The secret filter's table, judged by the engine: every row that sets
+// g_password there is one the filter keeps out of the history and the log,
+// and the value read back is masked in the log. Rows the engine refuses or
+// ignores must leave the password as it was.
+TEST_F(RealServerTest, SecretSpellingsAsTheEngineReadsThem)
+{
+    const QByteArray& password = RealServer::instance->rconPassword;
+    // "g_password" is:"value^7" default:"^7", or is:"^7", the default
+    const auto readBack = [&]() -> std::optional<QByteArray> {
+        const QByteArray answer = command(ConnectionMode::Rcon, password, "g_password").reply;
+        const QByteArray is = "\"g_password\" is:\"";
+        const qsizetype start = answer.indexOf(is);
+        const qsizetype end = answer.indexOf("^7\"", start);
+        if (start < 0 || end < 0)
+            return std::nullopt;
+        const QByteArray value = answer.mid(start + is.size(), end - start - is.size());
+        const QByteArray logged = MaskSecretValues(CleanReply(answer));
+        EXPECT_TRUE(logged.startsWith("g_password ********")) << logged.constData();
+        return value;
+    };
+    std::optional<QByteArray> before = readBack();
+    ASSERT_TRUE(before.has_value());
+    for (const test::SecretSpelling& row : test::kSecretSpellings) {
+        if (row.engine == test::EngineReads::NotAsked)
+            continue;
+        SCOPED_TRACE(test::Printable(row.command).toStdString());
+        const CommandExchange sent = command(ConnectionMode::Rcon, password, row.command);
+        if (row.engine == test::EngineReads::SetsThroughVstr)
+            command(ConnectionMode::Rcon, password, "vstr y");
+        const std::optional<QByteArray> after = readBack();
+        ASSERT_TRUE(after.has_value());
+        switch (row.engine) {
+        case test::EngineReads::Sets:
+        case test::EngineReads::SetsThroughVstr:
+            ASSERT_NE(*before, QByteArray(row.value)) << "the row must change the password";
+            EXPECT_EQ(*after, QByteArray(row.value));
+            EXPECT_TRUE(CarriesSecret(row.command)) << "set on the engine, kept by the filter";
+            break;
+        case test::EngineReads::UnknownCommand:
+            EXPECT_TRUE(CleanReply(sent.reply).startsWith("unknown command: "))
+                << CleanReply(sent.reply).constData();
+            EXPECT_EQ(*after, *before);
+            break;
+        case test::EngineReads::LeavesAlone:
+        case test::EngineReads::NotAsked:
+            EXPECT_EQ(*after, *before);
+            break;
+        }
+        before = after;
+    }
+    // Back to no join password for the other tests.
+    command(ConnectionMode::Rcon, password, "g_password \"\"");
 }
 
 } // namespace

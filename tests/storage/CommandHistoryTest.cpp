@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/CommandHistory.h"
+#include "support/SecretSpellings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,46 @@ TEST_F(CommandHistoryTest, SecretsAndLineBreaksAreNeverKept)
     f.write("127.0.0.1%3A27960 seta sv_privatePassword handmade\r\n");
     f.close();
     EXPECT_EQ(CommandHistory(path()).entries(a), QByteArrayList({"status"}));
+}
+
+TEST_F(CommandHistoryTest, NoSpellingOfASecretIsKept)
+{
+    CommandHistory history(path());
+    QByteArrayList kept;
+    for (const test::SecretSpelling& row : test::kSecretSpellings) {
+        const QByteArray command(row.command);
+        ASSERT_TRUE(history.add(a, command).ok());
+        if (!row.secret && !command.isEmpty() && !command.contains('\n') &&
+            kept.value(0) != command)
+            kept.prepend(command);
+    }
+    EXPECT_EQ(history.entries(a), kept);
+    EXPECT_EQ(CommandHistory(path()).entries(a), kept);
+    for (const char* value : {"letmein", "leak1", "leak2", "leak3", "leak4", "leak5", "leak6",
+                              "leak7", "v5b", "hunter2"})
+        EXPECT_FALSE(fileBytes().contains(value)) << value;
+}
+
+TEST_F(CommandHistoryTest, TheFileIsForItsOwnerAlone)
+{
+    if (QSysInfo::productType() == QStringLiteral("windows"))
+        GTEST_SKIP() << "on Windows the rights of the program folder decide";
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    CommandHistory history(path());
+    ASSERT_TRUE(history.add(a, "status").ok());
+    EXPECT_EQ(QFile::permissions(path()) & (others | owner), owner);
+
+    // A file that an earlier version left readable by everyone is tightened
+    // when it is next written, and keeps what it held.
+    ASSERT_TRUE(
+        QFile::setPermissions(path(), owner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    CommandHistory later(path());
+    ASSERT_TRUE(later.add(a, "kick 3").ok());
+    EXPECT_EQ(QFile::permissions(path()) & (others | owner), owner);
+    EXPECT_EQ(later.entries(a), QByteArrayList({"kick 3", "status"}));
 }
 
 TEST_F(CommandHistoryTest, HoldsAtMostFiveHundredPerServer)
