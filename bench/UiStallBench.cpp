@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread's longest stall, measured by a 1 ms timer probe, while
 // the main window waits on a silent server: a command waiting out its read
-// time-out, and polls (with their pings) that get no status answer. The
-// smoke run (OT_BENCH_SMOKE=1) waits out one command and one poll.
+// time-out, and polls (with their pings) that get no status answer; first,
+// as a baseline, while nothing is waited for. The smoke run (OT_BENCH_SMOKE=1) waits out one
+// command and one poll.
 #include "BenchLimit.h"
 #include "BenchWindows.h"
 #include "SimServer.h"
@@ -69,12 +70,22 @@ int main(int argc, char** argv)
     server.start();
     server.silent = true;
     ot::bench::BenchWindows windows("Silent", server.portText(), 1500);
+    // The baseline: the same probe while the program waits for nothing. On a
+    // busy machine the scheduler alone makes stalls of this size.
+    StallProbe probe;
+    probe.start();
+    if (!windows.run(pollMs))
+        return 2;
+    probe.stop();
+    const double idleMs = probe.longestMs();
+    const long idleTicks = probe.ticks();
     if (!windows.connectInRcon() || !windows.run(2000)) // the first status query times out
         return 2;
 
-    StallProbe probe;
     std::printf(
         "Window-thread stall while waiting on a silent server (1 ms probe, budget 20 ms)\n");
+    std::printf("  baseline, nothing to wait for, %.1f s: longest stall %.2f ms over %ld ticks\n",
+                pollMs / 1000.0, idleMs, idleTicks);
     for (int i = 0; i < commands; ++i) {
         probe.start();
         if (!windows.click("StatusBtn") || !windows.run(1800))
