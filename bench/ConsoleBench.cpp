@@ -2,7 +2,9 @@
 // The cost of writing one command's record (header, highlight passes, answer)
 // into consoles of 1,000, 10,000 and 100,000 lines (50 records each, so a
 // console grows by 1,000 lines while measured): the document alone, and shown
-// in a text view that lays it out and paints it.
+// in a text view that lays it out and paints it. The smoke run
+// (OT_BENCH_SMOKE=1) measures the 1,000-line consoles only.
+#include "BenchLimit.h"
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
 
@@ -110,7 +112,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const ot::bench::TimeLimit limit("ot_bench_console", 900);
+    ot::bench::BenchmarkArguments args(argc, argv, "--benchmark_filter=/1000/");
+    benchmark::Initialize(args.argc(), args.argv());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

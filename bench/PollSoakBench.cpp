@@ -2,28 +2,23 @@
 // Memory over a long session: 10,000 status polls of a full 64-player server
 // through the real main window (offscreen), with the window's own poll timer
 // set to 1 ms instead of 2500 ms. Prints the resident set size before and
-// after; the budget is flat within 2 MB.
+// after; the budget is flat within 2 MB. The smoke run (OT_BENCH_SMOKE=1)
+// makes 200 polls after 200 warm-up polls.
+#include "BenchLimit.h"
+#include "BenchWindows.h"
 #include "SimServer.h"
-#include "storage/ProgramFolder.h"
-#include "ui/app/WindowSet.h"
-#include "ui/common/AppContext.h"
-#include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 
 namespace {
 
@@ -71,17 +66,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The number of polls may be given; other arguments (those bench.sh hands
-    // to every benchmark) are ignored.
+    // The number of polls may be given (the smoke run's default is 200); other
+    // arguments (those bench.sh hands to every benchmark) are ignored.
     bool isNumber = false;
     const int given = argc > 1 ? QByteArray(argv[1]).toInt(&isNumber) : 0;
-    const int polls = isNumber && given > 0 ? given : 10000;
-
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("data"));
-    for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
-        QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
-                    dir.filePath(QStringLiteral("data/")) + QLatin1String(table));
+    const int polls = isNumber && given > 0 ? given : ot::bench::SmokeRun() ? 200 : 10000;
+    const int warmUp = std::min(500, polls);
+    // A poll takes a few milliseconds; the limit leaves room for a loaded machine.
+    const ot::bench::TimeLimit limit("ot_bench_pollsoak", 120 + (warmUp + polls) / 20);
 
     ot::sim::SimServer server;
     server.start();
@@ -90,21 +82,9 @@ int main(int argc, char** argv)
         server.players.append(
             {i * 3 - 5, 20 + i,
              "^" + QByteArray::number(i % 10) + "Player " + QByteArray::number(i) + " [clan]"});
-    QFile servers(dir.filePath(QStringLiteral("data/servers.db")));
-    servers.open(QIODevice::WriteOnly);
-    servers.write("ServerName,IP,Port,ModPass,RconPass\r\nFull,127.0.0.1," + server.portText() +
-                  ",modpass,secret\r\n");
-    servers.close();
-    ot::SetProgramFolder(dir.path());
-    ot::ui::App().settings.receiveTimeoutMs = 1500;
-
-    ot::ui::WindowSet windows;
-    auto& connect = windows.connectForm;
-    auto& main = windows.mainForm;
-    windows.createConnectForm();
-    windows.createMainForm();
-    connect->show();
-    connect->Rcon_Conn_BtnClick();
+    ot::bench::BenchWindows windows("Full", server.portText(), 1500);
+    if (!windows.connectInRcon())
+        return 2;
     if (RunPolls(server, 1, 5000) != 1) {
         std::fprintf(stderr, "the first status query never reached the server\n");
         return 1;
@@ -112,8 +92,8 @@ int main(int argc, char** argv)
 
     // The window's own poll, every millisecond; a tick that falls due while
     // a query is in flight is skipped by the window, as in real use.
-    main->infoTimer().start(1);
-    const int warmUp = 500;
+    ot::ui::TMainForm& main = windows.main();
+    main.infoTimer().start(1);
     RunPolls(server, warmUp, 60000);
     const long before = ResidentKiB();
     const double cpuBefore = CpuSeconds();
@@ -122,9 +102,11 @@ int main(int argc, char** argv)
     const int done = RunPolls(server, polls, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpuBefore;
-    main->infoTimer().stop();
+    main.infoTimer().stop();
     const long after = ResidentKiB();
-    const int rows = main->players().gridRowCount() - 1;
+    const int rows = main.players().gridRowCount() - 1;
+    if (windows.stopped())
+        return 2;
 
     std::printf("Status poll soak: a full 64-player server through the main window (offscreen)\n");
     std::printf("  polls: %d of %d in %.1f s (%.2f ms each, %.3f ms of CPU each, whole process)\n",
@@ -135,7 +117,5 @@ int main(int argc, char** argv)
                 "change %+ld KiB (budget: flat within 2048 KiB): %s\n",
                 warmUp, before, after, after - before,
                 std::labs(after - before) <= 2048 ? "within budget" : "OVER BUDGET");
-    main.reset();
-    connect.reset();
     return done == polls && rows == 64 ? 0 : 1;
 }

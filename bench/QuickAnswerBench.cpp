@@ -5,7 +5,9 @@
 // from the send to the answer being handed over, and from the answer's last
 // datagram to that moment (measured on the link's own socket).
 //
-//   ot_bench_quickanswer [runs] [silence-ms]   (defaults 10 and 250)
+//   ot_bench_quickanswer [runs] [silence-ms]   (defaults 10 and 250; the
+//                                               smoke run's runs: 1)
+#include "BenchLimit.h"
 #include "protocol/ServerLink.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,9 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <signal.h>
+#include <sys/prctl.h>
 
 using namespace ot;
 
@@ -48,8 +53,11 @@ void Wait(int ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : ot::bench::SmokeRun() ? 1 : 10;
     const int silence = argc > 2 ? std::clamp(atoi(argv[2]), 100, 1000) : 250;
+    // The engine's start (at most 60 s below), then two series of runs, each
+    // run at most a pause, the read time-out and room for a loaded machine.
+    const ot::bench::TimeLimit limit("ot_bench_quickanswer", 90 + 2 * runs * 5);
 
     QString program = QStandardPaths::findExecutable(QStringLiteral("openarena-server"));
     if (program.isEmpty())
@@ -78,6 +86,9 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("HOME"), home.path());
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::MergedChannels);
+    // The engine ends with this process, however it ends (the time limit
+    // included).
+    server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const QStringList args =
         QString::fromLatin1("+set dedicated 1 +set net_ip 127.0.0.1 +set net_port " + port +
                             " +exec ot-bench.cfg +set bot_enable 1 +map oa_dm1"
@@ -89,11 +100,15 @@ int main(int argc, char** argv)
     QByteArray output;
     QElapsedTimer startClock;
     startClock.start();
-    while (!output.contains("Grism entered the game") && startClock.elapsed() < 60000) {
+    // The engine writes the bot's name with its colour code. Waiting for the
+    // name alone waited out the whole minute on every run.
+    const QByteArray ready = "Grism^7 entered the game";
+    while (!output.contains(ready) && server.state() != QProcess::NotRunning &&
+           startClock.elapsed() < 60000) {
         server.waitForReadyRead(500);
         output += server.readAll();
     }
-    if (!output.contains("entered the game")) {
+    if (!output.contains(ready)) {
         std::puts("the engine server did not come up");
         server.kill();
         server.waitForFinished();

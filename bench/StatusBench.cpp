@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one status poll on a full server: parse a 64-player answer
-// into the displays and the player table (budget: under 1 ms of CPU).
+// into the displays and the player table (budget: under 1 ms of CPU). The
+// smoke run (OT_BENCH_SMOKE=1) measures for a twentieth of a second.
+#include "BenchLimit.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
@@ -62,8 +64,10 @@ BENCHMARK(BM_ApplyStatusReply64)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const ot::bench::TimeLimit limit("ot_bench_status", 300);
+    ot::bench::BenchmarkArguments args(argc, argv, "--benchmark_min_time=0.05");
+    benchmark::Initialize(args.argc(), args.argv());
+    if (benchmark::ReportUnrecognizedArguments(*args.argc(), args.argv()))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread's longest stall, measured by a 1 ms timer probe, while
 // the main window waits on a silent server: a command waiting out its read
-// time-out, and polls (with their pings) that get no status answer.
+// time-out, and polls (with their pings) that get no status answer; first,
+// as a baseline, while nothing is waited for. The smoke run (OT_BENCH_SMOKE=1) waits out one
+// command and one poll.
+#include "BenchLimit.h"
+#include "BenchWindows.h"
 #include "SimServer.h"
-#include "storage/ProgramFolder.h"
-#include "ui/app/WindowSet.h"
-#include "ui/common/AppContext.h"
-#include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -58,13 +53,6 @@ private:
     long m_ticks = 0;
 };
 
-void Run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,50 +60,47 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("data"));
-    for (const char* table : {"RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db"})
-        QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
-                    dir.filePath(QStringLiteral("data/")) + QLatin1String(table));
+    // The smoke run: one command and one poll instead of three and four.
+    const bool smoke = ot::bench::SmokeRun();
+    const int commands = smoke ? 1 : 3;
+    const int pollMs = smoke ? 2800 : 10500;
+    const ot::bench::TimeLimit limit("ot_bench_uistall", 120);
+
     ot::sim::SimServer server;
     server.start();
     server.silent = true;
-    QFile servers(dir.filePath(QStringLiteral("data/servers.db")));
-    servers.open(QIODevice::WriteOnly);
-    servers.write("ServerName,IP,Port,ModPass,RconPass\r\nSilent,127.0.0.1," + server.portText() +
-                  ",modpass,secret\r\n");
-    servers.close();
-    ot::SetProgramFolder(dir.path());
-    ot::ui::App().settings.receiveTimeoutMs = 1500;
-
-    ot::ui::WindowSet windows;
-    auto& connect = windows.connectForm;
-    auto& main = windows.mainForm;
-    windows.createConnectForm();
-    windows.createMainForm();
-    connect->show();
-    connect->Rcon_Conn_BtnClick();
-    Run(2000); // the first status query waits out its time-out
-
+    ot::bench::BenchWindows windows("Silent", server.portText(), 1500);
+    // The baseline: the same probe while the program waits for nothing. On a
+    // busy machine the scheduler alone makes stalls of this size.
     StallProbe probe;
+    probe.start();
+    if (!windows.run(pollMs))
+        return 2;
+    probe.stop();
+    const double idleMs = probe.longestMs();
+    const long idleTicks = probe.ticks();
+    if (!windows.connectInRcon() || !windows.run(2000)) // the first status query times out
+        return 2;
+
     std::printf(
         "Window-thread stall while waiting on a silent server (1 ms probe, budget 20 ms)\n");
-    for (int i = 0; i < 3; ++i) {
+    std::printf("  baseline, nothing to wait for, %.1f s: longest stall %.2f ms over %ld ticks\n",
+                pollMs / 1000.0, idleMs, idleTicks);
+    for (int i = 0; i < commands; ++i) {
         probe.start();
-        main->StatusBtn->click();
-        Run(1800);
+        if (!windows.click("StatusBtn") || !windows.run(1800))
+            return 2;
         probe.stop();
         std::printf("  command waiting 1500 ms: longest stall %.2f ms over %ld ticks\n",
                     probe.longestMs(), probe.ticks());
     }
-    main->infoTimer().start();
+    windows.main().infoTimer().start();
     probe.start();
-    Run(10500); // four polls, each a ping and a status query with no answer
+    if (!windows.run(pollMs)) // each poll a ping and a status query with no answer
+        return 2;
     probe.stop();
-    std::printf("  polling a silent server for 10.5 s (4 polls and pings): longest stall %.2f ms "
+    std::printf("  polling a silent server for %.1f s (%d polls and pings): longest stall %.2f ms "
                 "over %ld ticks\n",
-                probe.longestMs(), probe.ticks());
-    main.reset();
-    connect.reset();
+                pollMs / 1000.0, pollMs / 2500, probe.longestMs(), probe.ticks());
     return 0;
 }

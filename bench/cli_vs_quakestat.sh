@@ -12,6 +12,7 @@
 #                                             targets, and quakestat given the same
 #                                             K servers as arguments and with -f
 #
+# N is 10 by default, 1 in a smoke run (OT_BENCH_SMOKE=1).
 # OT_BUILD_DIR selects the build folder (default: build). The engine server
 # answers one address about once a second after a burst of 10, so runs against
 # it are spaced by 1.1 s; the pauses are not part of the figures.
@@ -31,7 +32,9 @@ elif [[ "${1:-}" == "--many" ]]; then
     ((count >= 2)) || { echo "--many needs at least 2 servers" >&2; exit 1; }
     shift 2
 fi
-runs="${1:-10}"
+default_runs=10
+[[ "${OT_BENCH_SMOKE:-0}" =~ ^(0|)$ ]] || default_runs=1
+runs="${1:-$default_runs}"
 
 [[ -x "$cli" ]] || { echo "build $cli first" >&2; exit 1; }
 command -v quakestat >/dev/null || { echo "quakestat (package qstat) is missing" >&2; exit 1; }

@@ -7,7 +7,8 @@ build="${OT_BENCH_BUILD_DIR:-$root/build-bench}"
 OT_BUILD_DIR="$build" OT_BUILD_TYPE=Release "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 for b in "$build"/bench/ot_bench_*; do
-  [ -x "$b" ] || continue
+  # (The folder also holds the programs' generated-code folders.)
+  if [ ! -f "$b" ] || [ ! -x "$b" ]; then continue; fi
   echo "== $(basename "$b")"
   "$b" "$@"
 done
