@@ -139,10 +139,13 @@ TEST_F(ConnectFormTest, DuplicateNamesFollowThePickedEntry)
                     return m_main->link().isIdle();
             return false;
         }));
-        for (sim::SimServer* s : {&first, &second})
-            for (const auto& p : s->received())
-                if (p.data.endsWith("say hi"))
+        for (sim::SimServer* s : {&first, &second}) {
+            for (const auto& p : s->received()) {
+                if (p.data.endsWith("say hi")) {
                     EXPECT_EQ(p.data.mid(4), expected) << (s == &first ? "first" : "second");
+                }
+            }
+        }
     };
     sendAndWait(second, "rcon second-pw say hi");
 

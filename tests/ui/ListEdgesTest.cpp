@@ -10,6 +10,7 @@
 #include "ui/lists/TableGridModel.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,10 +252,11 @@ TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
                 ", modpw , gui pw1 \r\n");
     };
     write("29101");
-    QFile commands(dataPath() + QStringLiteral("/ModCmds.db"));
-    ASSERT_TRUE(commands.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    commands.write("Command,Description,Example\r\n kick ,\tKick a player\t, kick 3 \r\n");
-    commands.close();
+    for (const char* name : {"/RconCmds.db", "/ModCmds.db"}) {
+        QFile commands(dataPath() + QLatin1String(name));
+        ASSERT_TRUE(commands.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        commands.write("Command,Description,Example\r\n kick ,\tKick a player\t, kick 3 \r\n");
+    }
     const QList<QByteArrayList> records = RecordsOf(ReadServerList(serversPath()));
     ASSERT_EQ(records,
               (QList<QByteArrayList>{{"Spaced", "127.0.0.1", "29101", "modpw", "gui pw1", ""}}));
@@ -274,7 +276,7 @@ TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
     EXPECT_EQ(UnprotectPassword(stored[1][4]), "gui pw1");
     EXPECT_EQ(UnprotectPassword(stored[1][3]), "modpw");
     EXPECT_EQ(RecordsOf(ReadServerList(serversPath())), records);
-    const CommandListResult saved = ReadCommandList(dataPath() + QStringLiteral("/ModCmds.db"));
+    const CommandListResult saved = ReadCommandList(m_list->commandFileOfMode());
     ASSERT_EQ(saved.commands.size(), 1);
     EXPECT_EQ(saved.commands[0].Command, "kick");
     EXPECT_EQ(saved.commands[0].Description, "Kick a player");
@@ -302,9 +304,11 @@ TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
                 return true;
         return false;
     }));
-    for (const auto& p : server.received())
-        if (p.data.endsWith("say hi"))
+    for (const auto& p : server.received()) {
+        if (p.data.endsWith("say hi")) {
             EXPECT_EQ(p.data.mid(4), "rcon gui pw1 say hi");
+        }
+    }
     EXPECT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
 }
 
