@@ -19,7 +19,7 @@ namespace ot {
 // hold them protected.
 struct ServerRecord
 {
-    QByteArray ServerName; // the list's key: first exact match, letter case included
+    QByteArray ServerName; // as shown in the lists; several records may share it
     QByteArray IP;
     QByteArray Port;
     QByteArray ModPass;  // empty disables Moderator mode
