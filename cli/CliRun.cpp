@@ -152,8 +152,9 @@ CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& pass
 {
     // A stored server's name comes first: names may hold a colon.
     const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
-    if (const ServerRecord* record = FindServer(list.servers, request.target)) {
-        CliTarget target;
+    CliTarget target;
+    if (const ServerRecord* record =
+            FindStoredServer(list.servers, request.target, &target.error)) {
         const bool rcon = request.mode == ConnectionMode::Rcon;
         const bool lost = rcon ? record->rconPassLost : record->modPassLost;
         if (request.passwordFile) {
@@ -171,7 +172,9 @@ CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& pass
         target.port = record->Port;
         return target;
     }
-    CliTarget target = ResolveTarget(request.target);
+    if (!target.error.isEmpty())
+        return target;
+    target = ResolveTarget(request.target);
     if (!target.error.isEmpty() && !request.target.contains(':'))
         target.error = QStringLiteral("No stored server is named '%1', and it is not HOST:PORT")
                            .arg(QString::fromLatin1(request.target));

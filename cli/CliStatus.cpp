@@ -198,8 +198,13 @@ QList<StatusTarget> ResolveStatusTargets(const CliRequest& request, QString* err
         return targets;
     }
     for (const QByteArray& given : request.targets) {
-        if (const ServerRecord* record = FindServer(list.servers, given)) {
+        QString shared;
+        if (const ServerRecord* record = FindStoredServer(list.servers, given, &shared)) {
             targets.append({given, CliTarget{record->IP, record->Port, {}, {}}});
+            continue;
+        }
+        if (!shared.isEmpty()) {
+            targets.append({given, CliTarget{{}, {}, {}, shared}});
             continue;
         }
         CliTarget target = ResolveTarget(given);

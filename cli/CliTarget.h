@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/Records.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,5 +19,11 @@ struct CliTarget
 
 // Turns a HOST:PORT argument into a host and port.
 CliTarget ResolveTarget(const QByteArray& target);
+
+// The one stored server named exactly `name`, or nullptr. When several share
+// the name, nullptr and `error` says so, listing their addresses: a script
+// must never reach one of them by chance.
+const ServerRecord* FindStoredServer(const QList<ServerRecord>& servers, const QByteArray& name,
+                                     QString* error);
 
 } // namespace ot::cli

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A table file as the list window and the calculators read it, and what the
 // writer makes of the rows: it reads back identically through the grid
-// reader, and through the record reader as the record reader defines values
-// (blanks and tabs trimmed from unquoted values, each cut to 80). Values with
+// reader, and through the record reader cut to 80 (the writer quotes a value
+// with blanks or tabs at its ends, which the reader would trim). Values with
 // line breaks are put in on purpose: the writer must refuse them. All in
 // memory, so a run reaches millions of inputs.
 #include "FuzzSupport.h"
@@ -25,8 +25,7 @@ QByteArray TrimBlanks(const QByteArray& text)
 // What ReadRecordTable makes of a value the writer wrote.
 QByteArray AsRecordValue(const QByteArray& value)
 {
-    const bool quoted = value.contains(',') || value.contains('"');
-    return (quoted ? value : TrimBlanks(value)).left(ot::kRecordValueLimit);
+    return value.left(ot::kRecordValueLimit);
 }
 
 } // namespace

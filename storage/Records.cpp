@@ -99,11 +99,29 @@ CommandListResult ReadCommandList(const QString& path)
 
 const ServerRecord* FindServer(const QList<ServerRecord>& servers, const QByteArray& name)
 {
+    const QList<const ServerRecord*> found = FindServers(servers, name);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+QList<const ServerRecord*> FindServers(const QList<ServerRecord>& servers, const QByteArray& name)
+{
+    QList<const ServerRecord*> found;
     for (const ServerRecord& server : servers) {
         if (server.ServerName == name)
-            return &server;
+            found.append(&server);
     }
-    return nullptr;
+    return found;
+}
+
+QByteArrayList SharedServerNames(const QList<ServerRecord>& servers)
+{
+    QByteArrayList shared;
+    for (const ServerRecord& server : servers) {
+        if (!shared.contains(server.ServerName) &&
+            FindServers(servers, server.ServerName).size() > 1)
+            shared.append(server.ServerName);
+    }
+    return shared;
 }
 
 namespace {

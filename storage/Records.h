@@ -19,7 +19,7 @@ namespace ot {
 // hold them protected.
 struct ServerRecord
 {
-    QByteArray ServerName; // the list's key: first exact match, letter case included
+    QByteArray ServerName; // as shown in the lists; several records may share it
     QByteArray IP;
     QByteArray Port;
     QByteArray ModPass;  // empty disables Moderator mode
@@ -78,6 +78,10 @@ CommandListResult ReadCommandList(const QString& path);
 
 // The first record whose ServerName equals `name` exactly; nullptr if none.
 const ServerRecord* FindServer(const QList<ServerRecord>& servers, const QByteArray& name);
+// Every record whose ServerName equals `name` exactly, in list order.
+QList<const ServerRecord*> FindServers(const QList<ServerRecord>& servers, const QByteArray& name);
+// The names that more than one record has, each once, in list order.
+QByteArrayList SharedServerNames(const QList<ServerRecord>& servers);
 
 // Writes a new server file: the header line and one line for `record`, its
 // passwords protected, an empty value written as nothing; replaces any file

@@ -130,9 +130,7 @@ QString ReadFailure(const QString& path, const QString& description)
     return QStringLiteral("Cannot open file \"%1\". %2").arg(detail::FullPath(path), description);
 }
 
-} // namespace
-
-TableReadResult ReadTableFile(const QString& path)
+TableReadResult ReadRows(const QString& path, TableRows (*parse)(const QByteArray&))
 {
     TableReadResult result;
     QString error;
@@ -141,16 +139,16 @@ TableReadResult ReadTableFile(const QString& path)
         result.error = ReadFailure(path, error);
         return result;
     }
-    result.rows = ParseTableFile(*bytes);
+    result.rows = parse(*bytes);
     return result;
 }
 
-TableRows ParseTableFile(const QByteArray& bytes)
+TableRows ParseLines(const QByteArray& bytes, QByteArrayList (*split)(const QByteArray&))
 {
     TableRows rows;
     qsizetype columns = 0;
     for (const QByteArray& line : detail::SplitFileLines(bytes)) {
-        rows.append(SplitTableLine(line));
+        rows.append(split(line));
         columns = std::max(columns, rows.back().size());
     }
     for (QByteArrayList& row : rows) {
@@ -158,6 +156,33 @@ TableRows ParseTableFile(const QByteArray& bytes)
             row.append(QByteArray());
     }
     return rows;
+}
+
+bool HasOuterBlank(const QByteArray& value)
+{
+    return !value.isEmpty() && (IsBlankOrTab(value.front()) || IsBlankOrTab(value.back()));
+}
+
+} // namespace
+
+TableReadResult ReadTableFile(const QString& path)
+{
+    return ReadRows(path, ParseTableFile);
+}
+
+TableRows ParseTableFile(const QByteArray& bytes)
+{
+    return ParseLines(bytes, SplitTableLine);
+}
+
+TableReadResult ReadRecordCells(const QString& path)
+{
+    return ReadRows(path, ParseRecordCells);
+}
+
+TableRows ParseRecordCells(const QByteArray& bytes)
+{
+    return ParseLines(bytes, SplitRecordLine);
 }
 
 QByteArray QuoteTableField(const QByteArray& value)
@@ -207,11 +232,18 @@ std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error)
     for (const QByteArrayList& row : rows)
         columns = std::max(columns, row.size());
     QByteArray out;
-    for (const QByteArrayList& row : rows) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QByteArrayList& row = rows[r];
         for (qsizetype c = 0; c < columns; ++c) {
             if (c > 0)
                 out.append(',');
-            out.append(QuoteTableField(c < row.size() ? row[c] : QByteArray()));
+            const QByteArray value = c < row.size() ? row[c] : QByteArray();
+            QByteArray field = QuoteTableField(value);
+            // The record reader trims an unquoted value; the header's names
+            // it trims in any case, and a quoted name would keep its blanks.
+            if (r > 0 && field == value && HasOuterBlank(value))
+                field = '"' + value + '"';
+            out.append(field);
         }
         out.append("\r\n");
     }

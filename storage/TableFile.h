@@ -36,8 +36,18 @@ TableReadResult ReadTableFile(const QString& path);
 // The same rows from the bytes of a file.
 TableRows ParseTableFile(const QByteArray& bytes);
 
+// The file as rows of cells that hold what ReadRecordTable reads, for the
+// list window's grids: every line split at the commas outside quotes, blanks
+// and tabs trimmed at both ends of each value, then one pair of enclosing
+// quotes removed (a doubled quote inside becoming one). Nothing is cut or
+// unprotected. Rows are padded and empty lines kept as ReadTableFile's.
+TableReadResult ReadRecordCells(const QString& path);
+TableRows ParseRecordCells(const QByteArray& bytes);
+
 // Writes every row, header first, each with as many fields as the longest
-// row, lines ended by CR LF, and replaces the file. A value holding CR or LF
+// row, lines ended by CR LF, and replaces the file. A record's value with a
+// blank or tab at either end is quoted too, so the record reader, which
+// trims unquoted values, reads it back as it stands. A value holding CR or LF
 // would end its record early: such rows are refused, naming the record and
 // the column, and nothing is written. On failure the old file stays and the
 // error says why.

@@ -494,6 +494,37 @@ TEST_F(StoredServersTest, StoredNameGivesAddressPortAndPassword)
     EXPECT_EQ(server.received().size(), 2);
 }
 
+// A name that several stored servers share is refused by every action that
+// takes a stored name, listing their addresses; nothing is sent anywhere.
+TEST_F(StoredServersTest, SharedNameIsRefusedWithTheAddresses)
+{
+    sim::SimServer other;
+    ASSERT_TRUE(other.start());
+    writeServers({{"Dup", "127.0.0.1", server.portText(), "modsecret", "rconsecret"},
+                  {"Solo", "127.0.0.1", server.portText(), "", "rconsecret"},
+                  {"Dup", "127.0.0.1", other.portText(), "modsecret", "rconsecret"}});
+    const QByteArray first = "127.0.0.1:" + server.portText();
+    const QByteArray second = "127.0.0.1:" + other.portText();
+    const QList<QStringList> actions{
+        {QStringLiteral("status"), QStringLiteral("Dup")},
+        {QStringLiteral("status"), QStringLiteral("Solo"), QStringLiteral("Dup")},
+        {QStringLiteral("rcon"), QStringLiteral("Dup"), QStringLiteral("status")},
+        {QStringLiteral("mod"), QStringLiteral("Dup"), QStringLiteral("status")},
+    };
+    for (const QStringList& action : actions) {
+        const CliRun run = RunCli(programDir() << action);
+        const std::string what = action.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.exitCode, kExitError) << what;
+        EXPECT_TRUE(run.err.contains("'Dup'")) << what << ": " << run.err.constData();
+        EXPECT_TRUE(run.err.contains(first) && run.err.contains(second))
+            << what << ": " << run.err.constData();
+        EXPECT_TRUE(other.received().isEmpty()) << what;
+    }
+    // Only the status of "Solo" was asked for, never a command.
+    for (const auto& packet : server.received())
+        EXPECT_FALSE(packet.data.contains("secret")) << packet.data.constData();
+}
+
 TEST_F(StoredServersTest, UnrecoverablePasswordIsNeverSent)
 {
     QFile file(serversFile());

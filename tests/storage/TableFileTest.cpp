@@ -112,6 +112,43 @@ TEST_F(TableFileTest, ReadTableFileFieldRules)
     EXPECT_EQ(table.rows, expected);
 }
 
+// The list window's cells: each line read as the record reader reads it,
+// every field kept, nothing cut; what the writer makes of such cells reads
+// back the same, blanks at a value's ends included.
+TEST_F(TableFileTest, RecordCellsReadAsRecordsAndWriteBack)
+{
+    const QString path = dataFile(QStringLiteral("RconCmds.db"));
+    const QByteArray longValue(100, 'v');
+    WriteBytes(path, " Command ,\t\"Description\",Example\r\n"
+                     " kick ,\"a, \"\"b\"\"\" , \" c \"\r\n"
+                     "a\"b,c,d\r\n"
+                     "\r\n" +
+                         longValue + ",x\r\n");
+    const TableReadResult cells = ReadRecordCells(path);
+    ASSERT_TRUE(cells.ok());
+    const TableRows expected{{"Command", "Description", "Example"},
+                             {"kick", "a, \"b\"", " c "},
+                             {"a\"b,c,d", "", ""},
+                             {"", "", ""},
+                             {longValue, "x", ""}};
+    EXPECT_EQ(cells.rows, expected);
+    const CommandListResult before = ReadCommandList(path);
+    ASSERT_TRUE(before.ok());
+
+    ASSERT_TRUE(WriteTableFile(path, cells.rows).ok());
+    EXPECT_TRUE(ReadBytes(path).contains(",\" c \"\r\n")) << ReadBytes(path).constData();
+    EXPECT_EQ(ReadRecordCells(path).rows, expected);
+    EXPECT_EQ(ReadTableFile(path).rows, expected);
+    const CommandListResult after = ReadCommandList(path);
+    ASSERT_EQ(after.commands.size(), before.commands.size() + 1); // the blank line is a record now
+    for (const qsizetype i : {0, 1}) {
+        EXPECT_EQ(after.commands[i].Command, before.commands[i].Command) << i;
+        EXPECT_EQ(after.commands[i].Description, before.commands[i].Description) << i;
+        EXPECT_EQ(after.commands[i].Example, before.commands[i].Example) << i;
+    }
+    EXPECT_EQ(after.commands[3].Command, longValue.left(kRecordValueLimit));
+}
+
 TEST_F(TableFileTest, HeaderInAnyOrderOrCaseAndMissingColumns)
 {
     const QString path = dataFile(QStringLiteral("servers.db"));

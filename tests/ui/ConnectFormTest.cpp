@@ -105,13 +105,59 @@ TEST_F(ConnectFormTest, InvalidAddressIsMarkedUntilAServerIsPicked)
     EXPECT_FALSE(m_main->isVisible());
 }
 
-TEST_F(ConnectFormTest, DuplicateNamesUseTheFirstRecord)
+// Two servers with one name: each window follows the entry picked, by its
+// place in the list, for the address, the port and the password alike.
+TEST_F(ConnectFormTest, DuplicateNamesFollowThePickedEntry)
 {
-    writeServers({{"Same", "10.0.0.1", "1", "m1", "r1"}, {"Same", "10.0.0.2", "2", "", ""}});
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    first.rconPassword = "first-pw";
+    second.rconPassword = "second-pw";
+    writeServers({{"Dup", "127.0.0.1", first.portText(), "", "first-pw"},
+                  {"Dup", "127.0.0.1", second.portText(), "", "second-pw"}});
     createWindows();
     pick(1);
-    EXPECT_EQ(connectChild<QLineEdit>("SvrIP_Edit")->text(), QStringLiteral("10.0.0.1"));
-    EXPECT_TRUE(rconEnabled());
+    EXPECT_EQ(connectChild<QLineEdit>("SvrPort_Edit")->text(),
+              QString::fromLatin1(second.portText()));
+    EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->currentIndex(), 1);
+    QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+    ASSERT_TRUE(m_main->isVisible());
+    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(second.portText()));
+    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+
+    // A command goes to the picked server with its own password.
+    const auto sendAndWait = [&](sim::SimServer& to, const QByteArray& expected) {
+        first.clearReceived();
+        second.clearReceived();
+        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+        m_main->rcon_mod_CB->setEditText(QStringLiteral("say hi"));
+        QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& p : to.received())
+                if (p.data.endsWith("say hi"))
+                    return m_main->link().isIdle();
+            return false;
+        }));
+        for (sim::SimServer* s : {&first, &second}) {
+            for (const auto& p : s->received()) {
+                if (p.data.endsWith("say hi")) {
+                    EXPECT_EQ(p.data.mid(4), expected) << (s == &first ? "first" : "second");
+                }
+            }
+        }
+    };
+    sendAndWait(second, "rcon second-pw say hi");
+
+    // The main window's server box: each entry of the name reaches its own.
+    for (const int index : {0, 1}) {
+        m_main->SvrsCB2->setCurrentIndex(index);
+        emit m_main->SvrsCB2->activated(index);
+        QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+        sim::SimServer& to = index == 0 ? first : second;
+        EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(to.portText())) << index;
+        sendAndWait(to, index == 0 ? "rcon first-pw say hi" : "rcon second-pw say hi");
+    }
 }
 
 TEST_F(ConnectFormTest, HandOverInBothModes)

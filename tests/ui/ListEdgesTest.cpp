@@ -10,12 +10,15 @@
 #include "ui/lists/TableGridModel.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace ot;
 using namespace ot::test;
@@ -47,17 +50,6 @@ protected:
     }
 };
 
-QByteArray TrimBlanks(const QByteArray& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.mid(b, e - b);
-}
-
 // A value with every byte 1..255 likely, and the troublesome ones often.
 QByteArray RandomValue(QRandomGenerator& rng)
 {
@@ -80,10 +72,9 @@ QByteArray RandomValue(QRandomGenerator& rng)
 }
 
 // Saving through the window gives a file both readers read as the grid
-// holds it, by the readers' own rules: the record reader trims blanks and
-// tabs from values that are written unquoted (those without a comma or a
-// quote) and cuts every value to 80 characters; the grid reader gives the
-// cells back exactly. Or the save is refused and the old file stays.
+// holds it: the grid reader gives the cells back exactly, the record reader
+// too but cut to 80 characters (a value with blanks at its ends is written
+// quoted, so they stay). Or the save is refused and the old file stays.
 TEST_F(ListEdgesTest, ArbitraryGridsSaveReadablyOrNotAtAll)
 {
     open();
@@ -126,6 +117,9 @@ TEST_F(ListEdgesTest, ArbitraryGridsSaveReadablyOrNotAtAll)
         m_dialogs.shown.clear();
         m_list->SvrList_SaveList_BtnClick();
         const QByteArray after = fileBytes(serversPath());
+        // Names that several rows share only bring a warning.
+        m_dialogs.shown.removeIf(
+            [](const ScriptedDialogs::Shown& d) { return d.icon == ui::Dialogs::Icon::Warning; });
         if (!m_dialogs.shown.isEmpty()) {
             ++refused;
             EXPECT_TRUE(mustRefuse) << round << ": " << m_dialogs.shown[0].text.toStdString();
@@ -157,16 +151,192 @@ TEST_F(ListEdgesTest, ArbitraryGridsSaveReadablyOrNotAtAll)
                                         : name == "Port"     ? s.Port
                                         : name == "ModPass"  ? s.ModPass
                                                              : s.RconPass;
-                const bool quoted = cell.contains(',') || cell.contains('"');
-                const QByteArray expected =
-                    (password || quoted ? cell : TrimBlanks(cell)).left(kRecordValueLimit);
-                EXPECT_EQ(read, expected) << round << " " << name.toStdString();
+                EXPECT_EQ(read, cell.left(kRecordValueLimit)) << round << " " << name.toStdString();
             }
         }
     }
     // The seed gives both outcomes plenty of times.
     EXPECT_GT(saved, 50);
     EXPECT_GT(refused, 50);
+}
+
+// One field of a hand-written line: any bytes but line breaks, as they come
+// or quoted as the writer quotes, often with blanks and tabs around it; in a
+// password column sometimes a protected value.
+QByteArray RandomField(QRandomGenerator& rng, bool password)
+{
+    QByteArray value = RandomValue(rng).replace("\r", "").replace("\n", "");
+    if (password && rng.bounded(3) == 0)
+        value = ProtectPassword(value).value_or(QByteArray());
+    else if (rng.bounded(3) == 0)
+        value = QuoteTableField(value);
+    static const char* const kPads[] = {"", "", " ", "\t", "  \t "};
+    return kPads[rng.bounded(5)] + value + kPads[rng.bounded(5)];
+}
+
+QList<QByteArrayList> RecordsOf(const ServerListResult& list)
+{
+    QList<QByteArrayList> records;
+    for (const ServerRecord& r : list.servers)
+        records.append(
+            {r.ServerName, r.IP, r.Port, r.ModPass, r.RconPass, r.passwordLost() ? "lost" : ""});
+    return records;
+}
+
+// Whatever a hand-written file holds (no blank line, a header the record
+// reader takes), opening the servers page and saving without an edit leaves
+// every record as the record reader read it before, passwords included; or
+// the save is refused and the file stays as it was.
+TEST_F(ListEdgesTest, SaveWithoutEditsKeepsEveryRecord)
+{
+    createAllWindows();
+    QRandomGenerator rng(20240611);
+    int saved = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArrayList header = ServerColumns();
+        std::shuffle(header.begin(), header.end(), rng);
+        header = header.mid(0, rng.bounded(2, 6));
+        QList<bool> password;
+        QByteArrayList headerFields;
+        for (const QByteArray& name : header) {
+            password.append(name.endsWith("Pass"));
+            const QByteArray spelled = rng.bounded(3) == 0 ? name.toLower() : name;
+            headerFields.append(rng.bounded(4) == 0 ? " \"" + spelled + "\"\t" : spelled);
+        }
+        QByteArray file = headerFields.join(',') + "\r\n";
+        const int records = int(rng.bounded(1, 4));
+        for (int r = 0; r < records; ++r) {
+            QByteArrayList fields;
+            const int width = int(rng.bounded(qsizetype(1), header.size() + 2));
+            for (int c = 0; c < width; ++c)
+                fields.append(RandomField(rng, c < password.size() && password[c]));
+            QByteArray line = fields.join(',');
+            file += (line.isEmpty() ? QByteArray(" ") : line) + "\r\n";
+        }
+        QFile f(serversPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        const ServerListResult before = ReadServerList(serversPath());
+        ASSERT_TRUE(before.ok()) << round << ": " << before.error.toStdString();
+
+        m_dialogs.shown.clear();
+        m_list->hide();
+        m_list->openServersPage();
+        m_list->SvrList_SaveList_BtnClick();
+        const bool refused = std::any_of(
+            m_dialogs.shown.begin(), m_dialogs.shown.end(),
+            [](const ScriptedDialogs::Shown& d) { return d.icon == ui::Dialogs::Icon::Error; });
+        if (refused) {
+            EXPECT_EQ(fileBytes(serversPath()), file) << round;
+            continue;
+        }
+        ++saved;
+        const ServerListResult after = ReadServerList(serversPath());
+        ASSERT_TRUE(after.ok()) << round << ": " << after.error.toStdString();
+        EXPECT_EQ(RecordsOf(after), RecordsOf(before))
+            << round << ": " << Printable(file).toStdString();
+    }
+    EXPECT_GT(saved, 150);
+}
+
+// The hand-written line of a user's file, blanks after the commas: the grid
+// holds the values as the program uses them, so a Save without edits keeps
+// the passwords working, and connecting afterwards sends the right one.
+TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
+{
+    const auto write = [&](const QByteArray& port) {
+        QFile f(serversPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("ServerName,IP,Port,ModPass,RconPass\r\nSpaced, 127.0.0.1, " + port +
+                ", modpw , gui pw1 \r\n");
+    };
+    write("29101");
+    for (const char* name : {"/RconCmds.db", "/ModCmds.db"}) {
+        QFile commands(dataPath() + QLatin1String(name));
+        ASSERT_TRUE(commands.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        commands.write("Command,Description,Example\r\n kick ,\tKick a player\t, kick 3 \r\n");
+    }
+    const QList<QByteArrayList> records = RecordsOf(ReadServerList(serversPath()));
+    ASSERT_EQ(records,
+              (QList<QByteArrayList>{{"Spaced", "127.0.0.1", "29101", "modpw", "gui pw1", ""}}));
+    open();
+    const ui::TableGridModel* grid = m_list->SvrsGrid->gridModel();
+    EXPECT_EQ(grid->rows().value(1),
+              (QByteArrayList{"Spaced", "127.0.0.1", "29101", "modpw", "gui pw1"}));
+    EXPECT_EQ(m_list->CmdsGrid->gridModel()->rows().value(1),
+              (QByteArrayList{"kick", "Kick a player", "kick 3"}));
+
+    m_list->SvrList_SaveList_BtnClick();
+    m_list->CmdList_SaveList_BtnClick();
+    ASSERT_TRUE(m_dialogs.shown.isEmpty());
+    const TableRows stored = ReadTableFile(serversPath()).rows;
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(IsProtectedPassword(stored[1][4]));
+    EXPECT_EQ(UnprotectPassword(stored[1][4]), "gui pw1");
+    EXPECT_EQ(UnprotectPassword(stored[1][3]), "modpw");
+    EXPECT_EQ(RecordsOf(ReadServerList(serversPath())), records);
+    const CommandListResult saved = ReadCommandList(m_list->commandFileOfMode());
+    ASSERT_EQ(saved.commands.size(), 1);
+    EXPECT_EQ(saved.commands[0].Command, "kick");
+    EXPECT_EQ(saved.commands[0].Description, "Kick a player");
+    EXPECT_EQ(saved.commands[0].Example, "kick 3");
+
+    // The same line for a running server: saved, reloaded, connected, the
+    // command carries the password the user wrote.
+    sim::SimServer& server = startServer();
+    server.rconPassword = "gui pw1";
+    write(server.portText());
+    m_list->hide();
+    m_list->openServersPage();
+    m_list->SvrList_SaveList_BtnClick();
+    m_list->ListForm_CloseBtn1Click();
+    ASSERT_TRUE(m_dialogs.shown.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
+    QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+    ASSERT_TRUE(m_main->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    m_main->rcon_mod_CB->setEditText(QStringLiteral("say hi"));
+    QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& p : server.received())
+            if (p.data.endsWith("say hi"))
+                return true;
+        return false;
+    }));
+    for (const auto& p : server.received()) {
+        if (p.data.endsWith("say hi")) {
+            EXPECT_EQ(p.data.mid(4), "rcon gui pw1 say hi");
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+}
+
+// A Save warns when several servers share a name, as the program reads the
+// names, and saves all the same; a list of distinct names brings no word.
+TEST_F(ListEdgesTest, SaveWarnsOfSharedNamesAndStillSaves)
+{
+    writeServers({{"Dup", "10.0.0.1", "1", "", "r1"},
+                  {"Other", "10.0.0.2", "2", "", "r2"},
+                  {"Dup\t", "10.0.0.3", "3", "", "r3"}});
+    open();
+    m_list->SvrList_SaveList_BtnClick();
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Warning);
+    EXPECT_TRUE(m_dialogs.shown[0].text.contains(QStringLiteral("\"Dup\"")))
+        << m_dialogs.shown[0].text.toStdString();
+    EXPECT_FALSE(m_dialogs.shown[0].text.contains(QStringLiteral("Other")));
+    EXPECT_TRUE(m_list->SvrListSaved_Label->isVisible());
+    const TableRows stored = ReadTableFile(serversPath()).rows;
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_TRUE(IsProtectedPassword(stored[3][4]));
+
+    ui::TableGridModel* model = m_list->SvrsGrid->gridModel();
+    model->setData(model->index(2, 0), QStringLiteral("Third"), Qt::EditRole);
+    m_dialogs.shown.clear();
+    m_list->SvrList_SaveList_BtnClick();
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(ReadServerList(serversPath()).servers.value(2).ServerName, "Third");
 }
 
 TEST_F(ListEdgesTest, LineBreaksNeverEnterACell)

@@ -36,18 +36,4 @@ void ServerTable::setCurrentIndex(int index)
     emit currentChanged();
 }
 
-bool ServerTable::selectByName(const QByteArray& name)
-{
-    for (int i = 0; i < m_records.size(); ++i) {
-        if (m_records[i].ServerName == name) {
-            if (i != m_current) {
-                m_current = i;
-                emit currentChanged();
-            }
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace ot::ui

@@ -27,9 +27,10 @@ public:
     ServerRecord current() const;
     QByteArrayList names() const;
 
+    // The record at `index`, in list order, becomes current: a pick in a
+    // server box is a position, never a name looked up again, since two
+    // records may share a name.
     void setCurrentIndex(int index);
-    // Makes the first record named exactly `name` current; false if none.
-    bool selectByName(const QByteArray& name);
 
 signals:
     void currentChanged();

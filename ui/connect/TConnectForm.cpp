@@ -191,18 +191,14 @@ void TConnectForm::keyArrived()
         return;
     if (m_listReadWithoutKey) {
         // Read before the key was there: the passwords read again now.
+        // The same file again: the picked entry keeps its place in the list.
         const QString path = DataFilePath(QLatin1String(kServersFile));
-        const QByteArray shown = m_svrsCB->currentText().toLatin1();
+        const int picked = m_servers.currentIndex();
         const ServerListResult result = m_servers.load(path);
         m_lostPasswordNotice = result.ok() ? result.lostPasswordMessage() : QString();
         if (m_shownOnce) {
             refillServerBox();
-            const int index = m_svrsCB->findText(QString::fromLatin1(shown), Qt::MatchExactly);
-            if (index > 0) {
-                m_svrsCB->setCurrentIndex(index);
-                m_servers.selectByName(shown);
-                showCurrentRecord();
-            }
+            m_servers.setCurrentIndex(picked);
         }
     }
     if (!m_lostPasswordNotice.isEmpty())
@@ -360,8 +356,8 @@ void TConnectForm::HideTimerTimer()
 
 void TConnectForm::SvrsCBChange(int index)
 {
-    const QByteArray name = m_svrsCB->itemText(index).toLatin1();
-    m_servers.selectByName(name);
+    // The entry's position picks the record: names may repeat.
+    m_servers.setCurrentIndex(index);
     showCurrentRecord();
     setIpFieldNormal();
     if (!m_gateOpen)

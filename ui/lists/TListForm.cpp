@@ -108,7 +108,9 @@ void TListForm::showEvent(QShowEvent* event)
 void TListForm::FormShow()
 {
     // Every showing starts from the files: edits that were not saved are gone.
-    TableReadResult servers = ReadTableFile(ServersPath());
+    // The cells hold what the record reader reads, blanks around a value
+    // trimmed, so a Save without edits changes no record.
+    TableReadResult servers = ReadRecordCells(ServersPath());
     if (!servers.ok()) {
         Dialogs::instance().error(this, servers.error);
         return;
@@ -148,7 +150,7 @@ void TListForm::loadCommandsForMode()
 
 bool TListForm::loadCommandsGrid()
 {
-    const TableReadResult commands = ReadTableFile(commandFileOfMode());
+    const TableReadResult commands = ReadRecordCells(commandFileOfMode());
     if (!commands.ok()) {
         Dialogs::instance().error(this, commands.error);
         return false;
@@ -232,6 +234,25 @@ void TListForm::SvrList_SaveList_BtnClick()
         return;
     }
     showSaved(SvrListSaved_Label);
+    warnOfSharedNames();
+}
+
+void TListForm::warnOfSharedNames()
+{
+    // The names as the rest of the program reads them from the saved file.
+    const QByteArrayList shared = SharedServerNames(ReadServerAddresses(ServersPath()).servers);
+    if (shared.isEmpty())
+        return;
+    QStringList quoted;
+    for (const QByteArray& name : shared)
+        quoted.append(QStringLiteral("\"%1\"").arg(QString::fromLatin1(name)));
+    Dialogs::instance().message(
+        this,
+        QStringLiteral("The server list was saved, but more than one server is named %1. The "
+                       "windows use the entry you pick; the command line refuses a name that "
+                       "several servers share.")
+            .arg(quoted.join(QStringLiteral(", "))),
+        Dialogs::Icon::Warning);
 }
 
 void TListForm::CmdList_SaveList_BtnClick()

@@ -116,6 +116,9 @@ private:
     void removeRow(ListGrid* grid, const QString& refusal, const QString& caption,
                    const QString& question);
     void showSaved(QLabel* label);
+    // After a servers Save: a warning naming the names that several saved
+    // servers share.
+    void warnOfSharedNames();
     void showLineBreakRefused(QLabel* label);
 
     TableGridModel* m_serversModel = nullptr;

@@ -190,8 +190,8 @@ void TMainForm::showCurrentRecordFields()
 void TMainForm::SvrsCB2Change(int index)
 {
     // Only the current record moves; packets keep going to the connected
-    // server until Connect.
-    m_servers.selectByName(SvrsCB2->itemText(index).toLatin1());
+    // server until Connect. The entry's position picks it: names may repeat.
+    m_servers.setCurrentIndex(index);
 }
 
 void TMainForm::SvrConnect_BtnClick()
