@@ -206,7 +206,7 @@ private:
     // it; nullopt when cancelled or not one of them.
     std::optional<QByteArray> chooseSlot(const QByteArray& name,
                                          const QList<PlayerDetail>& candidates);
-    void refuseWaitingActions();
+    void refuseActions(const QList<PlayerAction>& actions);
     void wireRecords();
     void recordSent(const QByteArray& command);
     void logExchange(const CommandExchange& exchange, const QDateTime& when);

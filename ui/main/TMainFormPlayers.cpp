@@ -53,15 +53,15 @@ void TMainForm::resetDetails()
     m_detailsCommand = "players";
     m_detailsUnanswered = false;
     m_players.setRowDetails({}, false);
-    refuseWaitingActions();
+    refuseActions(m_playerActions.takeAll());
 }
 
 // Actions picked for the server the window was connected to never go to
 // another one; the user is told which did not go out.
-void TMainForm::refuseWaitingActions()
+void TMainForm::refuseActions(const QList<PlayerAction>& actions)
 {
     QStringList refused;
-    for (const PlayerAction& a : m_playerActions.takeAll())
+    for (const PlayerAction& a : actions)
         refused.append(QStringLiteral("%1: %2").arg(a.caption, QString::fromLatin1(a.player.name)));
     if (refused.isEmpty())
         return;
@@ -234,6 +234,8 @@ void TMainForm::runPlayerAction(const PlayerAction& action,
     case ActionTarget::Kind::Choose: {
         const quint64 generation = m_generation;
         const std::optional<QByteArray> slot = chooseSlot(action.player.name, target.candidates);
+        if (slot && generation != m_generation)
+            refuseActions({action});
         if (!slot || generation != m_generation)
             return;
         text = *slot;
