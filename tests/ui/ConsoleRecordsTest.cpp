@@ -208,6 +208,40 @@ TEST_F(ConsoleRecordsTest, TabCompletesCommandsVariablesAndPlayerNames)
         EXPECT_TRUE(p.data.endsWith("getstatus"));
 }
 
+TEST_F(ConsoleRecordsTest, TabReplacesTheWholeArgumentTypedSoFar)
+{
+    m_server = &startServer();
+    m_server->players = {{5, 40, "Major Tom"}, {2, 60, "Major"}, {1, 10, "Zed"}};
+    connectIn();
+    const struct
+    {
+        const char* typed;
+        const char* completed;
+    } cases[] = {
+        {"kick Major T", "kick \"Major Tom\""},    // from the argument's first character
+        {"kick  major to", "kick  \"Major Tom\""}, // blanks before it stay
+        {"kick \"Major T", "kick \"Major Tom\""},  // from its opening quote
+        {"forceteam \"Major Tom\" Ze", "forceteam \"Major Tom\" Zed"}, // after a quoted one
+    };
+    for (const auto& c : cases) {
+        tabAfter(QLatin1String(c.typed));
+        EXPECT_EQ(boxText(), QLatin1String(c.completed)) << c.typed;
+        EXPECT_FALSE(list()->isVisible());
+    }
+    // The cursor before the closing quote: the quote is not doubled.
+    box()->setEditText(QStringLiteral("kick \"Major T\""));
+    box()->lineEdit()->setCursorPosition(13);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(boxText(), QStringLiteral("kick \"Major Tom\""));
+    // "Major" alone names both: the list offers them, and the choice takes
+    // the argument's place.
+    tabAfter(QStringLiteral("kick Major"));
+    ASSERT_TRUE(list()->isVisible());
+    EXPECT_EQ(list()->model()->rowCount(), 2);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(boxText(), QStringLiteral("kick \"Major Tom\""));
+}
+
 TEST_F(ConsoleRecordsTest, SessionLogSurvivesClearAndConnectAndHoldsNoSecret)
 {
     m_server = &startServer();

@@ -69,9 +69,52 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
     }
 
-    void waitForPlayers()
+    void waitForPlayers(int rows = 2)
     {
-        ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 3; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == rows + 1; }));
+    }
+
+    // Opens the player menu on a row with a right click and picks an entry.
+    void pick(int row, const char* entry)
+    {
+        rightClickRow(row);
+        m_main->UserPopup->findChild<QAction*>(QLatin1String(entry))->trigger();
+        m_main->UserPopup->hide();
+    }
+
+    QString menuTitle() const
+    {
+        return m_main->UserPopup->findChild<QAction*>(QStringLiteral("Actions1"))->text();
+    }
+
+    // Connects in Rcon mode with player slots on and waits until the slot
+    // list in hand is older than the table, as it is most of the time.
+    void connectWithStaleSlots(QList<sim::SimPlayer> players)
+    {
+        ui::App().settings.playerSlots = true;
+        m_server = &startServer();
+        m_server->players = std::move(players);
+        connectIn();
+        waitForPlayers(int(m_server->players.size()));
+        ASSERT_TRUE(WaitUntil([&] { return m_main->players().detailsShown(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+    }
+
+    // The commands sent, without the background slot-list requests.
+    QByteArrayList actionsSent() const
+    {
+        QByteArrayList out;
+        for (const QByteArray& c : commands())
+            if (c != "rcon secret players")
+                out.append(c);
+        return out;
+    }
+
+    ::testing::AssertionResult waitForActions(qsizetype count)
+    {
+        if (!WaitUntil([&] { return actionsSent().size() >= count && m_main->link().isIdle(); }))
+            return ::testing::AssertionFailure() << "sent " << actionsSent().size();
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -180,7 +223,7 @@ TEST_F(PlayerActionsTest, MenuEntriesQuoteTheSelectedNameInBothModes)
             auto* action = m_main->UserPopup->findChild<QAction*>(QLatin1String(c.entry));
             ASSERT_TRUE(action) << c.entry;
             EXPECT_FALSE(action->icon().isNull());
-            action->trigger();
+            pick(c.row, c.entry);
             EXPECT_TRUE(live()) << c.entry;
             EXPECT_FALSE(highlightShown());
             expected.append(prefix(rcon) + c.command);
@@ -285,7 +328,7 @@ TEST_F(PlayerActionsTest, PausedListIsNotRefreshed)
     RunFor(2800);
     EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "Alpha Beta");
     // A menu entry acts on the row still selected, then polling resumes.
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    pick(0, "KickPlayer1");
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"Alpha Beta\""});
     ASSERT_TRUE(WaitUntil(
@@ -307,6 +350,143 @@ TEST_F(PlayerActionsTest, ModeratorModeHasNoFullDetailsLink)
     connectIn("Mod_Conn_Btn");
     EXPECT_FALSE(m_main->Extended_Label->isVisible());
     EXPECT_FALSE(m_main->BanUser_Btn->isVisible());
+}
+
+TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
+{
+    connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
+    // Kick on Alpha, then a click on Bravo while the slot list is on its way.
+    pick(0, "KickPlayer1");
+    ASSERT_TRUE(m_main->link().backgroundPending());
+    clickRow(1);
+    ASSERT_TRUE(waitForActions(1));
+    EXPECT_EQ(actionsSent(), QByteArrayList{"rcon secret kick 3"});
+    // The slot came from a list asked for after the pick.
+    const QByteArrayList all = commands();
+    ASSERT_GE(all.size(), 2);
+    EXPECT_EQ(all[all.size() - 2], "rcon secret players");
+
+    // Kick on Bravo, then Slap on Alpha while the list is awaited: both go
+    // out, in the order picked.
+    pick(1, "KickPlayer1");
+    ASSERT_TRUE(m_main->link().backgroundPending());
+    pick(0, "SlapPlayer1");
+    ASSERT_TRUE(waitForActions(3));
+    EXPECT_EQ(actionsSent().mid(1), (QByteArrayList{"rcon secret kick 5", "rcon secret slap 3"}));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(PlayerActionsTest, KeyboardMenuPausesTheListAndActsOnThePlayerItNames)
+{
+    connectIn();
+    waitForPlayers();
+    QApplication::setActiveWindow(m_main.get());
+    QTableView* grid = m_main->PlayersGrid;
+    grid->setFocus(Qt::TabFocusReason);
+    grid->selectionModel()->setCurrentIndex(m_main->players().index(1, PlayerTableModel::NameCol),
+                                            QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    ASSERT_TRUE(live());
+
+    // Shift+F10 and the Menu key open the same menu, on the current row.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(grid, key, modifiers);
+        ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); })) << key;
+        EXPECT_TRUE(paused()) << key;
+        EXPECT_TRUE(highlightShown());
+        EXPECT_EQ(menuTitle(), QStringLiteral("          - Actions: X -"));
+        m_main->UserPopup->hide();
+        m_main->PlayersGridExit();
+        ASSERT_TRUE(live());
+    }
+
+    // The platform's keyboard menu event: the list holds still while the
+    // menu is open, though the server moves another player into the row.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                grid->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(grid, &menuEvent);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    EXPECT_TRUE(paused());
+    m_server->players = {{5, 40, "Alpha Beta"}, {1, 1, "Major Tom"}, {2, 60, "X"}};
+    RunFor(2800);
+    EXPECT_EQ(m_main->players().cell(2, PlayerTableModel::NameCol), "X");
+    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    m_main->UserPopup->hide();
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"X\""});
+    EXPECT_TRUE(live());
+}
+
+TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
+{
+    struct Case
+    {
+        const char* what;
+        QList<sim::SimPlayer> serverAtPick;
+        QByteArray sent; // empty: nothing, and the player is said to be gone
+    };
+    const Case cases[] = {
+        {"Charlie took Alpha's slot", {{1, 1, "Charlie", 3}, {2, 60, "Bravo", 5}}, ""},
+        {"Alpha came back in another slot",
+         {{2, 60, "Bravo", 5}, {5, 40, "Alpha", 7}},
+         "rcon secret kick 7"},
+        {"both",
+         {{1, 1, "Charlie", 3}, {5, 40, "Alpha", 7}, {2, 60, "Bravo", 5}},
+         "rcon secret kick 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_server = nullptr;
+        m_main.reset();
+        m_connect.reset();
+        ui::App().settings.playerSlots = true;
+        m_server = &startServer();
+        m_server->players = {{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}};
+        connectIn();
+        waitForPlayers();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return m_main->players().rowDetail(1).slot == "3" && m_main->link().isIdle(); }));
+        // Paused on Alpha in slot 3, the list in hand stays as it was while
+        // the server changes.
+        clickRow(0);
+        ASSERT_TRUE(paused());
+        m_server->players = c.serverAtPick;
+        m_dialogs.shown.clear();
+        const qsizetype before = commands().size();
+        pick(0, "KickPlayer1");
+        ASSERT_TRUE(WaitUntil([&] {
+            return (commands().size() > before + 1 || !m_dialogs.shown.isEmpty()) &&
+                   m_main->link().isIdle();
+        }));
+        settle();
+        EXPECT_EQ(commands().at(before), "rcon secret players");
+        if (c.sent.isEmpty()) {
+            EXPECT_EQ(commands().size(), before + 1);
+            EXPECT_EQ(m_dialogs.messages(),
+                      QStringList{QStringLiteral("Alpha is no longer on the server")});
+        } else {
+            EXPECT_EQ(commands().mid(before + 1), QByteArrayList{c.sent});
+            EXPECT_TRUE(m_dialogs.shown.isEmpty());
+        }
+    }
+}
+
+TEST_F(PlayerActionsTest, ActionsWaitingWhenTheConnectionChangesAreRefusedVisibly)
+{
+    connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
+    pick(0, "KickPlayer1");
+    pick(1, "SlapPlayer1");
+    ASSERT_TRUE(m_main->link().backgroundPending());
+    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_EQ(m_dialogs.messages().front(),
+              QStringLiteral("The connection changed before the server's player list came, so "
+                             "these player actions were not sent:\nKick User: Alpha\n"
+                             "Slap User: Bravo"));
+    RunFor(1000);
+    EXPECT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    EXPECT_TRUE(actionsSent().isEmpty()) << actionsSent().join(", ").toStdString();
 }
 
 } // namespace

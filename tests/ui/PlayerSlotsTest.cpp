@@ -44,14 +44,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The player menu entry on a grid row (model row), as the user picks it.
+    // The player menu entry on a grid row (model row), as the user picks it:
+    // the row made current, the menu opened on it, the entry picked.
     void menuOnRow(int row, const char* entry)
     {
         m_main->PlayersGrid->selectionModel()->setCurrentIndex(
             m_main->players().index(row, PlayerTableModel::NameCol),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_main->PlayersGridClick();
+        m_main->UserPopup->popup(m_main->PlayersGrid->mapToGlobal(QPoint(5, 5)));
         m_main->UserPopup->findChild<QAction*>(QLatin1String(entry))->trigger();
+        m_main->UserPopup->hide();
     }
 
     QByteArray lastCommand() const { return commands().isEmpty() ? "" : commands().last(); }
@@ -74,14 +77,14 @@ TEST_F(PlayerSlotsTest, KickOfABlankAndColouredNameSendsTheSlot)
                   .toString(),
               QStringLiteral("Slot"));
 
+    // Each action asks for the list once more and takes the slot from it.
     const qsizetype before = commands().size();
     menuOnRow(0, "KickPlayer1");
-    ASSERT_TRUE(waitForCommands(before + 1));
-    EXPECT_EQ(lastCommand(), "rcon secret kick 4");
-    m_main->RefreshDetailsClick();
-    ASSERT_TRUE(waitForDetails());
+    ASSERT_TRUE(waitForCommands(before + 2));
+    EXPECT_EQ(commands().mid(before),
+              (QByteArrayList{"rcon secret players", "rcon secret kick 4"}));
     menuOnRow(1, "MoveToBlueTeam1");
-    ASSERT_TRUE(waitForCommands(before + 3));
+    ASSERT_TRUE(waitForCommands(before + 4));
     EXPECT_EQ(lastCommand(), "rcon secret forceteam 9 blue");
 }
 
@@ -93,23 +96,22 @@ TEST_F(PlayerSlotsTest, SharedNameAsksWhichSlotListingSlotAndAddress)
     m_dialogs.inputAnswers = {QStringLiteral("5"), std::nullopt};
     const qsizetype before = commands().size();
     menuOnRow(0, "SlapPlayer1");
-    ASSERT_TRUE(waitForCommands(before + 1));
+    ASSERT_TRUE(waitForCommands(before + 2));
     EXPECT_EQ(lastCommand(), "rcon secret slap 5");
     ASSERT_FALSE(m_dialogs.shown.isEmpty());
     const QString prompt = m_dialogs.shown.last().text;
     EXPECT_TRUE(prompt.contains(QStringLiteral("2  (127.0.0.12:27960)"))) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("5  (127.0.0.15:27960)"))) << prompt.toStdString();
 
-    // Cancelled: nothing goes out.
-    m_main->RefreshDetailsClick();
-    ASSERT_TRUE(waitForDetails());
-    const qsizetype refreshed = commands().size();
+    // Cancelled: nothing goes out but the list's request.
+    const qsizetype asked = commands().size();
     menuOnRow(0, "KickPlayer1");
+    ASSERT_TRUE(WaitUntil([&] { return m_dialogs.shown.size() == 2; }));
     settle();
-    EXPECT_EQ(commands().size(), refreshed);
+    EXPECT_EQ(commands().mid(asked), QByteArrayList{"rcon secret players"});
 }
 
-TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndThenToTheQuotedName)
+TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndAsksItAtTheAction)
 {
     connectWithSlots({{5, 40, "Alpha Beta", 6}, {2, 60, "X", 1}});
     m_server->answersPlayers = false;
@@ -118,18 +120,14 @@ TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndThenToTheQuotedName)
     ASSERT_TRUE(waitForDetails());
     EXPECT_EQ(m_main->players().rowDetail(1).slot, "6");
 
-    // A poll since the list was taken: the slot is no longer vouched for.
-    ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+    // The action asks the engine's list again, not the one it knows fails.
     const qsizetype before = commands().size();
-    m_main->PlayersGrid->selectionModel()->setCurrentIndex(
-        m_main->players().index(0, PlayerTableModel::NameCol),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
-    ASSERT_TRUE(waitForCommands(before + 1));
-    EXPECT_EQ(lastCommand(), "rcon secret kick \"Alpha Beta\"");
+    menuOnRow(0, "KickPlayer1");
+    ASSERT_TRUE(waitForCommands(before + 2));
+    EXPECT_EQ(commands().mid(before), (QByteArrayList{"rcon secret status", "rcon secret kick 6"}));
 }
 
-TEST_F(PlayerSlotsTest, OpeningTheMenuOnAStaleListAsksAgainAndTheActionWaitsForIt)
+TEST_F(PlayerSlotsTest, OpeningTheMenuAsksNothingAndThePickedActionWaitsForAFreshList)
 {
     connectWithSlots({{5, 40, "^1Alpha ^7Beta", 4}, {2, 60, "X", 9}});
     ASSERT_TRUE(waitForDetails());
@@ -138,10 +136,13 @@ TEST_F(PlayerSlotsTest, OpeningTheMenuOnAStaleListAsksAgainAndTheActionWaitsForI
     m_main->PlayersGrid->selectionModel()->setCurrentIndex(
         m_main->players().index(0, PlayerTableModel::NameCol),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_main->PlayersGridClick();
-    emit m_main->UserPopup->aboutToShow();
-    // Picked before the list has come back: the kick waits for it.
+    m_main->UserPopup->popup(m_main->PlayersGrid->mapToGlobal(QPoint(5, 5)));
+    settle();
+    EXPECT_EQ(commands().size(), before);
+    // Picked now: the kick waits for the list it asks for.
     m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
+    m_main->UserPopup->hide();
+    ASSERT_TRUE(m_main->link().backgroundPending());
     ASSERT_TRUE(waitForCommands(before + 2));
     EXPECT_EQ(commands().at(before), "rcon secret players");
     EXPECT_EQ(commands().at(before + 1), "rcon secret kick 4");

@@ -101,11 +101,24 @@ CompletionSpot SpotAt(const QString& text, int cursor, int selectionEnd)
     const QString before = text.left(cursor);
     int start = 0;
     if (before.count(QLatin1Char('"')) % 2 == 1) {
-        // Inside an open quote: the name started there, blanks and all.
+        // Inside an open quote: the name started there, blanks and all; its
+        // closing quote, right after the cursor, goes with it.
         start = int(before.lastIndexOf(QLatin1Char('"')));
         spot.prefix = before.mid(start + 1);
+        if (text.mid(spot.end, 1) == QLatin1String("\""))
+            ++spot.end;
     } else {
-        start = int(before.lastIndexOf(QLatin1Char(' '))) + 1;
+        while (start < before.size() && before[start] == QLatin1Char(' '))
+            ++start;
+        const int wordEnd = int(before.indexOf(QLatin1Char(' '), start));
+        if (wordEnd >= 0) {
+            // An argument: a name may hold blanks, so it runs from its first
+            // character, after the command word or after a quoted argument
+            // that closed before it.
+            start = std::max(wordEnd, int(before.lastIndexOf(QLatin1Char('"'))) + 1);
+            while (start < before.size() && before[start] == QLatin1Char(' '))
+                ++start;
+        }
         spot.prefix = before.mid(start);
     }
     spot.start = start;

@@ -26,8 +26,9 @@ bool IsCvarlistCommand(const QByteArray& command);
 QString NameForCommand(const QByteArray& name);
 
 // The part of the box text that Tab completes: from `start` to `end`, the
-// word under the cursor (a name that opens with a double quote counts from
-// the quote). `firstWord` tells whether it is the command word.
+// command word, or the whole argument typed so far (from its first
+// character, or from its opening quote, so "kick Major T" completes
+// "Major T"). `firstWord` tells whether it is the command word.
 struct CompletionSpot
 {
     int start = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PlayerActionQueue.h"
 #include "console/CommandReply.h"
 #include "console/ConsoleDocument.h"
 #include "console/SessionLog.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -167,7 +167,9 @@ private:
     QWidget* buildConsoleTools(QWidget* parent);
     void sendWith(ConnectionMode mode, const QByteArray& command);
     void promptAndSend(const QString& caption, const QString& prompt, const QByteArray& verb);
-    void playerMenuAction(const QByteArray& before, const QByteArray& after);
+    void playerMenuAction(const QByteArray& verb, const QByteArray& after, const QString& caption);
+    void playerMenuOpened();
+    void openPlayerMenuAtCurrentRow();
     void pastedLines(const QString& text);
     void runTrackIp(const QByteArray& text);
     void onLookupFinished(const QByteArray& plain);
@@ -191,13 +193,20 @@ private:
     void resetDetails();
     void statusApplied();
     void requestDetails(bool asked);
-    void onDetailsAnswer(const CommandExchange& exchange, quint64 generation);
+    void onDetailsAnswer(const CommandExchange& exchange, quint64 generation, quint64 number);
     void mergeDetails();
-    bool deferUntilDetails(std::function<void()> action);
-    void runWaitingAction();
-    // The target of a player action on a grid row: the slot when it is safe,
-    // the quoted name otherwise; nullopt when the user cancelled the choice.
-    std::optional<QByteArray> actionTarget(int gridRow);
+    // The player of a grid row as the table and the slot list show it now.
+    PickedPlayer playerAt(int gridRow) const;
+    // Sends the waiting player actions that slot list `number` settles
+    // (`list` nullopt: the server answered none).
+    void settleActions(quint64 number, const std::optional<QList<PlayerDetail>>& list);
+    void runPlayerAction(const PlayerAction& action,
+                         const std::optional<QList<PlayerDetail>>& list);
+    // The slot of one of several players sharing `name`, as the user picks
+    // it; nullopt when cancelled or not one of them.
+    std::optional<QByteArray> chooseSlot(const QByteArray& name,
+                                         const QList<PlayerDetail>& candidates);
+    void refuseActions(const QList<PlayerAction>& actions);
     void wireRecords();
     void recordSent(const QByteArray& command);
     void logExchange(const CommandExchange& exchange, const QDateTime& when);
@@ -237,7 +246,7 @@ private:
     QElapsedTimer m_detailsAsked;
     QByteArray m_detailsCommand = "players";
     bool m_detailsUnanswered = false;
-    std::function<void()> m_waitingAction; // a player action waiting for the list
+    PlayerActionQueue m_playerActions; // the menu's player and the actions waiting for a list
     // The command history, completion and session log.
     CommandRecall* m_recall = nullptr;
     CommandCompleter* m_completer = nullptr;

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,23 +41,38 @@ struct PlayerMenuEntry
     const char* name;
     const char* caption;
     ActionPicture picture;
-    const char* before;
+    const char* verb;
     const char* after;
 };
 
-// The player menu: each entry puts the selected player's name between double
-// quotes, with its verb before and, for the teams, the team word after.
+// The player menu: each entry names the player after its verb (by slot, or
+// by the name between double quotes), with the team word after it for the
+// teams.
 const PlayerMenuEntry kPlayerMenu[] = {
-    {"DumpPlayer1", "Dump User", ActionPicture::Dump, "dumpuser \"", ""},
-    {"SlapPlayer1", "Slap User", ActionPicture::Slap, "slap \"", ""},
-    {"KickPlayer1", "Kick User", ActionPicture::Kick, "kick \"", ""},
-    {"MutePlayer1", "Mute User", ActionPicture::Mute, "mute \"", ""},
-    {"oggleMutePlayer1", "ToggleMute User", ActionPicture::ToggleMute, "togglemute \"", ""},
-    {"Movetoredteam1", "Move To Red Team", ActionPicture::RedTeam, "forceteam \"", " red"},
-    {"MoveToBlueTeam1", "Move To Blue Team", ActionPicture::BlueTeam, "forceteam \"", " blue"},
-    {"MoveToSpectators1", "Move To Spectators", ActionPicture::Spectators, "forceteam \"",
+    {"DumpPlayer1", "Dump User", ActionPicture::Dump, "dumpuser", ""},
+    {"SlapPlayer1", "Slap User", ActionPicture::Slap, "slap", ""},
+    {"KickPlayer1", "Kick User", ActionPicture::Kick, "kick", ""},
+    {"MutePlayer1", "Mute User", ActionPicture::Mute, "mute", ""},
+    {"oggleMutePlayer1", "ToggleMute User", ActionPicture::ToggleMute, "togglemute", ""},
+    {"Movetoredteam1", "Move To Red Team", ActionPicture::RedTeam, "forceteam", " red"},
+    {"MoveToBlueTeam1", "Move To Blue Team", ActionPicture::BlueTeam, "forceteam", " blue"},
+    {"MoveToSpectators1", "Move To Spectators", ActionPicture::Spectators, "forceteam",
      " spectator"},
 };
+
+// The keyboard's ways to the context menu: the Menu key and Shift+F10, and
+// the context-menu event a platform makes of them.
+bool IsPlayerMenuKey(QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
 
 } // namespace
 
@@ -86,7 +103,7 @@ void TMainForm::wireCommands()
     buildPlayerMenu();
     PlayersGrid->installEventFilter(this);
     PlayersGrid->viewport()->installEventFilter(this);
-    // The grid's current row outlives the refreshes, as the actions read it.
+    // The grid's current row outlives the refreshes: the menu takes its player.
     connect(PlayersGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -116,14 +133,17 @@ void TMainForm::buildPlayerMenu()
         QAction* action =
             UserPopup->addAction(ActionIcon(entry.picture), QLatin1String(entry.caption));
         action->setObjectName(QLatin1String(entry.name));
-        const QByteArray before = entry.before;
+        const QByteArray verb = entry.verb;
         const QByteArray after = entry.after;
+        const QString caption = QLatin1String(entry.caption);
         connect(action, &QAction::triggered, this,
-                [this, before, after] { playerMenuAction(before, after); });
+                [this, verb, after, caption] { playerMenuAction(verb, after, caption); });
     }
-    // The title names the player the entries act on: the current row's.
+    // However it opens, the menu takes hold of the current row's player and
+    // the list holds still; the title names that player.
     connect(UserPopup, &QMenu::aboutToShow, this, [this, title] {
-        const QByteArray name = m_players.cell(m_currentGridRow, PlayerTableModel::NameCol);
+        playerMenuOpened();
+        const QByteArray name = m_playerActions.menuPlayer().name;
         QString caption = QStringLiteral("          - Actions -");
         if (!name.isEmpty())
             caption =
@@ -298,21 +318,40 @@ void TMainForm::BanUser_BtnClick()
         App().cmdsDialog->BanUser_BtnClick();
 }
 
-void TMainForm::playerMenuAction(const QByteArray& before, const QByteArray& after)
+void TMainForm::playerMenuOpened()
 {
-    // The slot where the server's list vouches for it, else the quoted name;
-    // nothing when the user cancelled the choice between players of one name.
-    if (deferUntilDetails([this, before, after] { playerMenuAction(before, after); }))
+    m_playerActions.menuOpened(playerAt(m_currentGridRow));
+    m_infoTimer.stop();
+    setPollPaused(true);
+}
+
+// The Menu key and Shift+F10 open the player menu on the current row, under
+// that row.
+void TMainForm::openPlayerMenuAtCurrentRow()
+{
+    if (UserPopup->isVisible())
         return;
-    const std::optional<QByteArray> target = actionTarget(m_currentGridRow);
-    if (!target) {
-        PlayersGridExit();
+    QRect row = PlayersGrid->visualRect(PlayersGrid->currentIndex());
+    if (!row.isValid() || !PlayersGrid->viewport()->rect().intersects(row))
+        row = QRect(QPoint(0, 0), QSize(1, 1));
+    UserPopup->popup(PlayersGrid->viewport()->mapToGlobal(row.bottomLeft()));
+}
+
+// The action takes the player the menu was opened on. In Rcon mode with
+// player slots it waits for a slot list asked for now, behind any action
+// picked before it; otherwise the quoted name goes out at once.
+void TMainForm::playerMenuAction(const QByteArray& verb, const QByteArray& after,
+                                 const QString& caption)
+{
+    PlayerAction action{verb, after, caption, m_playerActions.menuPlayer()};
+    PlayersGridExit();
+    const bool withSlots = isRconMode() && App().settings.playerSlots;
+    if (!withSlots && !m_playerActions.waiting()) {
+        runPlayerAction(action, std::nullopt);
         return;
     }
-    const QByteArray verb = before.left(before.size() - 1); // without its opening quote
-    rcon_mod_CB->setEditText(QString::fromLatin1(verb + *target + after));
-    PlayersGridExit();
-    SendBtnClick();
+    m_playerActions.pick(std::move(action));
+    requestDetails(true);
 }
 
 void TMainForm::PlayersGridClick()
@@ -350,6 +389,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             PlayersGridClick();
         }
+    } else if (watched == PlayersGrid && IsPlayerMenuKey(event)) {
+        openPlayerMenuAtCurrentRow();
+        return true;
     } else if (watched == PlayersGrid && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window counts: a popup menu
         // or another window taking the focus leaves the list paused.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Player slots in Rcon mode: the server's slot list is fetched in the
-// background, merged into the live table by name, and used by the player
-// actions where it cannot point at the wrong player.
+// background and merged into the live table by name; a player action waits
+// for a list asked for after it was picked and takes the slot from that.
 #include "TMainForm.h"
 
 #include "MainStatusView.h"
@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
-
-#include <utility>
 
 namespace ot::ui {
 
@@ -32,7 +30,7 @@ void TMainForm::buildDetailsMenu()
     TrackIPPlayer1 = UserPopup->addAction(QStringLiteral("Track IP"));
     TrackIPPlayer1->setObjectName(QStringLiteral("TrackIPPlayer1"));
     connect(TrackIPPlayer1, &QAction::triggered, this, [this] {
-        const QByteArray ip = m_players.rowDetail(m_currentGridRow).ip;
+        const QByteArray ip = m_playerActions.menuPlayer().ip;
         if (!ip.isEmpty())
             sendThroughCommandBox("TrackIP " + ip);
     });
@@ -43,11 +41,7 @@ void TMainForm::buildDetailsMenu()
         const bool rcon = isRconMode();
         TrackIPPlayer1->setVisible(rcon);
         RefreshDetails1->setVisible(rcon);
-        TrackIPPlayer1->setEnabled(!m_players.rowDetail(m_currentGridRow).ip.isEmpty());
-        // The list is paused while the menu is open: a list asked for now
-        // stays current until the action, so the action can use a slot.
-        if (rcon && App().settings.playerSlots && !detailsCurrent())
-            requestDetails(true);
+        TrackIPPlayer1->setEnabled(!m_playerActions.menuPlayer().ip.isEmpty());
     });
 }
 
@@ -58,24 +52,40 @@ void TMainForm::resetDetails()
     m_detailsAsked.invalidate();
     m_detailsCommand = "players";
     m_detailsUnanswered = false;
-    m_waitingAction = {};
     m_players.setRowDetails({}, false);
+    refuseActions(m_playerActions.takeAll());
 }
 
-// A player action picked while the server's list is on its way goes out when
-// the list has come (or failed to), so it can use a slot.
-bool TMainForm::deferUntilDetails(std::function<void()> action)
+// Actions picked for the server the window was connected to never go to
+// another one; the user is told which did not go out.
+void TMainForm::refuseActions(const QList<PlayerAction>& actions)
 {
-    if (!isRconMode() || !App().settings.playerSlots || !m_link.backgroundPending())
-        return false;
-    m_waitingAction = std::move(action);
-    return true;
+    QStringList refused;
+    for (const PlayerAction& a : actions)
+        refused.append(QStringLiteral("%1: %2").arg(a.caption, QString::fromLatin1(a.player.name)));
+    if (refused.isEmpty())
+        return;
+    Dialogs::instance().message(
+        this,
+        QStringLiteral("The connection changed before the server's player list came, so these "
+                       "player actions were not sent:\n") +
+            refused.join(QLatin1Char('\n')),
+        Dialogs::Icon::Warning);
 }
 
-void TMainForm::runWaitingAction()
+PickedPlayer TMainForm::playerAt(int gridRow) const
 {
-    if (auto action = std::exchange(m_waitingAction, {}))
-        action();
+    PickedPlayer player;
+    player.name = m_players.cell(gridRow, PlayerTableModel::NameCol);
+    if (!m_players.detailsShown() || player.name.isEmpty())
+        return player;
+    const PlayerTableModel::RowDetail row = m_players.rowDetail(gridRow);
+    player.slot = row.slot;
+    player.ip = row.ip;
+    for (const PlayerDetail& d : m_details.players)
+        if (d.name == player.name && QByteArray::number(d.slot) == row.slot)
+            player.address = d.address;
+    return player;
 }
 
 bool TMainForm::detailsCurrent() const
@@ -114,20 +124,30 @@ void TMainForm::requestDetails(bool asked)
     }
     m_detailsAsked.start();
     const quint64 generation = m_generation;
-    m_link.sendBackground(
+    const quint64 number = m_playerActions.listAsked();
+    const QString error = m_link.sendBackground(
         ConnectionMode::Rcon, IPValue_Label->text().toLatin1(), PortValue_Label->text().toLatin1(),
-        m_rconPass, m_detailsCommand,
-        [this, generation](const CommandExchange& e) { onDetailsAnswer(e, generation); });
+        m_rconPass, m_detailsCommand, [this, generation, number](const CommandExchange& e) {
+            onDetailsAnswer(e, generation, number);
+        });
+    // No list can come: the waiting actions go out by name, and the send
+    // reports the same error.
+    if (!error.isEmpty())
+        settleActions(number, std::nullopt);
 }
 
-void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generation)
+void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generation, quint64 number)
 {
-    if (generation != m_generation)
+    if (generation != m_generation) {
+        // A list of the server before: the new one's actions need their own.
+        if (m_playerActions.waiting())
+            requestDetails(true);
         return;
+    }
     if (!exchange.error.isEmpty() || exchange.reply.isEmpty()) {
         // A server that leaves it unanswered is not asked again on its own.
         m_detailsUnanswered = true;
-        runWaitingAction();
+        settleActions(number, std::nullopt);
         return;
     }
     const bool players = m_detailsCommand == "players";
@@ -141,14 +161,14 @@ void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generat
             return;
         }
         m_detailsUnanswered = true;
-        runWaitingAction();
+        settleActions(number, std::nullopt);
         return;
     }
     m_details = {*list, QDateTime::currentDateTime()};
     m_detailsKnown = true;
     m_detailsAtPoll = m_pollsApplied;
     mergeDetails();
-    runWaitingAction();
+    settleActions(number, *list);
 }
 
 void TMainForm::mergeDetails()
@@ -183,31 +203,63 @@ void TMainForm::mergeDetails()
         m_statusView->restoreNameColumnWidth();
 }
 
-std::optional<QByteArray> TMainForm::actionTarget(int gridRow)
+void TMainForm::settleActions(quint64 number, const std::optional<QList<PlayerDetail>>& list)
 {
-    const QByteArray name = m_players.cell(gridRow, PlayerTableModel::NameCol);
-    const QByteArray quoted = '"' + name + '"';
-    if (!isRconMode() || !detailsCurrent() || name.isEmpty())
-        return quoted;
-    QList<PlayerDetail> same;
-    for (const PlayerDetail& d : m_details.players)
-        if (d.name == name)
-            same.append(d);
-    if (same.isEmpty())
-        return quoted;
-    if (same.size() == 1)
-        return QByteArray::number(same.front().slot);
+    // An answer that comes while a prompt of an earlier one is open settles
+    // nothing: the actions behind get a list asked for afterwards.
+    if (m_playerActions.settling())
+        return;
+    m_playerActions.setSettling(true);
+    while (std::optional<PlayerAction> action = m_playerActions.takeSettledBy(number))
+        runPlayerAction(*action, list);
+    m_playerActions.setSettling(false);
+    if (m_playerActions.waiting())
+        requestDetails(true);
+}
+
+void TMainForm::runPlayerAction(const PlayerAction& action,
+                                const std::optional<QList<PlayerDetail>>& list)
+{
+    const ActionTarget target = ResolveActionTarget(action.player, list);
+    QByteArray text = target.text;
+    switch (target.kind) {
+    case ActionTarget::Kind::Send:
+        break;
+    case ActionTarget::Kind::Gone:
+        Dialogs::instance().message(this,
+                                    QStringLiteral("%1 is no longer on the server")
+                                        .arg(QString::fromLatin1(action.player.name)),
+                                    Dialogs::Icon::Warning);
+        return;
+    case ActionTarget::Kind::Choose: {
+        const quint64 generation = m_generation;
+        const std::optional<QByteArray> slot = chooseSlot(action.player.name, target.candidates);
+        if (slot && generation != m_generation)
+            refuseActions({action});
+        if (!slot || generation != m_generation)
+            return;
+        text = *slot;
+        break;
+    }
+    }
+    sendThroughCommandBox(action.verb + ' ' + text + action.after);
+}
+
+std::optional<QByteArray> TMainForm::chooseSlot(const QByteArray& name,
+                                                const QList<PlayerDetail>& candidates)
+{
     QString prompt = QStringLiteral("%1 players are named %2. Enter the slot of the one you "
                                     "mean:")
-                         .arg(same.size())
+                         .arg(candidates.size())
                          .arg(QString::fromLatin1(name));
-    for (const PlayerDetail& d : same)
+    for (const PlayerDetail& d : candidates)
         prompt += QStringLiteral("\n%1  (%2)").arg(d.slot).arg(QString::fromLatin1(d.address));
-    const std::optional<QString> entry = Dialogs::instance().input(
-        this, QStringLiteral("Choose Player Slot"), prompt, QString::number(same.front().slot));
+    const std::optional<QString> entry =
+        Dialogs::instance().input(this, QStringLiteral("Choose Player Slot"), prompt,
+                                  QString::number(candidates.front().slot));
     if (!entry)
         return std::nullopt;
-    for (const PlayerDetail& d : same)
+    for (const PlayerDetail& d : candidates)
         if (entry->trimmed() == QString::number(d.slot))
             return QByteArray::number(d.slot);
     Dialogs::instance().message(this,
