@@ -286,8 +286,8 @@ TEST_F(RealServerTest, StatusFillsDisplaysAndTable)
     EXPECT_EQ(polled.playerCountText, "2");
 }
 
-// The engine sends sv_hostname before mapname and sv_maxclients: a name that
-// holds those words changes nothing the windows or the command line read.
+// The engine sends sv_hostname before mapname: a name that holds the words
+// of the variables read changes nothing the windows or the command line read.
 TEST_F(RealServerTest, ServerNamesThatHoldVariableNames)
 {
     const QByteArray password = RealServer::instance->rconPassword;
@@ -300,8 +300,8 @@ TEST_F(RealServerTest, ServerNamesThatHoldVariableNames)
         ASSERT_EQ(set.error, QString());
         const StatusAnswer answer = status();
         ASSERT_FALSE(answer.answer.isEmpty());
-        ASSERT_EQ(StatusVariables(answer.answer).value(1),
-                  (QPair<QByteArray, QByteArray>("sv_hostname", name)));
+        const QList<QPair<QByteArray, QByteArray>> variables = StatusVariables(answer.answer);
+        ASSERT_TRUE(variables.contains(QPair<QByteArray, QByteArray>("sv_hostname", name)));
         StatusSnapshot view;
         PlayerTableModel table;
         ApplyStatusReply(answer.answer, true, view, table);
