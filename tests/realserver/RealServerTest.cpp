@@ -286,8 +286,10 @@ TEST_F(RealServerTest, StatusFillsDisplaysAndTable)
     EXPECT_EQ(polled.playerCountText, "2");
 }
 
-// The engine sends sv_hostname before mapname: a name that holds the words
-// of the variables read changes nothing the windows or the command line read.
+// A server name that holds the words of the variables read changes nothing
+// the windows or the command line read. (This engine build happens to send
+// sv_hostname after mapname and sv_maxclients; others send it before them,
+// as the simulated server does.)
 TEST_F(RealServerTest, ServerNamesThatHoldVariableNames)
 {
     const QByteArray password = RealServer::instance->rconPassword;
