@@ -50,8 +50,8 @@ void BM_ApplyStatusReply64(benchmark::State& state)
     ot::StatusSnapshot view;
     ot::PlayerTableModel table;
     for (auto _ : state) {
-        const QString error = ot::ApplyStatusReply(answer, false, view, table);
-        benchmark::DoNotOptimize(error);
+        ot::ApplyStatusReply(answer, false, view, table);
+        benchmark::DoNotOptimize(view.barPosition);
     }
     if (view.playerCountText != "64")
         state.SkipWithError("the answer did not parse to 64 players");

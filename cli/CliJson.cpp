@@ -30,23 +30,7 @@ QByteArray JsonErrorDocument(const QString& error)
 
 QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer)
 {
-    // The second line: "\name\value\name\value...".
-    const qsizetype start = answer.indexOf('\n');
-    if (start < 0)
-        return {};
-    qsizetype end = answer.indexOf('\n', start + 1);
-    if (end < 0)
-        end = answer.size();
-    QByteArray line = answer.mid(start + 1, end - start - 1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.startsWith('\\'))
-        line.remove(0, 1);
-    const QByteArrayList pieces = line.split('\\');
-    QList<QPair<QByteArray, QByteArray>> variables;
-    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
-        variables.append({pieces[i], pieces[i + 1]});
-    return variables;
+    return ot::StatusVariables(answer);
 }
 
 QList<StatusPlayer> StatusPlayers(const QByteArray& answer)

@@ -275,13 +275,15 @@ QByteArray CliHelpText()
            "console command in Rcon or Moderator mode. TARGET is the name of a stored\n"
            "server (data/servers.db of the program folder, exact name; a name that\n"
            "several stored servers share is refused, exit status 1) or HOST:PORT.\n"
+           "A HOST of digits and dots must be four groups of 1 to 3 decimal digits.\n"
            "\n"
            "Actions:\n"
            "  status   Print \"map\", \"needpass\", \"maxclients\", \"players\" (the count),\n"
            "           \"name\" (the server's, colour codes removed) and \"ping_ms\" lines\n"
            "           (name, tab, value), then one line per player: row number, score,\n"
            "           ping, name and any further words, separated by tabs. A control\n"
-           "           character in a value (tab included) is written as \\xNN.\n"
+           "           character in a value (tab included) is written as \\xNN. A\n"
+           "           needpass or maxclients the server does not send is \"unknown\".\n"
            "           Several targets (or --all, every stored server) are asked at\n"
            "           once; each block then starts with a \"server\" line naming its\n"
            "           target, an \"error\" line replaces the status of a server that\n"
@@ -334,7 +336,13 @@ QByteArray CliHelpText()
            "  2  incomplete answer (it does not end with a line feed)\n"
            "  3  no answer within the time-out (a line on standard error says so)\n"
            "  4  wrong password: the server answered \"Bad rconpassword.\" (or, in\n"
-           "     Moderator mode, \"Bad modpassword.\")\n";
+           "     Moderator mode, \"Bad modpassword.\")\n"
+           "\n"
+           "Rate limits: the engine answers each client address a burst of about ten\n"
+           "requests, then about one a second (status, info and rcon together, with\n"
+           "the right password or a wrong one), and refused passwords from all\n"
+           "senders share one server-wide cap. Past these a wrong password gets no\n"
+           "answer at all: exit status 3, not 4.\n";
 }
 
 QByteArray CliVersionText()

@@ -45,13 +45,14 @@ std::optional<QByteArray> ServerName(const QByteArray& answer)
 
 // What the status displays would show, as lines of name, tab, value, then
 // one tab-separated line per player row; every value as the text form
-// writes it.
-QByteArray StatusLines(const StatusSnapshot& view, const PlayerTableModel& table,
-                       const StatusFacts& facts)
+// writes it. A flag or maximum the server did not send is "unknown".
+QByteArray StatusLines(const StatusFields& fields, const StatusSnapshot& view,
+                       const PlayerTableModel& table, const StatusFacts& facts)
 {
     QByteArray out = "map\t" + TextValue(view.mapText) + '\n';
-    out += "needpass\t" + TextValue(view.passFlagText) + '\n';
-    out += "maxclients\t" + QByteArray::number(view.barMaximum) + '\n';
+    out += "needpass\t" + TextValue(fields.passFlag.value_or("unknown")) + '\n';
+    out += "maxclients\t" +
+           (fields.maximum ? QByteArray::number(*fields.maximum) : QByteArray("unknown")) + '\n';
     out += "players\t" + TextValue(view.playerCountText) + '\n';
     out += "name\t" + TextValue(facts.name.value_or(QByteArray())) + '\n';
     out += "ping_ms\t" + QByteArray::number(PingMs(facts.pingNs)) + '\n';
@@ -111,30 +112,30 @@ StatusReport Report(const StatusTarget& item, const StatusResult* result)
         } else {
             StatusSnapshot view;
             PlayerTableModel table;
-            report.error = ApplyStatusReply(result->answer, true, view, table);
-            if (report.error.isEmpty()) {
-                const StatusFacts facts{ServerName(result->answer), result->pingNs};
-                report.lines = StatusLines(view, table, facts);
-                const QJsonObject parsed = StatusAnswerJson(result->answer);
-                json.insert(QStringLiteral("name"), facts.name ? QJsonValue(JsonText(*facts.name))
-                                                               : QJsonValue(QJsonValue::Null));
-                json.insert(QStringLiteral("map"), JsonText(view.mapText));
-                json.insert(QStringLiteral("needpass"), NeedPassJson(view.passFlagText));
-                json.insert(QStringLiteral("maxclients"), view.barMaximum);
-                json.insert(QStringLiteral("players_count"), view.barPosition);
-                json.insert(QStringLiteral("ping_ms"), PingMs(facts.pingNs));
-                json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
-                json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
-                PrometheusTarget& metrics = report.metrics;
-                metrics.up = true;
-                metrics.players = view.barPosition;
-                metrics.maxPlayers = view.barMaximum;
-                metrics.pingNs = facts.pingNs;
-                metrics.map = view.mapText;
-                metrics.name = facts.name.value_or(QByteArray());
-            } else {
-                report.exitCode = kExitError;
-            }
+            ApplyStatusReply(result->answer, true, view, table);
+            const StatusFields fields = ReadStatusFields(result->answer);
+            const StatusFacts facts{ServerName(result->answer), result->pingNs};
+            report.lines = StatusLines(fields, view, table, facts);
+            const QJsonObject parsed = StatusAnswerJson(result->answer);
+            json.insert(QStringLiteral("name"), facts.name ? QJsonValue(JsonText(*facts.name))
+                                                           : QJsonValue(QJsonValue::Null));
+            json.insert(QStringLiteral("map"), JsonText(view.mapText));
+            json.insert(QStringLiteral("needpass"),
+                        NeedPassJson(fields.passFlag.value_or(QByteArray())));
+            json.insert(QStringLiteral("maxclients"), fields.maximum
+                                                          ? QJsonValue(*fields.maximum)
+                                                          : QJsonValue(QJsonValue::Null));
+            json.insert(QStringLiteral("players_count"), view.barPosition);
+            json.insert(QStringLiteral("ping_ms"), PingMs(facts.pingNs));
+            json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
+            json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
+            PrometheusTarget& metrics = report.metrics;
+            metrics.up = true;
+            metrics.players = view.barPosition;
+            metrics.maxPlayers = fields.maximum;
+            metrics.pingNs = facts.pingNs;
+            metrics.map = view.mapText;
+            metrics.name = facts.name.value_or(QByteArray());
         }
     }
     const char* outcome = report.exitCode == kExitOk         ? "ok"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliTarget.h"
 
+#include "base/AddressText.h"
 #include "base/IntegerConversion.h"
 #include "base/TextHelpers.h"
 
@@ -15,6 +16,10 @@ CliTarget ResolveTarget(const QByteArray& target)
     const QByteArray host = colon < 0 ? QByteArray() : target.left(colon);
     if (colon < 0 || host.isEmpty() || std::any_of(host.begin(), host.end(), IsBlankChar)) {
         result.error = QStringLiteral("'%1' is not HOST:PORT").arg(QString::fromLatin1(target));
+        return result;
+    }
+    if (const QString refused = RefusedAddressMessage(host); !refused.isEmpty()) {
+        result.error = refused;
         return result;
     }
     const QByteArray port = target.mid(colon + 1);

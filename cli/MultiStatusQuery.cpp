@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MultiStatusQuery.h"
 
+#include "base/AddressText.h"
 #include "protocol/Packets.h"
 #include "protocol/PeerAddress.h"
 #include "protocol/ServerLink.h"
@@ -64,6 +65,10 @@ void MultiStatusQuery::start(const QList<Server>& servers, Callback done)
         Pending& pending = *m_pending[static_cast<size_t>(i)];
         if (!socketError.isEmpty()) {
             finish(pending, socketError);
+            continue;
+        }
+        if (const QString refused = RefusedAddressMessage(servers[i].host); !refused.isEmpty()) {
+            finish(pending, refused);
             continue;
         }
         QString error;

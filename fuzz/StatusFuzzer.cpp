@@ -16,15 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     StatusSnapshot view;
     PlayerTableModel table;
-    const QString error = ApplyStatusReply(reply, firstShow, view, table);
-    if (error.isEmpty()) {
-        fuzz::Require(table.gridRowCount() >= 2, "the table keeps a header and a row");
-        bool isNumber = false;
-        const int count = view.playerCountText.toInt(&isNumber);
-        fuzz::Require(isNumber && count >= 0 && count < table.gridRowCount(),
-                      "player count fits the table");
-        fuzz::Require(view.barPosition == count, "bar follows the player count");
-    }
+    ApplyStatusReply(reply, firstShow, view, table);
+    fuzz::Require(table.gridRowCount() >= 2, "the table keeps a header and a row");
+    bool isNumber = false;
+    const int count = view.playerCountText.toInt(&isNumber);
+    fuzz::Require(isNumber && count >= 0 && count < table.gridRowCount(),
+                  "player count fits the table");
+    fuzz::Require(view.barPosition == count, "bar follows the player count");
+    // The displays read the variables by name, never the server's name.
+    const StatusFields fields = ReadStatusFields(reply);
+    fuzz::Require(view.mapText == fields.map, "map is the mapname variable");
+    fuzz::Require(view.barMaximum == fields.maximum.value_or(0), "bar maximum is sv_maxclients");
+    fuzz::Require(view.barMaximum >= 0, "bar maximum is never negative");
 
     const QByteArrayList lines = SplitLines(reply);
     PlayerTableModel grid;

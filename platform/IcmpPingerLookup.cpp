@@ -3,11 +3,10 @@
 // system that sends echoes.
 #include "IcmpPinger.h"
 
+#include "base/AddressText.h"
 #include "base/TextHelpers.h"
 
 #include <QHostInfo>
-
-#include <algorithm>
 
 namespace ot {
 
@@ -23,10 +22,12 @@ void IcmpPinger::ping(const QByteArray& host, quint64 tag)
     }
     // Digits and dots that are not a valid dotted quad name no host: no
     // resolver is asked about them.
-    const bool numeric =
-        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || IsDigitChar(c); });
+    if (const QString refused = RefusedAddressMessage(host); !refused.isEmpty()) {
+        emit lookupFailed(refused, tag);
+        return;
+    }
     QHostAddress literal;
-    if (name.trimmed().isEmpty() || numeric ||
+    if (name.trimmed().isEmpty() ||
         (literal.setAddress(name) && literal.protocol() != QAbstractSocket::IPv4Protocol)) {
         failed();
         return;

@@ -2,6 +2,7 @@
 #include "ServerLink.h"
 
 #include "PeerAddress.h"
+#include "base/AddressText.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -57,6 +58,8 @@ QString ServerLink::queueCommand(ConnectionMode mode, const QByteArray& ip, cons
                                  const QByteArray& password, const QByteArray& command,
                                  CommandCallback done, bool background)
 {
+    if (QString refused = RefusedAddressMessage(ip); !refused.isEmpty())
+        return refused;
     QString error;
     const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)
@@ -93,6 +96,8 @@ int ServerLink::silenceAfterDatagram(const Request& request) const
 
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
 {
+    if (QString refused = RefusedAddressMessage(ip); !refused.isEmpty())
+        return refused;
     QString error;
     const std::optional<quint16> portNumber = PeerPortNumber(port, &error);
     if (!portNumber)

@@ -72,11 +72,13 @@ public:
 
     // Queues a command exchange. The port text is converted first: when it is
     // not an integer the conversion error is returned and nothing is queued.
+    // Digits and dots that are no dotted quad are refused the same way, never
+    // handed to the system's address parser (RefusedAddressMessage).
     QString sendCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
                         const QByteArray& password, const QByteArray& command,
                         CommandCallback done);
 
-    // Queues a status query (one datagram is read). Same port rule.
+    // Queues a status query (one datagram is read). Same address and port rules.
     QString queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done);
 
     // Queues a background command: its answer is collected like a command's

@@ -87,41 +87,97 @@ void FillGridFromLines(const QByteArrayList& lines, PlayerTableModel& table)
 
 namespace {
 
-// The maximum step: the label text, then its number for the bar.
-QString ApplyMaximum(const QByteArray& staging, StatusView& view)
+// A status answer is the "statusResponse" line, the variables line, then the
+// player lines: where the variables line starts and ends, and where the
+// player lines start.
+struct AnswerParts
 {
-    const QByteArray label = " / " + WordAfter("sv_maxclients", staging, 1);
-    view.setMaxPlayersText(label);
-    const QByteArray number = RemoveAll(label, {" / "});
-    const std::optional<int> maximum = ConvertInteger(number);
-    if (!maximum)
-        return NotAnIntegerMessage(number);
-    view.setBarMaximum(*maximum);
-    return {};
+    qsizetype variablesStart = 0;
+    qsizetype variablesEnd = 0;
+    qsizetype playersStart = 0;
+};
+
+AnswerParts SplitAnswer(const QByteArray& reply)
+{
+    const qsizetype first = reply.indexOf('\n');
+    if (first < 0)
+        return {reply.size(), reply.size(), reply.size()};
+    const qsizetype end = reply.indexOf('\n', first + 1);
+    if (end < 0)
+        return {first + 1, reply.size(), reply.size()};
+    return {first + 1, end, end + 1};
 }
 
 } // namespace
 
-QString ApplyStatusReply(const QByteArray& reply, bool firstShow, StatusView& view,
-                         PlayerTableModel& table)
+QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& reply)
 {
-    const QByteArray staging = StagingText(StagingLines(reply));
+    const AnswerParts parts = SplitAnswer(reply);
+    QByteArray line = reply.mid(parts.variablesStart, parts.variablesEnd - parts.variablesStart);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith('\\'))
+        line.remove(0, 1);
+    const QByteArrayList pieces = line.split('\\');
+    QList<QPair<QByteArray, QByteArray>> variables;
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
+        variables.append({pieces[i], pieces[i + 1]});
+    return variables;
+}
 
-    const QByteArray passFlag = WordAfter("g_needpass", staging, 1);
+StatusFields ReadStatusFields(const QByteArray& reply)
+{
+    std::optional<QByteArray> map;
+    std::optional<QByteArray> passFlag;
+    std::optional<QByteArray> maximum;
+    for (const auto& [name, value] : StatusVariables(reply)) {
+        const QByteArray cleanName = RemoveAll(name, StatusCleaningList());
+        std::optional<QByteArray>* field = cleanName == "mapname"         ? &map
+                                           : cleanName == "g_needpass"    ? &passFlag
+                                           : cleanName == "sv_maxclients" ? &maximum
+                                                                          : nullptr;
+        if (field && !*field)
+            *field = RemoveAll(value, StatusCleaningList());
+    }
+    StatusFields fields;
+    if (map && !map->isEmpty())
+        fields.map = *map;
+    if (passFlag && !passFlag->isEmpty())
+        fields.passFlag = *passFlag;
+    // A negative number of slots is no maximum either.
+    if (const std::optional<int> number = maximum ? ConvertInteger(*maximum) : std::nullopt;
+        number && *number >= 0)
+        fields.maximum = *number;
+    return fields;
+}
+
+void ApplyStatusReply(const QByteArray& reply, bool firstShow, StatusView& view,
+                      PlayerTableModel& table)
+{
+    const StatusFields fields = ReadStatusFields(reply);
+    const QByteArray passFlag = fields.passFlag.value_or("Not Found");
+    const auto applyMaximum = [&] {
+        // An unknown maximum shows "?" and leaves the bar empty.
+        view.setMaxPlayersText(" / " +
+                               (fields.maximum ? QByteArray::number(*fields.maximum) : "?"));
+        view.setBarMaximum(fields.maximum.value_or(0));
+    };
     if (firstShow) {
-        view.setMapText(WordAfter("mapname", staging, 1));
+        view.setMapText(fields.map);
         view.setPassFlagText(passFlag);
-        if (QString error = ApplyMaximum(staging, view); !error.isEmpty())
-            return error;
+        applyMaximum();
     } else {
-        if (QString error = ApplyMaximum(staging, view); !error.isEmpty())
-            return error;
-        view.setMapText(WordAfter("mapname", staging, 1));
+        applyMaximum();
+        view.setMapText(fields.map);
         view.setPassFlagText(passFlag);
     }
 
+    // Player lines come only after the variables: a variable's value (the
+    // server's name) never makes a row.
+    const QByteArray players =
+        StagingText(StagingLines(reply.mid(SplitAnswer(reply).playersStart)));
     QByteArrayList lines{"Score Ping Name"};
-    lines += FilterPlayerLines(staging);
+    lines += FilterPlayerLines(players);
     FillGridFromLines(lines, table);
 
     const int count =
@@ -132,7 +188,6 @@ QString ApplyStatusReply(const QByteArray& reply, bool firstShow, StatusView& vi
         view.firstShowStep();
     view.setBarPosition(count);
     view.restoreNameColumnWidth();
-    return {};
 }
 
 } // namespace ot

@@ -5,7 +5,11 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 namespace ot {
 
@@ -30,17 +34,33 @@ QByteArrayList StagingLines(const QByteArray& reply);
 // Every line followed by CR LF.
 QByteArray StagingText(const QByteArrayList& lines);
 
+// The server variables of a status answer: the "\\name\\value" pairs of the
+// line after "statusResponse", as sent (colour codes kept), in order.
+QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& reply);
+
+// The three variables the displays show, looked up by name among the
+// variables (names and values without colour codes; the first of a name
+// counts; an empty value counts as missing). Never searched for in the whole
+// answer: a server's name must not decide what is read.
+struct StatusFields
+{
+    QByteArray map = "Not Found";       // mapname
+    std::optional<QByteArray> passFlag; // g_needpass; nothing when missing
+    std::optional<int> maximum;         // sv_maxclients; nothing when missing or not a number
+};
+StatusFields ReadStatusFields(const QByteArray& reply);
+
 // Rebuilds the table: the first line gives the header words, each further
 // line one numbered row of words. Columns grow to fit the longest line; with
 // no data line the table keeps one blank row.
 void FillGridFromLines(const QByteArrayList& lines, PlayerTableModel& table);
 
-// Fills the displays and the player table from a non-empty status answer.
-// A first show sets map, password flag, then maximum; a poll sets the
-// maximum first, so a poll whose sv_maxclients is not a number leaves the map
-// and the flag as they were. That conversion error is returned (and nothing
-// after it runs); an empty result means success.
-QString ApplyStatusReply(const QByteArray& reply, bool firstShow, StatusView& view,
-                         PlayerTableModel& table);
+// Fills the displays and the player table from a non-empty status answer:
+// the map, password flag and maximum from ReadStatusFields ("Not Found" for
+// a missing map or flag, " / ?" and an empty bar for an unknown maximum), the
+// players from the lines after the variables. A first show sets map, password
+// flag, then maximum; a poll sets the maximum first.
+void ApplyStatusReply(const QByteArray& reply, bool firstShow, StatusView& view,
+                      PlayerTableModel& table);
 
 } // namespace ot

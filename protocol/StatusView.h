@@ -17,7 +17,8 @@ public:
     virtual void setMapText(const QByteArray& text) = 0;
     // The g_needpass value; kept for joining, never shown itself.
     virtual void setPassFlagText(const QByteArray& text) = 0;
-    // " / " followed by the sv_maxclients value.
+    // " / " followed by the sv_maxclients value, or " / ?" when it is unknown
+    // (the bar's maximum is then 0: an empty bar).
     virtual void setMaxPlayersText(const QByteArray& text) = 0;
     virtual void setBarMaximum(int maximum) = 0;
     virtual void setPlayerCountText(const QByteArray& text) = 0;

@@ -53,6 +53,12 @@ int main(int argc, char* argv[])
                                     QStringLiteral("name"), QStringLiteral("ut4_turnpike"));
     const QCommandLineOption needPassOpt(QStringLiteral("needpass"),
                                          QStringLiteral("Report g_needpass 1."));
+    const QCommandLineOption hostnameOpt(QStringLiteral("hostname"), QStringLiteral("sv_hostname."),
+                                         QStringLiteral("name"), QStringLiteral("^1Sim ^7Server"));
+    const QCommandLineOption dropOpt(
+        QStringLiteral("drop"),
+        QStringLiteral("Leave this variable out of the status answer (may be repeated)."),
+        QStringLiteral("name"));
     const QCommandLineOption rconOpt(QStringLiteral("rcon-password-file"),
                                      QStringLiteral("File holding the rcon password."),
                                      QStringLiteral("file"));
@@ -63,8 +69,8 @@ int main(int argc, char* argv[])
         QStringLiteral("count"),
         QStringLiteral("Servers to run, 1 to 100: the first at --port, the others on free ports."),
         QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions(
-        {portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, rconOpt, modOpt, countOpt});
+    parser.addOptions({portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, hostnameOpt,
+                       dropOpt, rconOpt, modOpt, countOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -85,6 +91,13 @@ int main(int argc, char* argv[])
     ot::sim::SimServer server;
     server.variables = ot::sim::DefaultVariables(
         parser.value(mapOpt).toLatin1(), parser.value(maxOpt).toInt(), parser.isSet(needPassOpt));
+    const QStringList dropped = parser.values(dropOpt);
+    server.variables.removeIf([&](const QPair<QByteArray, QByteArray>& v) {
+        return dropped.contains(QString::fromLatin1(v.first));
+    });
+    for (auto& [name, value] : server.variables)
+        if (name == "sv_hostname")
+            value = parser.value(hostnameOpt).toLatin1();
     static const char* const names[] = {"^1Sarge",  "Grism",   "^4Major ^7Tom", "Doom",
                                         "Angelyss", "Kyonshi", "Slash",         "Tony"};
     const int count = parser.value(playersOpt).toInt();

@@ -402,6 +402,9 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
          {"--retries", "--json", "--all", "--names", "--password-file", "--timeout",
           "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
         EXPECT_TRUE(page.contains(word)) << word;
+    // The engine's rate limits, and what a refused password past them gives.
+    EXPECT_TRUE(page.simplified().contains("about one a second"));
+    EXPECT_TRUE(page.simplified().contains("exit status 3, not 4"));
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -117,6 +120,14 @@ TEST(ResolveTargetTest, Table)
         {"h:0", "", "", "Port 0 is out of range (1 to 65535)"},
         {"h:65536", "", "", "Port 65536 is out of range (1 to 65535)"},
         {"h:-1", "", "", "Port -1 is out of range (1 to 65535)"},
+        // Digits and dots are a dotted quad or nothing, whatever the port.
+        {"127.1:27960", "", "",
+         "'127.1' is not a valid IPv4 address (four groups of 1 to 3 decimal digits, each 0 to "
+         "255)"},
+        {"127.0.0.0010:x", "", "",
+         "'127.0.0.0010' is not a valid IPv4 address (four groups of 1 to 3 decimal digits, "
+         "each 0 to 255)"},
+        {"010.001.000.009:1", "010.001.000.009", "1", ""},
     };
     for (const Case& c : cases) {
         const CliTarget t = ResolveTarget(c.target);
@@ -217,21 +228,98 @@ TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraColumns)
     run = RunCli({QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitOk);
     EXPECT_EQ(MaskPing(run.out),
-              QByteArray("map\tm\nneedpass\tNot Found\nmaxclients\t4\nplayers\t2\n"
+              QByteArray("map\tm\nneedpass\tunknown\nmaxclients\t4\nplayers\t2\n"
                          "name\t\nping_ms\tN\n1\t1\t2\ta\t\t\n2\t3\t4\tb\tc\td\n"))
         << test::Printable(run.out).toStdString();
 }
 
+// What is read comes from the variables by name: a server's name cannot
+// change it, and what the server did not send is unknown, not an error.
+TEST_F(CliProcessTest, StatusReadsTheVariablesByName)
+{
+    server.players = {{3, 40, "A"}};
+    server.variables = sim::DefaultVariables("ut4_casa", 16, true);
+    server.variables[0].second = "We love mapname oa_dm1";
+    CliRun run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tut4_casa\nneedpass\t1\nmaxclients\t16\nplayers\t1\n"
+                         "name\tWe love mapname oa_dm1\nping_ms\tN\n1\t3\t40\tA\n"));
+
+    server.variables = sim::DefaultVariables("ut4_abbey", 20, false);
+    server.variables[0].second = "Best sv_maxclients server";
+    run = RunCli({QStringLiteral("--json"), QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(run.err, QByteArray());
+    QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(json[QStringLiteral("map")], QStringLiteral("ut4_abbey"));
+    EXPECT_EQ(json[QStringLiteral("maxclients")], 20);
+    EXPECT_EQ(json[QStringLiteral("needpass")], false);
+
+    // No g_needpass, no sv_maxclients: both unknown, the answer still shown.
+    server.rawStatusAnswer =
+        kPrefix + "statusResponse\n\\mapname\\m\\sv_hostname\\x\n" + "1 2 \"a\"\n";
+    run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tm\nneedpass\tunknown\nmaxclients\tunknown\nplayers\t1\n"
+                         "name\tx\nping_ms\tN\n1\t1\t2\ta\n"));
+    run = RunCli({QStringLiteral("--json"), QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_TRUE(json[QStringLiteral("needpass")].isNull()) << run.out.constData();
+    EXPECT_TRUE(json[QStringLiteral("maxclients")].isNull()) << run.out.constData();
+    EXPECT_EQ(json[QStringLiteral("map")], QStringLiteral("m"));
+    EXPECT_EQ(json[QStringLiteral("players")].toArray().size(), 1);
+}
+
+// Digits and dots that are no dotted quad never reach the system's address
+// parser, which would read "127.0.0.0010" as 127.0.0.8 and "127.1" or
+// "0177.0.0.1" as 127.0.0.1.
+TEST_F(CliProcessTest, AddressesThatAreNoDottedQuadAreRefused)
+{
+    SimServer octal;
+    ASSERT_TRUE(octal.start(0, QHostAddress(QStringLiteral("127.0.0.8"))));
+    const QString password = passwordFile("secret");
+    const auto refused = [](const QByteArray& host) {
+        return "ostrel-tarvex-cli: '" + host +
+               "' is not a valid IPv4 address (four groups of 1 to 3 decimal digits, each 0 "
+               "to 255)\n";
+    };
+    CliRun run =
+        RunCli({QStringLiteral("--password-file"), password, QStringLiteral("rcon"),
+                QStringLiteral("127.0.0.0010:%1").arg(octal.port()), QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_EQ(run.err, refused("127.0.0.0010"));
+    for (const char* host : {"127.1", "0177.0.0.1", "2130706433"}) {
+        const QString given = QLatin1String(host) + QStringLiteral(":%1").arg(server.port());
+        run = RunCli({QStringLiteral("--password-file"), password, QStringLiteral("rcon"), given,
+                      QStringLiteral("status")});
+        EXPECT_EQ(run.exitCode, kExitError) << host;
+        EXPECT_EQ(run.err, refused(host));
+        run = RunCli({QStringLiteral("status"), given});
+        EXPECT_EQ(run.exitCode, kExitError) << host;
+        EXPECT_EQ(run.err, refused(host));
+    }
+    // Status of several targets: the refused one has its error, the others
+    // are asked.
+    run = RunCli({QStringLiteral("status"), QStringLiteral("127.1:%1").arg(server.port()), target});
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.out.contains("server\t" + target.toLatin1() + "\nmap\tut4_turnpike\n"))
+        << run.out.constData();
+    EXPECT_EQ(server.received().size(), 1);
+    EXPECT_TRUE(octal.received().isEmpty());
+    // A valid dotted quad with leading zeros is read in decimal.
+    run =
+        RunCli({QStringLiteral("status"), QStringLiteral("127.000.000.001:%1").arg(server.port())});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(server.received().size(), 2);
+}
+
 TEST_F(CliProcessTest, StatusFailures)
 {
-    server.rawStatusAnswer = kPrefix + "statusResponse\n\\mapname\\m\\g_needpass\\0\n";
-    CliRun run = RunCli({QStringLiteral("status"), target});
-    EXPECT_EQ(run.exitCode, kExitError);
-    EXPECT_EQ(run.out, QByteArray());
-    EXPECT_EQ(run.err, QByteArray("ostrel-tarvex-cli: 'Not Found' is not a valid integer value\n"));
-
     server.silent = true;
-    run = RunCli(
+    CliRun run = RunCli(
         {QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitNoAnswer);
     EXPECT_EQ(run.out, QByteArray());
@@ -362,6 +450,34 @@ TEST(SimServerProcessTest, PortOutsideTheRangeIsRefused)
     sim.waitForFinished(5000);
 }
 
+TEST(SimServerProcessTest, HostnameAndDroppedVariables)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(OT_SIMSERVER_PATH),
+              {QStringLiteral("--hostname"), QStringLiteral("Best sv_maxclients server"),
+               QStringLiteral("--drop"), QStringLiteral("g_needpass"), QStringLiteral("--drop"),
+               QStringLiteral("sv_maxclients"), QStringLiteral("--players"), QStringLiteral("1")});
+    ASSERT_TRUE(sim.waitForReadyRead(10000));
+    const QByteArray listening = sim.readAllStandardOutput().trimmed();
+    ASSERT_TRUE(listening.startsWith("listening on ")) << listening.constData();
+    const QString target = QString::fromLatin1(listening.mid(13));
+    CliRun run = RunCli({QStringLiteral("status"), target});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_EQ(MaskPing(run.out),
+              QByteArray("map\tut4_turnpike\nneedpass\tunknown\nmaxclients\tunknown\n"
+                         "players\t1\nname\tBest sv_maxclients server\nping_ms\tN\n"
+                         "1\t-1\t30\tSarge\n"));
+    run = RunCli({QStringLiteral("--json"), QStringLiteral("status"), target});
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    const QJsonObject variables = json[QStringLiteral("variables")].toObject();
+    EXPECT_EQ(variables[QStringLiteral("sv_hostname")],
+              QStringLiteral("Best sv_maxclients server"));
+    EXPECT_FALSE(variables.contains(QStringLiteral("g_needpass")));
+    EXPECT_FALSE(variables.contains(QStringLiteral("sv_maxclients")));
+    sim.kill();
+    sim.waitForFinished(5000);
+}
+
 TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
 {
     CliRun run = RunCli({QStringLiteral("--help")});
@@ -371,6 +487,9 @@ TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  "})
         EXPECT_TRUE(run.out.contains(status)) << status;
     EXPECT_TRUE(run.out.contains("Bad rconpassword."));
+    // A refused password past the engine's rate limits gets no answer.
+    EXPECT_TRUE(run.out.contains("about one a second")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains("exit status 3, not 4")) << run.out.constData();
 
     run = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(run.exitCode, kExitOk);
@@ -523,6 +642,22 @@ TEST_F(StoredServersTest, SharedNameIsRefusedWithTheAddresses)
     // Only the status of "Solo" was asked for, never a command.
     for (const auto& packet : server.received())
         EXPECT_FALSE(packet.data.contains("secret")) << packet.data.constData();
+}
+
+// A stored address that is no dotted quad (written by hand into the file) is
+// refused like a typed one: the stored password never leaves.
+TEST_F(StoredServersTest, StoredAddressThatIsNoDottedQuadIsRefused)
+{
+    writeServers({{"Short", "127.1", server.portText(), "modsecret", "rconsecret"}});
+    const QByteArray message = "ostrel-tarvex-cli: '127.1' is not a valid IPv4 address";
+    CliRun run = RunCli(programDir() << QStringLiteral("rcon") << QStringLiteral("Short")
+                                     << QStringLiteral("status"));
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.err.startsWith(message)) << run.err.constData();
+    run = RunCli(programDir() << QStringLiteral("status") << QStringLiteral("--all"));
+    EXPECT_EQ(run.exitCode, kExitError);
+    EXPECT_TRUE(run.err.startsWith(message)) << run.err.constData();
+    EXPECT_TRUE(server.received().isEmpty());
 }
 
 TEST_F(StoredServersTest, UnrecoverablePasswordIsNeverSent)

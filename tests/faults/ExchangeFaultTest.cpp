@@ -174,7 +174,7 @@ TEST_F(ExchangeFaultTest, OversizedAndTruncatedDatagrams)
     const QByteArray whole = server.buildStatusAnswer();
     StatusSnapshot fullView;
     PlayerTableModel full;
-    ASSERT_TRUE(ApplyStatusReply(whole, false, fullView, full).isEmpty());
+    ApplyStatusReply(whole, false, fullView, full);
     ASSERT_EQ(full.gridRowCount(), 3);
     ASSERT_EQ(full.cell(2, PlayerTableModel::NameCol), "Bravo");
     const qsizetype playersFrom = whole.indexOf('\n', kFF.size() + 15) + 1;
@@ -183,11 +183,9 @@ TEST_F(ExchangeFaultTest, OversizedAndTruncatedDatagrams)
         StatusSnapshot view;
         PlayerTableModel table;
         const QByteArray cut = whole.left(n);
-        const QString error = ApplyStatusReply(cut, false, view, table);
-        if (!error.isEmpty()) {
-            EXPECT_LT(n, playersFrom) << error.toStdString(); // a cut server variable
-            continue;
-        }
+        ApplyStatusReply(cut, false, view, table);
+        // The maximum (16) is unknown, whole, or the digit that came.
+        EXPECT_TRUE((QList<int>{0, 1, 16}.contains(view.barMaximum))) << view.barMaximum;
         const int complete =
             n > playersFrom ? static_cast<int>(cut.mid(playersFrom).count('\n')) : 0;
         EXPECT_LE(table.gridRowCount(), complete + 2);
@@ -236,7 +234,7 @@ TEST_F(ExchangeFaultTest, ServerAnsweringEveryOtherQuery)
             continue;
         }
         ++answered;
-        ASSERT_TRUE(ApplyStatusReply(a.answer, false, view, table).isEmpty());
+        ApplyStatusReply(a.answer, false, view, table);
         EXPECT_EQ(view.playerCountText, QByteArray::number(poll % 5 + 1));
         EXPECT_EQ(view.mapText, "ut4_abbey");
         EXPECT_TRUE(view.padlockVisible);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using namespace ot;
@@ -174,19 +175,29 @@ TEST_F(IcmpPingerTest, EachReplyCarriesTheTagOfItsOwnRequest)
 
 TEST(IcmpPingerLookupTest, UnknownHostWithoutAskingAResolver)
 {
-    // Digits and dots that make no valid address, and an empty text, name no
-    // host: they fail at once, tagged, with the text as given.
+    // Digits and dots that make no valid address are refused with the reason,
+    // and an empty text names no host: they fail at once, tagged, and no
+    // resolver reads "127.1" or "0177.0.0.1" as 127.0.0.1.
     IcmpPinger pinger;
     QSignalSpy failed(&pinger, &IcmpPinger::lookupFailed);
-    const std::pair<QByteArray, quint64> cases[] = {{"999.1.1.1", 4}, {"", 5}, {"1.2.3", 6}};
-    for (const auto& [host, tag] : cases)
+    QSignalSpy replied(&pinger, &IcmpPinger::replied);
+    const QString refused = QStringLiteral(
+        "'%1' is not a valid IPv4 address (four groups of 1 to 3 decimal digits, each 0 to 255)");
+    const QString unknown = QStringLiteral("Unknown Host '%1'");
+    const std::tuple<QByteArray, quint64, QString> cases[] = {
+        {"999.1.1.1", 4, refused}, {"", 5, unknown},           {"1.2.3", 6, refused},
+        {"127.1", 7, refused},     {"0177.0.0.1", 8, refused}, {"127.0.0.0010", 9, refused},
+    };
+    for (const auto& [host, tag, message] : cases)
         pinger.ping(host, tag);
-    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 3; }, 2000));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(failed.at(i).at(0).toString(),
-                  QStringLiteral("Unknown Host '%1'").arg(QString::fromLatin1(cases[i].first)));
-        EXPECT_EQ(failed.at(i).at(1).toULongLong(), cases[i].second);
+    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 6; }, 2000));
+    for (int i = 0; i < 6; ++i) {
+        const auto& [host, tag, message] = cases[i];
+        EXPECT_EQ(failed.at(i).at(0).toString(), message.arg(QString::fromLatin1(host)));
+        EXPECT_EQ(failed.at(i).at(1).toULongLong(), tag);
     }
+    test::RunFor(100);
+    EXPECT_EQ(replied.count(), 0);
 }
 
 } // namespace

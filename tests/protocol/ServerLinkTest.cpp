@@ -286,6 +286,36 @@ TEST_F(ServerLinkTest, LeadingZerosInADottedQuadAreDecimal)
     EXPECT_TRUE(server.received().isEmpty());
 }
 
+TEST_F(ServerLinkTest, DigitsAndDotsThatAreNoDottedQuadAreRefused)
+{
+    // The system's parser would read 127.0.0.0010 as octal 127.0.0.8 and
+    // 127.1 or 0177.0.0.1 as 127.0.0.1, where this server listens.
+    SimServer octal;
+    ASSERT_TRUE(octal.start(0, QHostAddress(QStringLiteral("127.0.0.8"))));
+    bool called = false;
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"127.0.0.0010", octal.portText()}, {"127.1", server.portText()},
+        {"0177.0.0.1", server.portText()},  {"2130706433", server.portText()},
+        {"1.2.3.4.5", server.portText()},   {"256.0.0.1", server.portText()},
+        {"127..0.1", server.portText()},    {".", server.portText()},
+    };
+    for (const auto& [ip, port] : cases) {
+        const QString message =
+            QStringLiteral("'%1' is not a valid IPv4 address (four groups of 1 to 3 decimal "
+                           "digits, each 0 to 255)")
+                .arg(QString::fromLatin1(ip));
+        EXPECT_EQ(link.sendCommand(ConnectionMode::Rcon, ip, port, "secret", "status",
+                                   [&](const CommandExchange&) { called = true; }),
+                  message);
+        EXPECT_EQ(link.queryStatus(ip, port, [&](const StatusAnswer&) { called = true; }), message);
+    }
+    ot::test::RunFor(150);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(octal.received().isEmpty());
+    EXPECT_TRUE(server.received().isEmpty());
+    EXPECT_TRUE(link.isIdle());
+}
+
 TEST_F(ServerLinkTest, SocketErrorWhileWaitingEndsTheExchangeWithItsText)
 {
     // One exchange opens the socket; the next waits on a silent server for

@@ -79,9 +79,9 @@ struct StatusFixture : ::testing::Test
     RecordingView view;
     PlayerTableModel table;
 
-    QString apply(const QByteArray& reply, bool firstShow = true)
+    void apply(const QByteArray& reply, bool firstShow = true)
     {
-        return ApplyStatusReply(reply, firstShow, view, table);
+        ApplyStatusReply(reply, firstShow, view, table);
     }
 };
 
@@ -144,7 +144,7 @@ TEST_F(StatusFixture, ThreePlayersFirstShow)
     const QByteArray reply =
         Answer(sim::DefaultVariables("ut4_abbey", 16, true),
                {"12 48 \"^1Major ^7Tom\"", "-1 52 \"Sarge\"", "0 999 \"^^12Nested^7\""});
-    ASSERT_EQ(apply(reply), QString());
+    apply(reply);
 
     EXPECT_EQ(view.shown.mapText, "ut4_abbey");
     EXPECT_EQ(view.shown.passFlagText, "1");
@@ -164,15 +164,14 @@ TEST_F(StatusFixture, ThreePlayersFirstShow)
 
 TEST_F(StatusFixture, PollOrderSkipsFirstShowStep)
 {
-    ASSERT_EQ(apply(Answer(sim::DefaultVariables("ut4_casa", 8, false), {"3 20 \"A\""}), false),
-              QString());
+    apply(Answer(sim::DefaultVariables("ut4_casa", 8, false), {"3 20 \"A\""}), false);
     EXPECT_EQ(view.calls, (QByteArrayList{"maxText= / 8", "barMax=8", "map=ut4_casa", "pass=0",
                                           "count=1", "padlock=0", "barPos=1", "nameWidth"}));
 }
 
 TEST_F(StatusFixture, NoPlayersLeavesOneBlankRow)
 {
-    ASSERT_EQ(apply(Answer(sim::DefaultVariables(), {})), QString());
+    apply(Answer(sim::DefaultVariables(), {}));
     EXPECT_EQ(view.shown.playerCountText, "0");
     EXPECT_EQ(view.shown.barPosition, 0);
     EXPECT_EQ(Grid(table), (QList<QByteArrayList>{kHeader, {"", "", "", ""}}));
@@ -189,63 +188,131 @@ TEST_F(StatusFixture, PassFlagDecidesPadlock)
     for (const auto& [variable, flag] : cases) {
         const QByteArray reply =
             kPrefix + "statusResponse\n\\mapname\\m" + variable + "\\sv_maxclients\\4\n";
-        ASSERT_EQ(apply(reply), QString()) << variable.constData();
+        apply(reply);
         EXPECT_EQ(view.shown.passFlagText, flag) << variable.constData();
         EXPECT_EQ(view.shown.padlockVisible, flag == "1") << variable.constData();
     }
 }
 
-TEST_F(StatusFixture, MissingOrEmptyVariables)
+// The three displayed variables are read by name from the variables line;
+// no other text of the answer (the server's name, another variable's value, a
+// player's name) can stand in for them.
+TEST(ReadStatusFieldsTest, Table)
 {
-    // An empty mapname value shows the name of the variable after it.
-    ASSERT_EQ(apply(kPrefix + "statusResponse\n\\mapname\\\\g_needpass\\0\\sv_maxclients\\4\n"),
-              QString());
-    EXPECT_EQ(view.shown.mapText, "g_needpass");
+    struct Case
+    {
+        const char* what;
+        QByteArray variables;
+        QByteArray map;
+        std::optional<QByteArray> passFlag;
+        std::optional<int> maximum;
+    };
+    const Case cases[] = {
+        {"the engine's order",
+         "\\sv_hostname\\Srv\\mapname\\oa_dm1\\g_needpass\\1\\sv_maxclients\\12", "oa_dm1", "1",
+         12},
+        {"a server named after mapname",
+         "\\sv_hostname\\We love mapname oa_dm1\\mapname\\ut4_casa\\g_needpass\\0"
+         "\\sv_maxclients\\16",
+         "ut4_casa", "0", 16},
+        {"a server named after sv_maxclients",
+         "\\sv_hostname\\Best sv_maxclients server\\mapname\\m\\sv_maxclients\\20", "m",
+         std::nullopt, 20},
+        {"names as values of other variables",
+         "\\sv_hostname\\mapname\\g_motd\\sv_maxclients\\version\\g_needpass", "Not Found",
+         std::nullopt, std::nullopt},
+        {"nothing sent", "", "Not Found", std::nullopt, std::nullopt},
+        {"empty values count as missing", "\\mapname\\\\g_needpass\\\\sv_maxclients\\", "Not Found",
+         std::nullopt, std::nullopt},
+        {"a maximum that is not a number", "\\sv_maxclients\\twelve", "Not Found", std::nullopt,
+         std::nullopt},
+        {"a trailing blank is no number", "\\sv_maxclients\\12 ", "Not Found", std::nullopt,
+         std::nullopt},
+        {"no negative maximum", "\\sv_maxclients\\-4", "Not Found", std::nullopt, std::nullopt},
+        {"a hexadecimal maximum", "\\sv_maxclients\\$10", "Not Found", std::nullopt, 16},
+        {"colour codes go from names and values", "\\^1mapname\\^2ut4_^7abbey\\g_needpass\\^11",
+         "ut4_abbey", "1", std::nullopt},
+        {"the first of a name counts", "\\mapname\\first\\mapname\\second", "first", std::nullopt,
+         std::nullopt},
+        {"a value with blanks stays whole", "\\mapname\\two words", "two words", std::nullopt,
+         std::nullopt},
+        {"names are case-sensitive", "\\MapName\\x\\SV_MAXCLIENTS\\4", "Not Found", std::nullopt,
+         std::nullopt},
+        {"a name without a value", "\\g_needpass\\1\\mapname", "Not Found", "1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QByteArray reply = kPrefix + "statusResponse\n" + c.variables + "\n";
+        const StatusFields fields = ReadStatusFields(reply);
+        EXPECT_EQ(fields.map, c.map) << c.what;
+        EXPECT_EQ(fields.passFlag, c.passFlag) << c.what;
+        EXPECT_EQ(fields.maximum, c.maximum) << c.what;
+    }
+    // Variables sit on the line after "statusResponse" only: the player
+    // lines never give one, and a CR before the line feed is no part of a value.
+    const QByteArray players = kPrefix + "statusResponse\n\\g_needpass\\0\r\n" +
+                               "0 0 \"\\mapname\\x\\sv_maxclients\\9\"\n";
+    EXPECT_EQ(ReadStatusFields(players).map, "Not Found");
+    EXPECT_EQ(ReadStatusFields(players).maximum, std::nullopt);
+    EXPECT_EQ(ReadStatusFields(players).passFlag, QByteArray("0"));
+    EXPECT_EQ(StatusVariables(players),
+              (QList<QPair<QByteArray, QByteArray>>{{"g_needpass", "0"}}));
+}
 
-    ASSERT_EQ(apply(kPrefix + "statusResponse\n\\sv_maxclients\\4\n"), QString());
+TEST_F(StatusFixture, ServerNamesThatHoldVariableNames)
+{
+    QList<QPair<QByteArray, QByteArray>> variables = sim::DefaultVariables("ut4_casa", 16, true);
+    variables[0].second = "We love mapname oa_dm1";
+    apply(Answer(variables, {"1 2 \"A\""}));
+    EXPECT_EQ(view.shown.mapText, "ut4_casa");
+    EXPECT_EQ(view.shown.maxPlayersText, " / 16");
+    EXPECT_TRUE(view.shown.padlockVisible);
+
+    // The name that made the conversion fail: every display is filled.
+    variables = sim::DefaultVariables("ut4_abbey", 20, false);
+    variables[0].second = "Best sv_maxclients server";
+    apply(Answer(variables, {"1 2 \"A\"", "3 4 \"B\""}), false);
+    EXPECT_EQ(view.shown.maxPlayersText, " / 20");
+    EXPECT_EQ(view.shown.barMaximum, 20);
+    EXPECT_EQ(view.shown.mapText, "ut4_abbey");
+    EXPECT_EQ(view.shown.playerCountText, "2");
+    EXPECT_EQ(view.shown.barPosition, 2);
+
+    // A name shaped like a player line makes no row.
+    variables[0].second = "0 0 \"Ghost\"";
+    apply(Answer(variables, {"1 2 \"A\""}), false);
+    EXPECT_EQ(view.shown.playerCountText, "1");
+    EXPECT_EQ(Grid(table), (QList<QByteArrayList>{kHeader, {"1", "1", "2", "A"}}));
+}
+
+TEST_F(StatusFixture, MissingVariables)
+{
+    apply(kPrefix + "statusResponse\n\\sv_maxclients\\4\n");
     EXPECT_EQ(view.shown.mapText, "Not Found");
     EXPECT_EQ(view.shown.passFlagText, "Not Found");
     EXPECT_FALSE(view.shown.padlockVisible);
 }
 
-TEST_F(StatusFixture, MaximumThatIsNotANumber)
+TEST_F(StatusFixture, UnknownMaximumShowsAQuestionMarkAndAnEmptyBar)
 {
-    const std::pair<QByteArray, const char*> cases[] = {
-        {"\\mapname\\m\\g_needpass\\1", "'Not Found' is not a valid integer value"},
-        {"\\mapname\\m\\g_needpass\\1\\sv_maxclients\\twelve",
-         "'twelve' is not a valid integer value"},
-        // The key as the very last word.
-        {"\\mapname\\m\\g_needpass\\1\\sv_maxclients",
-         "'sv_maxclients is the last word of the string' is not a valid integer value"},
-    };
-    for (const auto& [variables, error] : cases) {
-        EXPECT_EQ(apply(kPrefix + "statusResponse\n" + variables + "\n"),
-                  QString::fromLatin1(error));
-    }
-}
-
-TEST_F(StatusFixture, MissingMaximumOnFirstShowAndOnPoll)
-{
-    ASSERT_EQ(apply(Answer(sim::DefaultVariables("before", 12, false), {"1 2 \"old\""})),
-              QString());
-    const QList<QByteArrayList> gridBefore = Grid(table);
+    apply(Answer(sim::DefaultVariables("before", 12, false), {"1 2 \"old\""}));
     const QByteArray broken =
-        kPrefix + "statusResponse\n\\mapname\\after\\g_needpass\\1\n4 5 \"new\"\n";
+        kPrefix + "statusResponse\n\\mapname\\after\\g_needpass\\1\n4 5 \"new\"\n6 7 \"two\"\n";
 
-    // A poll stops at the maximum: map, flag, table and count stay.
+    // A poll goes through to the end: every display is refreshed, the
+    // maximum is "?" and the bar's range is empty.
     view.calls.clear();
-    EXPECT_EQ(apply(broken, false), QStringLiteral("'Not Found' is not a valid integer value"));
-    EXPECT_EQ(view.calls, (QByteArrayList{"maxText= / Not Found"}));
-    EXPECT_EQ(view.shown.mapText, "before");
-    EXPECT_EQ(view.shown.passFlagText, "0");
-    EXPECT_EQ(Grid(table), gridBefore);
+    apply(broken, false);
+    EXPECT_EQ(view.calls, (QByteArrayList{"maxText= / ?", "barMax=0", "map=after", "pass=1",
+                                          "count=2", "padlock=1", "barPos=2", "nameWidth"}));
+    EXPECT_EQ(Grid(table),
+              (QList<QByteArrayList>{kHeader, {"1", "4", "5", "new"}, {"2", "6", "7", "two"}}));
 
-    // A first show has set the map and the flag before it fails.
+    // So does a first show, and one that is not a number is the same.
     view.calls.clear();
-    EXPECT_EQ(apply(broken, true), QStringLiteral("'Not Found' is not a valid integer value"));
-    EXPECT_EQ(view.calls, (QByteArrayList{"map=after", "pass=1", "maxText= / Not Found"}));
-    EXPECT_EQ(Grid(table), gridBefore);
-    EXPECT_EQ(view.shown.playerCountText, "1");
+    apply(kPrefix + "statusResponse\n\\mapname\\m\\sv_maxclients\\twelve\n", true);
+    EXPECT_EQ(view.calls,
+              (QByteArrayList{"map=m", "pass=Not Found", "maxText= / ?", "barMax=0", "count=0",
+                              "padlock=0", "firstShow", "barPos=0", "nameWidth"}));
 }
 
 TEST_F(StatusFixture, MalformedPlayerLinesIgnoredExtraWordsWiden)
@@ -254,7 +321,7 @@ TEST_F(StatusFixture, MalformedPlayerLinesIgnoredExtraWordsWiden)
         Answer(sim::DefaultVariables(),
                {" 1 2 \"leading blank\"", "1  2 \"two blanks\"", "1 2 \"no end quote", "1 2 x",
                 "--1 2 \"two minus\"", "7 8 \"Good\"", "9 10 \"Half\" Quoted\""});
-    ASSERT_EQ(apply(reply), QString());
+    apply(reply);
     EXPECT_EQ(view.shown.playerCountText, "2");
     EXPECT_EQ(Grid(table), (QList<QByteArrayList>{{"", "Score", "Ping", "Name", ""},
                                                   {"1", "7", "8", "Good", ""},
@@ -267,7 +334,7 @@ TEST_F(StatusFixture, FullServerOf64)
     for (int i = 0; i < 64; ++i)
         lines << QByteArray::number(i - 5) + ' ' + QByteArray::number(i * 3) + " \"^" +
                      QByteArray::number(i % 10) + "Player " + QByteArray::number(i) + '"';
-    ASSERT_EQ(apply(Answer(sim::DefaultVariables("m", 64, false), lines)), QString());
+    apply(Answer(sim::DefaultVariables("m", 64, false), lines));
     EXPECT_EQ(view.shown.playerCountText, "64");
     EXPECT_EQ(view.shown.barPosition, 64);
     EXPECT_EQ(table.rowCount(), 64);
@@ -326,7 +393,7 @@ TEST_F(QueryStatusTest, OneDatagramOverUdpAppliedToTheView)
 
     StatusSnapshot view;
     PlayerTableModel table;
-    ASSERT_EQ(ApplyStatusReply(answer->answer, true, view, table), QString());
+    ApplyStatusReply(answer->answer, true, view, table);
     EXPECT_EQ(view.mapText, "ut4_turnpike");
     EXPECT_EQ(view.maxPlayersText, " / 20");
     EXPECT_TRUE(view.padlockVisible);

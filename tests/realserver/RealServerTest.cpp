@@ -265,7 +265,7 @@ TEST_F(RealServerTest, StatusFillsDisplaysAndTable)
 
     StatusSnapshot view;
     PlayerTableModel table;
-    ASSERT_EQ(ApplyStatusReply(answer.answer, true, view, table), QString());
+    ApplyStatusReply(answer.answer, true, view, table);
     EXPECT_EQ(view.mapText, "oa_dm1");
     EXPECT_EQ(view.passFlagText, "0");
     EXPECT_FALSE(view.padlockVisible);
@@ -281,9 +281,41 @@ TEST_F(RealServerTest, StatusFillsDisplaysAndTable)
     EXPECT_EQ(table.cell(2, PlayerTableModel::NumCol), "2");
     // Poll order on the same answer gives the same displays.
     StatusSnapshot polled;
-    ASSERT_EQ(ApplyStatusReply(answer.answer, false, polled, table), QString());
+    ApplyStatusReply(answer.answer, false, polled, table);
     EXPECT_EQ(polled.mapText, "oa_dm1");
     EXPECT_EQ(polled.playerCountText, "2");
+}
+
+// A server name that holds the words of the variables read changes nothing
+// the windows or the command line read. (This engine build happens to send
+// sv_hostname after mapname and sv_maxclients; others send it before them,
+// as the simulated server does.)
+TEST_F(RealServerTest, ServerNamesThatHoldVariableNames)
+{
+    const QByteArray password = RealServer::instance->rconPassword;
+    const QString target = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port());
+    const char* const names[] = {"We love mapname ut4_casa", "Best sv_maxclients server"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const CommandExchange set =
+            command(ConnectionMode::Rcon, password, QByteArray("sv_hostname \"") + name + '"');
+        ASSERT_EQ(set.error, QString());
+        const StatusAnswer answer = status();
+        ASSERT_FALSE(answer.answer.isEmpty());
+        const QList<QPair<QByteArray, QByteArray>> variables = StatusVariables(answer.answer);
+        ASSERT_TRUE(variables.contains(QPair<QByteArray, QByteArray>("sv_hostname", name)));
+        StatusSnapshot view;
+        PlayerTableModel table;
+        ApplyStatusReply(answer.answer, true, view, table);
+        EXPECT_EQ(view.mapText, "oa_dm1");
+        EXPECT_EQ(view.maxPlayersText, " / 12");
+        EXPECT_EQ(view.playerCountText, "2");
+        const CliResult r = runCli({QStringLiteral("status"), target});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.startsWith("map\toa_dm1\nneedpass\t0\nmaxclients\t12\nplayers\t2\n"))
+            << r.out.constData();
+    }
+    command(ConnectionMode::Rcon, password, "sv_hostname noname");
 }
 
 TEST_F(RealServerTest, RconStatusAndWrongPassword)

@@ -85,6 +85,11 @@ TEST(JoinArgumentsTest, ConnectAndOptionalPassword)
         // A dotted quad is written in decimal, as the console reads it.
         {"192.168.001.010", std::nullopt, {connect, QStringLiteral("192.168.1.10:27960")}},
         {"game.example", std::nullopt, {connect, QStringLiteral("game.example:27960")}},
+        // Digits and dots that are no dotted quad give the game nothing to read
+        // in a short or octal form.
+        {"127.1", QStringLiteral("pw"), {}},
+        {"0177.0.0.1", std::nullopt, {}},
+        {"127.0.0.0010", std::nullopt, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JoinArguments(QLatin1String(c.ip), QStringLiteral("27960"), c.password),

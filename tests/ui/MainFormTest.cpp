@@ -192,15 +192,66 @@ TEST_F(MainFormTest, ServerThatFallsSilentIsMarkedWithItsLastAnswerTime)
 TEST_F(MainFormTest, FirstShowErrorIsReportedAndPollingStaysOff)
 {
     sim::SimServer& server = startServer();
-    server.variables = {{"mapname", "ut4_casa"}, {"g_needpass", "0"}};
-    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    writeServers({{"Sim", "127.0.0.1", server.portText() + "x", "modpass", "secret"}});
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
-    EXPECT_EQ(m_dialogs.shown[0].text, QStringLiteral("'Not Found' is not a valid integer value"));
+    EXPECT_EQ(m_dialogs.shown[0].text, QStringLiteral("'%1x' is not a valid integer value")
+                                           .arg(QString::fromLatin1(server.portText())));
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_FALSE(m_main->infoTimer().isActive());
     EXPECT_TRUE(m_main->MapValue_Label->text().isEmpty());
     EXPECT_TRUE(m_main->PingValue_Label->text().isEmpty());
+}
+
+// The map, the maximum and the padlock come from the variables by name: a
+// server's name holding those words changes nothing, and a maximum the server
+// does not send is shown as unknown while polling goes on.
+TEST_F(MainFormTest, StatusVariablesAreReadByName)
+{
+    sim::SimServer& server = startServer();
+    server.players = {{1, 50, "One"}, {2, 60, "Two"}};
+    server.variables = sim::DefaultVariables("ut4_casa", 16, true);
+    server.variables[0].second = "We love mapname oa_dm1";
+    writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] { return m_main->PlayersOn_Label->text() == QLatin1String("2"); }));
+    EXPECT_EQ(m_main->MapValue_Label->text(), QStringLiteral("ut4_casa"));
+    EXPECT_EQ(m_main->MaxPlayers_Label->text(), QStringLiteral(" / 16"));
+    EXPECT_FALSE(m_main->PassProt_Image->isHidden());
+    holdTimer();
+
+    server.variables = sim::DefaultVariables("ut4_abbey", 20, false);
+    server.variables[0].second = "Best sv_maxclients server";
+    pollOnce();
+    EXPECT_EQ(m_main->MapValue_Label->text(), QStringLiteral("ut4_abbey"));
+    EXPECT_EQ(m_main->MaxPlayers_Label->text(), QStringLiteral(" / 20"));
+    EXPECT_EQ(m_main->PlayersPB->maximum(), 20);
+    EXPECT_EQ(m_main->PlayersPB->value(), 2);
+    EXPECT_TRUE(m_main->PassProt_Image->isHidden());
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+
+    // No sv_maxclients and no g_needpass: the count against "?", an empty
+    // bar, no padlock, and the list still refreshed.
+    server.variables = {{"sv_hostname", "Sim"}, {"mapname", "ut4_turnpike"}};
+    server.players = {{1, 50, "One"}, {2, 60, "Two"}, {3, 70, "Three"}};
+    pollOnce();
+    EXPECT_EQ(m_main->MapValue_Label->text(), QStringLiteral("ut4_turnpike"));
+    EXPECT_EQ(m_main->PlayersOn_Label->text(), QStringLiteral("3"));
+    EXPECT_EQ(m_main->MaxPlayers_Label->text(), QStringLiteral(" / ?"));
+    EXPECT_EQ(m_main->PlayersPB->maximum(), 0);
+    EXPECT_EQ(m_main->PlayersPB->value(), 0);
+    EXPECT_TRUE(m_main->PassProt_Image->isHidden());
+    EXPECT_EQ(m_main->players().cell(3, PlayerTableModel::NameCol), "Three");
+    EXPECT_TRUE(m_main->infoTimer().isActive());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+
+    // It comes back with the next answer that has it.
+    server.variables = sim::DefaultVariables("ut4_turnpike", 12, true);
+    pollOnce();
+    EXPECT_EQ(m_main->MaxPlayers_Label->text(), QStringLiteral(" / 12"));
+    EXPECT_EQ(m_main->PlayersPB->maximum(), 12);
+    EXPECT_EQ(m_main->PlayersPB->value(), 3);
+    EXPECT_FALSE(m_main->PassProt_Image->isHidden());
 }
 
 TEST_F(MainFormTest, ConnectValidAndInvalid)
@@ -412,13 +463,14 @@ TEST_F(MainFormTest, FailedPollIsSilentAndStopsPolling)
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     const QString map = m_main->MapValue_Label->text();
-    server.variables = {{"mapname", "changed"}, {"g_needpass", "1"}};
+    // A query that cannot be sent (here: a port that is no number) fails.
+    m_main->PortValue_Label->setText(QStringLiteral("27x"));
     m_main->InfoTimerTimer();
     ASSERT_TRUE(WaitUntil([&] { return !m_main->infoTimer().isActive(); }));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_TRUE(m_main->PingValue_Label->text().isEmpty());
-    // A poll stops at the maximum, before the map and the flag.
     EXPECT_EQ(m_main->MapValue_Label->text(), map);
 }
 

@@ -149,12 +149,8 @@ void TMainForm::onFirstStatus(const StatusAnswer& answer, quint64 generation)
         if (App().settings.statusOnConnect)
             sendInMode("status");
     };
-    const QString error = ApplyStatusReply(answer.answer, true, *m_statusView, m_players);
+    ApplyStatusReply(answer.answer, true, *m_statusView, m_players);
     m_statusView->onFirstShow = nullptr;
-    if (!error.isEmpty()) {
-        firstShowFailed(error);
-        return;
-    }
     m_infoTimer.start();
     statusApplied();
 }
@@ -277,10 +273,7 @@ void TMainForm::onPollStatus(const StatusAnswer& answer, quint64 generation)
     }
     statusAnswered();
     noteVariables(StatusVariableNames(answer.answer));
-    if (!ApplyStatusReply(answer.answer, false, *m_statusView, m_players).isEmpty()) {
-        pollFailed();
-        return;
-    }
+    ApplyStatusReply(answer.answer, false, *m_statusView, m_players);
     statusApplied();
 }
 

@@ -7,6 +7,7 @@
 #include "ConsoleSearch.h"
 #include "JoinArguments.h"
 #include "LabelClicks.h"
+#include "base/AddressText.h"
 #include "platform/DesktopOpen.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
@@ -192,6 +193,13 @@ void TMainForm::JoinSvr_LabelClick()
         Dialogs::instance().message(
             this, QStringLiteral("Games exe path is incorrect. Please click Tools > Settings\r\n"
                                  "and set the correct path to your games exe file."));
+        return;
+    }
+    // The game would read digits and dots that are no dotted quad in a short
+    // or octal form and join another server.
+    const QString refused = RefusedAddressMessage(IPValue_Label->text().toLatin1());
+    if (!refused.isEmpty()) {
+        Dialogs::instance().message(this, refused);
         return;
     }
     std::optional<QString> password;
