@@ -32,6 +32,7 @@ public:
                                  const QString&, bool) override;
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString folderName(QWidget*, const QString& caption, const QString&) override;
     std::optional<QColor> color(QWidget*, const QColor&) override;
 
 private:
