@@ -31,10 +31,27 @@ for f in bin/ostrel-tarvex bin/ostrel-tarvex-cli share/ostrel-tarvex/help.html \
   share/metainfo/org.ostreltarvex.OstrelTarvex.metainfo.xml \
   share/icons/hicolor/scalable/apps/org.ostreltarvex.OstrelTarvex.svg \
   share/icons/hicolor/48x48/apps/org.ostreltarvex.OstrelTarvex.png \
-  share/doc/ostrel-tarvex/copyright share/doc/ostrel-tarvex/changelog.gz; do
+  share/doc/ostrel-tarvex/copyright share/doc/ostrel-tarvex/changelog.gz \
+  share/doc/ostrel-tarvex/README.md.gz; do
   [ -e "$usr/$f" ] || fail "the package has no /usr/$f"
 done
 [ -e "$usr/bin/portable.txt" ] && fail "the package carries the portable marker"
+zcat "$usr/share/doc/ostrel-tarvex/README.md.gz" | cmp -s - "$root/README.md" ||
+  fail "the package's README is not the README"
+# Both manual pages name this version and its release date, the changelog's,
+# and render without a warning.
+version="$(dpkg-deb -f "$deb" Version)"
+zcat "$usr/share/doc/ostrel-tarvex/changelog.gz" >"$work/changelog"
+released="$(dpkg-parsechangelog -l "$work/changelog" -S Timestamp)"
+released="$(date -u -d "@$released" +%Y-%m-%d)"
+for name in ostrel-tarvex ostrel-tarvex-cli; do
+  page="$usr/share/man/man1/$name.1.gz"
+  [ -e "$page" ] || fail "the package has no manual page $name(1)"
+  zcat "$page" | grep -q "^\.TH [A-Z-]* 1 \"$released\" \"Ostrel Tarvex $version\" " ||
+    fail "$name(1) does not carry version $version of $released: $(zcat "$page" | grep '^\.TH')"
+  warnings="$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "$name(1) renders with warnings: $warnings"
+done
 desktop-file-validate "$usr/share/applications/org.ostreltarvex.OstrelTarvex.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/org.ostreltarvex.OstrelTarvex.metainfo.xml"
 (cd "$work/root" && find . | sort) >"$work/before.txt"

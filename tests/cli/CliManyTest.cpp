@@ -387,19 +387,21 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         EXPECT_EQ(Completions(cli + words), expected) << words.join(QLatin1Char(' ')).toStdString();
 }
 
+// The page as the build fills it in (version and date) and installs it.
 TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
 {
     const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
     if (groff.isEmpty())
         GTEST_SKIP() << "groff is not installed";
     QProcess render;
-    render.start(groff, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
-                         QStringLiteral("-P-cbou"),
-                         QStringLiteral(OT_SOURCE_DIR "/cli/ostrel-tarvex-cli.1")});
+    render.start(groff,
+                 {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                  QStringLiteral("-P-cbou"), QStringLiteral(OT_MAN_DIR "/ostrel-tarvex-cli.1")});
     ASSERT_TRUE(render.waitForFinished(15000));
     EXPECT_EQ(render.exitCode(), 0);
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
+    EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
     for (const char* word : {"--retries", "--json", "--all", "--names", "--password-file",
                              "--timeout", "--program-dir", "Bad rconpassword."})
         EXPECT_TRUE(page.contains(word)) << word;
