@@ -125,7 +125,8 @@ while IFS= read -r -d '' file; do
   file -b "$file" | grep -q '^ELF' || continue
   binaries=$((binaries + 1))
   options=(--nocfprotection)
-  if ! objdump -T "$file" | grep -v ' __stack_chk_' | grep -q ' __[a-z0-9_]*_chk$'; then
+  symbols="$(objdump -T "$file")"
+  if ! grep -q ' __[a-z0-9_]*_chk$' <<<"$symbols"; then
     echo "package-check: ${file#"$work/root"} links no fortified function; its sources were compiled with them"
     options+=(--nofortify)
   fi
