@@ -2,6 +2,12 @@
 # bash completion for ostrel-tarvex-cli: actions, options, and the names of
 # the stored servers (asked of the program itself, which reads them without
 # touching any password).
+#
+# Works with bash-completion loaded (its _init_completion joins the words bash
+# splits at = and :) and without it, when this file is simply sourced: then
+# the line up to the cursor is split here. Either way the words are read
+# without their quotes, candidates are whole words, and bash itself quotes
+# what it inserts (-o filenames), inside an open quote or with backslashes.
 
 _ostrel_tarvex_cli_names()
 {
@@ -13,44 +19,121 @@ _ostrel_tarvex_cli_names()
     fi
 }
 
+# Sets REPLY to the word $1 as the shell reads it: backslashes and quotes
+# removed, an unclosed quote at the end allowed. Nothing in it is evaluated.
+_ostrel_tarvex_cli_dequote()
+{
+    local in=$1 q='' c i
+    REPLY=
+    for ((i = 0; i < ${#in}; i++)); do
+        c=${in:i:1}
+        if [[ $q == "'" ]]; then
+            [[ $c == "'" ]] && q='' || REPLY+=$c
+        elif [[ $c == '\' ]]; then
+            # In double quotes a backslash escapes only $ ` " and \.
+            if [[ $q == '"' && ${in:i+1:1} != [\$\`\"\\] ]]; then
+                REPLY+=$c
+            else
+                ((i++))
+                REPLY+=${in:i:1}
+            fi
+        elif [[ $q == '"' ]]; then
+            [[ $c == '"' ]] && q='' || REPLY+=$c
+        elif [[ $c == [\"\'] ]]; then
+            q=$c
+        else
+            REPLY+=$c
+        fi
+    done
+}
+
+# Without bash-completion: sets words to the line $1 split at blanks outside
+# quotes, the words still quoted; the last one is the word being completed.
+_ostrel_tarvex_cli_split()
+{
+    local line=$1 w='' q='' c i started=0
+    words=()
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1}
+        if [[ -z $q && $c == [[:blank:]] ]]; then
+            ((started)) && words+=("$w")
+            w='' started=0
+            continue
+        fi
+        started=1
+        w+=$c
+        if [[ $c == '\' && $q != "'" ]]; then
+            ((i++))
+            w+=${line:i:1}
+        elif [[ -n $q ]]; then
+            [[ $c == "$q" ]] && q=''
+        elif [[ $c == [\"\'] ]]; then
+            q=$c
+        fi
+    done
+    words+=("$w")
+}
+
 _ostrel_tarvex_cli()
 {
-    local cur prev prog
-    cur=${COMP_WORDS[COMP_CWORD]}
+    local cur prev words cword REPLY
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -n =: || return
+    else
+        _ostrel_tarvex_cli_split "${COMP_LINE:0:COMP_POINT}"
+        cword=$((${#words[@]} - 1))
+    fi
+    local i
+    for ((i = 0; i <= cword; i++)); do
+        _ostrel_tarvex_cli_dequote "${words[i]}"
+        words[i]=$REPLY
+    done
+    cur=${words[cword]}
     prev=
-    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    prog=${COMP_WORDS[0]}
+    ((cword > 0)) && prev=${words[cword - 1]}
+    local prog=${words[0]}
     COMPREPLY=()
 
-    case $prev in
-        --timeout | --retries)
-            return 0
-            ;;
-        --password-file)
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-            return 0
-            ;;
-        --program-dir)
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-            return 0
-            ;;
+    # bash replaces only the end of the word that follows its last = or :
+    # (its second argument, still quoted): what comes before stays, and is cut
+    # from every candidate.
+    _ostrel_tarvex_cli_dequote "$2"
+    local lead=''
+    [[ $cur == *"$REPLY" ]] && lead=${cur:0:${#cur}-${#REPLY}}
+
+    # An option's value, after the option or after its =.
+    local option=$prev value=$cur prefix=''
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*} value=${cur#*=} prefix=$option=
+    fi
+    local -a found=()
+    case $option in
+        --timeout | --retries) found=() ;;
+        --password-file) mapfile -t found < <(compgen -f -- "$value") ;;
+        --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
+        --format) mapfile -t found < <(compgen -W 'text prometheus' -- "$value") ;;
+        *) option='' ;;
     esac
+    if [[ -n $option ]]; then
+        _ostrel_tarvex_cli_reply "$lead" "${found[@]/#/$prefix}"
+        return 0
+    fi
 
     # What stands before the word being completed: the action, its target,
     # and any --program-dir.
-    local i word action='' targets=0 dir='' skip=0 ended=0
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        word=${COMP_WORDS[i]}
+    local word action='' targets=0 dir='' skip=0 ended=0
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
         if ((skip)); then
             skip=0
-            [[ ${COMP_WORDS[i - 1]} == --program-dir ]] && dir=$word
+            [[ ${words[i - 1]} == --program-dir ]] && dir=$word
             continue
         fi
         if ((!ended)) && [[ $word == -* ]] && [[ -z $action || $action == status || $targets -eq 0 ]]; then
             case $word in
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
-                --timeout | --retries | --password-file | --program-dir) skip=1 ;;
+                --timeout | --retries | --password-file | --program-dir | --format) skip=1 ;;
             esac
             continue
         fi
@@ -68,27 +151,37 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --timeout --retries --all --names --password-file --program-dir' ;;
-        status) options='--all --json --retries --timeout --program-dir' ;;
+        '') options='--help --version --json --format --timeout --retries --all --names --password-file --program-dir' ;;
+        status) options='--all --json --format --retries --timeout --program-dir' ;;
         servers) options='--json --names --program-dir' ;;
         rcon | mod) options='--json --password-file --timeout --program-dir' ;;
         *) return 0 ;;
     esac
     if [[ $cur == -* ]] && ((!ended)); then
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-        return 0
+        mapfile -t found < <(compgen -W "$options" -- "$cur")
+    elif [[ -z $action ]]; then
+        mapfile -t found < <(compgen -W 'status rcon mod servers' -- "$cur")
+    elif [[ $action != servers ]]; then
+        local name
+        while IFS= read -r name; do
+            [[ $name == "$cur"* ]] && found+=("$name")
+        done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
     fi
-    case $action in
-        '')
-            mapfile -t COMPREPLY < <(compgen -W 'status rcon mod servers' -- "$cur")
-            ;;
-        status | rcon | mod)
-            local name
-            while IFS= read -r name; do
-                [[ $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-            done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
-            ;;
-    esac
+    _ostrel_tarvex_cli_reply "$lead" "${found[@]}"
+    return 0
+}
+
+# Offers the whole words $2... as the part after $1 that bash replaces, and
+# lets bash quote them as it inserts them.
+_ostrel_tarvex_cli_reply()
+{
+    local lead=$1 word
+    shift
+    COMPREPLY=()
+    for word; do
+        COMPREPLY+=("${word#"$lead"}")
+    done
+    ((${#COMPREPLY[@]})) && compopt -o filenames 2>/dev/null
     return 0
 }
 

@@ -8,6 +8,20 @@ set(OT_MAINTAINER "Ostrel Tarvex developers <developers@ostreltarvex.org>")
 
 install(TARGETS ostrel-tarvex ostrel-tarvex-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS ot_keychain LIBRARY DESTINATION "${OT_INSTALL_MODULEDIR}")
+# A stripped install (the package's) also drops the sections Debian's own strip
+# removes and no program reads: the compilers' version notes (.comment) and
+# the plain .note.
+if(CMAKE_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(file \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:ostrel-tarvex>\"
+          \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:ostrel-tarvex-cli>\"
+          \"${OT_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:ot_keychain>\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
+endif()
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/data/" DESTINATION "${OT_INSTALL_SHAREDIR}/data"
   FILES_MATCHING PATTERN "*.db")
 install(FILES "${CMAKE_SOURCE_DIR}/resources/help/help.html" DESTINATION "${OT_INSTALL_SHAREDIR}")
@@ -32,10 +46,14 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 
 # The manual pages (compressed, as manual pages are installed) and the
-# command line's bash completion.
-install(FILES "${CMAKE_SOURCE_DIR}/resources/packaging/ostrel-tarvex.1"
+# command line's bash completion. Both pages carry the version and the release
+# date given at the top of the project, as the changelog does, so a rebuild
+# gives the same pages.
+set(OT_MAN_DIR "${CMAKE_BINARY_DIR}/man")
+configure_file("${CMAKE_SOURCE_DIR}/resources/packaging/ostrel-tarvex.1" "${OT_MAN_DIR}/ostrel-tarvex.1" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.1" "${OT_MAN_DIR}/ostrel-tarvex-cli.1" @ONLY)
+install(FILES "${OT_MAN_DIR}/ostrel-tarvex.1" "${OT_MAN_DIR}/ostrel-tarvex-cli.1"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(CODE "
   foreach(name ostrel-tarvex ostrel-tarvex-cli)
     set(page \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_MANDIR}/man1/\${name}.1\")
@@ -46,17 +64,21 @@ install(CODE "
 install(FILES "${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.bash"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ostrel-tarvex-cli)
 
-# The package's copyright file and changelog.
+# The package's copyright file, changelog and README (compressed, as Debian
+# compresses documentation).
 execute_process(COMMAND date -R -u -d "${OT_RELEASE_DATE} 12:00:00"
   OUTPUT_VARIABLE OT_RELEASE_DATE_RFC OUTPUT_STRIP_TRAILING_WHITESPACE)
 configure_file("${CMAKE_SOURCE_DIR}/resources/packaging/changelog.in" "${CMAKE_BINARY_DIR}/changelog" @ONLY)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/changelog.gz"
   COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/changelog" > "${CMAKE_BINARY_DIR}/changelog.gz"
   DEPENDS "${CMAKE_BINARY_DIR}/changelog")
-add_custom_target(ot_changelog ALL DEPENDS "${CMAKE_BINARY_DIR}/changelog.gz")
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/README.md.gz"
+  COMMAND gzip -9nc "${CMAKE_SOURCE_DIR}/README.md" > "${CMAKE_BINARY_DIR}/README.md.gz"
+  DEPENDS "${CMAKE_SOURCE_DIR}/README.md")
+add_custom_target(ot_package_docs ALL DEPENDS "${CMAKE_BINARY_DIR}/changelog.gz" "${CMAKE_BINARY_DIR}/README.md.gz")
 set(docdir "${CMAKE_INSTALL_DATADIR}/doc/ostrel-tarvex")
 install(FILES "${CMAKE_SOURCE_DIR}/resources/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.gz"
-  DESTINATION "${docdir}")
+  "${CMAKE_BINARY_DIR}/README.md.gz" DESTINATION "${docdir}")
 
 # The Debian package: ostrel-tarvex_<version>_<arch>.deb, its dependencies
 # read from the shared libraries the installed files link.

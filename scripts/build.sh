@@ -10,4 +10,5 @@ build="${OT_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OT_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build"
+# OT_BUILD_TARGET names the one target to build (default: all of them).
+cmake --build "$build" --target "${OT_BUILD_TARGET:-all}"

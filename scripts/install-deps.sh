@@ -15,8 +15,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool
   fonts-dejavu-core fonts-wine
   g++-mingw-w64-x86-64-posix
-  dpkg-dev file lintian desktop-file-utils appstream
-  python3-prometheus-client
+  dpkg-dev file lintian devscripts desktop-file-utils appstream
+  python3-prometheus-client bash-completion
 )
 
 missing=()

@@ -5,8 +5,9 @@
 # command line against the simulated game server, starts the installed
 # program offscreen with a fresh home (its first start seeds the user's
 # program folder, and nothing is written where it is installed), validates
-# the desktop entry and the AppStream metadata, and runs lintian, which must
-# report no error.
+# the desktop entry, the AppStream metadata, the README and the manual pages,
+# and runs lintian and hardening-check, which must report no error and no
+# missing hardening.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -31,10 +32,27 @@ for f in bin/ostrel-tarvex bin/ostrel-tarvex-cli share/ostrel-tarvex/help.html \
   share/metainfo/org.ostreltarvex.OstrelTarvex.metainfo.xml \
   share/icons/hicolor/scalable/apps/org.ostreltarvex.OstrelTarvex.svg \
   share/icons/hicolor/48x48/apps/org.ostreltarvex.OstrelTarvex.png \
-  share/doc/ostrel-tarvex/copyright share/doc/ostrel-tarvex/changelog.gz; do
+  share/doc/ostrel-tarvex/copyright share/doc/ostrel-tarvex/changelog.gz \
+  share/doc/ostrel-tarvex/README.md.gz; do
   [ -e "$usr/$f" ] || fail "the package has no /usr/$f"
 done
 [ -e "$usr/bin/portable.txt" ] && fail "the package carries the portable marker"
+zcat "$usr/share/doc/ostrel-tarvex/README.md.gz" | cmp -s - "$root/README.md" ||
+  fail "the package's README is not the README"
+# Both manual pages name this version and its release date, the changelog's,
+# and render without a warning.
+version="$(dpkg-deb -f "$deb" Version)"
+zcat "$usr/share/doc/ostrel-tarvex/changelog.gz" >"$work/changelog"
+released="$(dpkg-parsechangelog -l "$work/changelog" -S Timestamp)"
+released="$(date -u -d "@$released" +%Y-%m-%d)"
+for name in ostrel-tarvex ostrel-tarvex-cli; do
+  page="$usr/share/man/man1/$name.1.gz"
+  [ -e "$page" ] || fail "the package has no manual page $name(1)"
+  zcat "$page" | grep -q "^\.TH [A-Z-]* 1 \"$released\" \"Ostrel Tarvex $version\" " ||
+    fail "$name(1) does not carry version $version of $released: $(zcat "$page" | grep '^\.TH')"
+  warnings="$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "$name(1) renders with warnings: $warnings"
+done
 desktop-file-validate "$usr/share/applications/org.ostreltarvex.OstrelTarvex.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/org.ostreltarvex.OstrelTarvex.metainfo.xml"
 (cd "$work/root" && find . | sort) >"$work/before.txt"
@@ -79,5 +97,40 @@ kill "$gui"
 (cd "$work/root" && find . | sort) >"$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" || fail "something was written into the installation"
 
-lintian --fail-on error --tag-display-limit 0 "$deb"
+# Lintian with its informational tags: no error, and none of its hardening
+# tags (missing BIND_NOW, fortified calls, RELRO, PIE, or sections a strip
+# leaves behind).
+lintian -I --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian.txt"
+if grep -E 'hardening-|binary-has-unneeded-section' "$work/lintian.txt"; then
+  fail "lintian reports missing hardening"
+fi
+
+# hardening-check on every binary. Two of its checks need a word:
+# - Control-flow protection (-fcf-protection) is not among Debian 12's build
+#   flags (dpkg-buildflags gives it from dpkg 1.22 on), so it is not asked for.
+# - It calls a binary unfortified when it links no fortified (__*_chk) libc
+#   function. That also happens to a binary built with -D_FORTIFY_SOURCE=2
+#   whose calls all have sizes the compiler cannot see (then glibc calls the
+#   plain function) or can prove safe. So every compile command of the package
+#   build must carry the fortify define and the stack protector, and only a
+#   binary without any fortified function is checked without that one test.
+commands="$(grep -c '"command":' "$build/compile_commands.json")"
+[ "$commands" -gt 0 ] || fail "no compile commands in $build"
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong; do
+  with="$(grep '"command":' "$build/compile_commands.json" | grep -c -- " $flag ")" || true
+  [ "$with" -eq "$commands" ] || fail "$((commands - with)) of $commands files were compiled without $flag"
+done
+binaries=0
+while IFS= read -r -d '' file; do
+  file -b "$file" | grep -q '^ELF' || continue
+  binaries=$((binaries + 1))
+  options=(--nocfprotection)
+  symbols="$(objdump -T "$file")"
+  if ! grep -q ' __[a-z0-9_]*_chk$' <<<"$symbols"; then
+    echo "package-check: ${file#"$work/root"} links no fortified function; its sources were compiled with them"
+    options+=(--nofortify)
+  fi
+  hardening-check "${options[@]}" "$file" || fail "hardening-check: ${file#"$work/root"}"
+done < <(find "$work/root" -type f -print0)
+[ "$binaries" -ge 3 ] || fail "found only $binaries binaries in the package"
 echo "package-check: all good"

@@ -345,17 +345,20 @@ TEST_F(ManyServersTest, SimulatedServerAnswersGetinfoAsTheEngineDoes)
 
 // --- shell conveniences ---
 
-// The completions bash offers for the last of `words` (the program first).
+// The completions bash offers for the last of `words` (the program first),
+// as whole words: bash quotes them as it inserts them.
 QByteArray Completions(const QStringList& words)
 {
     QStringList quoted;
     for (const QString& w : words)
         quoted.append(QLatin1Char('\'') + w + QLatin1Char('\''));
-    const QString script = QStringLiteral("source '%1/cli/ostrel-tarvex-cli.bash' || exit 9; "
-                                          "COMP_WORDS=(%2); COMP_CWORD=%3; "
-                                          "_ostrel_tarvex_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
-                               .arg(QStringLiteral(OT_SOURCE_DIR), quoted.join(QLatin1Char(' ')))
-                               .arg(words.size() - 1);
+    const QString script =
+        QStringLiteral("source '%1/cli/ostrel-tarvex-cli.bash' || exit 9; "
+                       "COMP_WORDS=(%2); COMP_CWORD=%3; COMP_LINE=\"${COMP_WORDS[*]}\"; "
+                       "COMP_POINT=${#COMP_LINE}; _ostrel_tarvex_cli \"${COMP_WORDS[0]}\" "
+                       "\"${COMP_WORDS[COMP_CWORD]}\"; printf '%s\\n' \"${COMPREPLY[@]}\"")
+            .arg(QStringLiteral(OT_SOURCE_DIR), quoted.join(QLatin1Char(' ')))
+            .arg(words.size() - 1);
     QProcess bash;
     bash.start(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("-c"), script});
     if (!bash.waitForFinished(15000) || bash.exitCode() != 0)
@@ -373,9 +376,9 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         {{QStringLiteral("--j")}, "--json\n"},
         {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
         {{QStringLiteral("servers"), QStringLiteral("--")}, "--json\n--names\n--program-dir\n"},
-        {{QStringLiteral("status"), QStringLiteral("Al")}, "Alpha\\ One\nAlps\n"},
+        {{QStringLiteral("status"), QStringLiteral("Al")}, "Alpha One\nAlps\n"},
         {{QStringLiteral("status"), QStringLiteral("Beta"), QStringLiteral("A")},
-         "Alpha\\ One\nAlps\n"},
+         "Alpha One\nAlps\n"},
         {{QStringLiteral("--json"), QStringLiteral("rcon"), QStringLiteral("B")}, "Beta\n"},
         {{QStringLiteral("--timeout"), QStringLiteral("5")}, "\n"},
         // A command's words after its target are the server's business.
@@ -385,19 +388,21 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         EXPECT_EQ(Completions(cli + words), expected) << words.join(QLatin1Char(' ')).toStdString();
 }
 
+// The page as the build fills it in (version and date) and installs it.
 TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
 {
     const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
     if (groff.isEmpty())
         GTEST_SKIP() << "groff is not installed";
     QProcess render;
-    render.start(groff, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
-                         QStringLiteral("-P-cbou"),
-                         QStringLiteral(OT_SOURCE_DIR "/cli/ostrel-tarvex-cli.1")});
+    render.start(groff,
+                 {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                  QStringLiteral("-P-cbou"), QStringLiteral(OT_MAN_DIR "/ostrel-tarvex-cli.1")});
     ASSERT_TRUE(render.waitForFinished(15000));
     EXPECT_EQ(render.exitCode(), 0);
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
+    EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
     for (const char* word :
          {"--retries", "--json", "--all", "--names", "--password-file", "--timeout",
           "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
