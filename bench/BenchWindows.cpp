@@ -87,6 +87,12 @@ QString RefusedDialogs::saveFileName(QWidget*, const QString& caption, const QSt
     return {};
 }
 
+QString RefusedDialogs::folderName(QWidget*, const QString& caption, const QString&)
+{
+    refuse("folder dialog", caption, {});
+    return {};
+}
+
 std::optional<QColor> RefusedDialogs::color(QWidget*, const QColor&)
 {
     refuse("colour dialog", {}, {});

@@ -33,6 +33,7 @@ public:
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     std::optional<QColor> color(QWidget*, const QColor&) override;
+    QString folderName(QWidget*, const QString& caption, const QString&) override;
 
 private:
     void refuse(const char* kind, const QString& caption, const QString& text);
