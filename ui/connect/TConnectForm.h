@@ -37,7 +37,7 @@ public:
     // the start-up update check.
     bool waitingAtStart() const { return !m_gateOpen; }
 
-    // Handlers, public so the other windows and tests reach them.
+    // Handlers, public so ui/app and the tests reach them.
     void SvrsCBChange(int index);
     void MngSvrs_LabelClick();
     void Rcon_Conn_BtnClick() { connectInMode(ConnectionMode::Rcon); }

@@ -53,7 +53,8 @@ public:
     explicit TMainForm(ServerListModel& servers, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Set up by the connect window before it shows this window.
+    // Takes over the server the connect window connects to, before this
+    // window is shown.
     void handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
                   const QByteArray& port);
 
