@@ -21,7 +21,6 @@ class ConnectedFixture : public UiFixture
 protected:
     void TearDown() override
     {
-        ui::App().cmdsDialog = nullptr;
         m_cmds.reset();
         UiFixture::TearDown();
     }

@@ -57,15 +57,10 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
-        ui::App().calcForm = nullptr;
         m_calc.reset();
-        ui::App().cmdsDialog = nullptr;
         m_cmds.reset();
-        ui::App().aboutForm = nullptr;
         m_about.reset();
-        ui::App().functionsForm = nullptr;
         m_functions.reset();
-        ui::App().updateForm = nullptr;
         m_update.reset();
         WindowsFixture::TearDown();
     }

@@ -2,10 +2,8 @@
 #include "TAboutForm.h"
 
 #include "storage/ProgramSettings.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
-#include "ui/main/TMainForm.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -107,8 +105,7 @@ void TAboutForm::About2Click()
 
 void TAboutForm::OkBtnClick()
 {
-    if (TMainForm* main = App().mainForm)
-        main->show();
+    emit okClicked();
     close();
 }
 

@@ -28,6 +28,10 @@ public:
     QLabel* About_Label = nullptr;
     QLabel* ThirdParties_Label = nullptr;
     QPushButton* OkBtn = nullptr;
+
+signals:
+    // OK closes the window; the window it was opened from comes back.
+    void okClicked();
 };
 
 } // namespace ot::ui

@@ -2,8 +2,6 @@
 #include "TFunctionsForm.h"
 
 #include "platform/SoundPlayer.h"
-#include "ui/common/AppContext.h"
-#include "ui/main/TMainForm.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,9 +51,6 @@ TFunctionsForm::TFunctionsForm(QWidget* parent)
     Funcs_PageControl->addWidget(page1);
     Funcs_PageControl->addWidget(page2);
     connect(Funcs_PageControl, &QStackedWidget::currentChanged, this, [this] { placePicture(); });
-
-    if (TMainForm* main = App().mainForm)
-        connect(main, &TMainForm::hiddenPhraseEntered, this, &TFunctionsForm::openPage);
 }
 
 QPoint TFunctionsForm::centredPosition(const QSize& window, const QSize& picture)

@@ -14,6 +14,7 @@
 #include "ui/wizard/TWizardForm.h"
 
 #include <QAction>
+#include <QPointer>
 
 namespace ot::ui {
 
@@ -55,31 +56,40 @@ bool WindowSet::createAll()
 TConnectForm* WindowSet::createConnectForm()
 {
     connectForm = std::make_unique<TConnectForm>();
-    App().connectForm = connectForm.get();
     return connectForm.get();
 }
 
 TMainForm* WindowSet::createMainForm()
 {
-    mainForm = std::make_unique<TMainForm>(connectForm->servers());
-    App().mainForm = mainForm.get();
-    return mainForm.get();
+    mainForm = std::make_unique<TMainForm>(App().servers);
+    TMainForm* main = mainForm.get();
+    if (TConnectForm* connect = connectForm.get()) {
+        QObject::connect(connect, &TConnectForm::connectRequested, main,
+                         [main](ConnectionMode mode, const ServerRecord& server) {
+                             main->handOver(mode, server.ServerName, server.IP, server.Port);
+                             main->show();
+                         });
+        QObject::connect(main, &TMainForm::endProgramRequested, connect, &TConnectForm::close);
+    }
+    return main;
 }
 
 TListForm* WindowSet::createListForm()
 {
     listForm = std::make_unique<TListForm>();
-    App().listForm = listForm.get();
     TListForm* list = listForm.get();
-    if (connectForm) {
-        QObject::connect(connectForm.get(), &TConnectForm::manageServersRequested, list,
+    if (TConnectForm* connect = connectForm.get()) {
+        QObject::connect(connect, &TConnectForm::manageServersRequested, list,
                          &TListForm::openServersPage);
-        QObject::connect(connectForm.get(), &TConnectForm::connectedInMode, list,
-                         [list](ConnectionMode) { list->loadCommandsForMode(); });
+        QObject::connect(connect, &TConnectForm::connectedInMode, list,
+                         &TListForm::loadCommandsForMode);
+        QObject::connect(list, &TListForm::serverListReloaded, connect,
+                         &TConnectForm::refillServerBox);
     }
-    if (mainForm) {
-        Open(mainForm->ManageServers_MI, list, &TListForm::ManageServers1Click);
-        Open(mainForm->ManageCommands_MI, list, &TListForm::CommandList1Click);
+    if (TMainForm* main = mainForm.get()) {
+        Open(main->ManageServers_MI, list, &TListForm::ManageServers1Click);
+        Open(main->ManageCommands_MI, list, &TListForm::CommandList1Click);
+        QObject::connect(list, &TListForm::commandListClosed, main, &TMainForm::reloadCommandList);
     }
     return list;
 }
@@ -87,80 +97,109 @@ TListForm* WindowSet::createListForm()
 TAboutForm* WindowSet::createAboutForm()
 {
     aboutForm = std::make_unique<TAboutForm>();
-    App().aboutForm = aboutForm.get();
-    if (mainForm)
-        Open(mainForm->About_MI, aboutForm.get(), &TAboutForm::About2Click);
+    if (TMainForm* main = mainForm.get()) {
+        Open(main->About_MI, aboutForm.get(), &TAboutForm::About2Click);
+        QObject::connect(aboutForm.get(), &TAboutForm::okClicked, main, &TMainForm::show);
+    }
     return aboutForm.get();
 }
 
 TUpdateForm* WindowSet::createUpdateForm()
 {
     updateForm = std::make_unique<TUpdateForm>();
-    App().updateForm = updateForm.get();
+    TUpdateForm* update = updateForm.get();
+    update->setHostWindows(connectForm.get(), mainForm.get());
+    if (TConnectForm* connect = connectForm.get()) {
+        QObject::connect(connect, &TConnectForm::startupCheckRequested, update, [update, connect] {
+            update->CheckUpdateAtStartup(
+                [window = QPointer<TConnectForm>(connect)](bool completed) {
+                    if (window)
+                        window->startupCheckDone(completed);
+                });
+        });
+        QObject::connect(update, &TUpdateForm::endProgramRequested, connect, &TConnectForm::close);
+    }
     if (mainForm)
-        Open(mainForm->CheckUpdate_MI, updateForm.get(), &TUpdateForm::Checkforupdate1Click);
-    return updateForm.get();
+        Open(mainForm->CheckUpdate_MI, update, &TUpdateForm::Checkforupdate1Click);
+    return update;
 }
 
 TCmdsDialog* WindowSet::createCmdsDialog()
 {
     cmdsDialog = std::make_unique<TCmdsDialog>();
-    App().cmdsDialog = cmdsDialog.get();
-    return cmdsDialog.get();
+    TCmdsDialog* cmds = cmdsDialog.get();
+    if (TMainForm* main = mainForm.get()) {
+        QObject::connect(main, &TMainForm::forceTeamRequested, cmds, &TCmdsDialog::FTeamBtnClick);
+        QObject::connect(main, &TMainForm::banRequested, cmds, &TCmdsDialog::BanUser_BtnClick);
+        QObject::connect(cmds, &TCmdsDialog::commandReady, main, &TMainForm::sendThroughCommandBox);
+    }
+    return cmds;
 }
 
 TWizardForm* WindowSet::createWizardForm()
 {
     wizardForm = std::make_unique<TWizardForm>();
-    App().wizardForm = wizardForm.get();
-    return wizardForm.get();
+    TWizardForm* wizard = wizardForm.get();
+    if (TConnectForm* connect = connectForm.get()) {
+        QObject::connect(connect, &TConnectForm::firstServerNeeded, wizard, &TWizardForm::show);
+        QObject::connect(wizard, &TWizardForm::endProgramRequested, connect, &TConnectForm::close);
+    }
+    return wizard;
 }
 
 TSettingsForm* WindowSet::createSettingsForm()
 {
     settingsForm = std::make_unique<TSettingsForm>();
-    App().settingsForm = settingsForm.get();
-    if (mainForm)
-        Open(mainForm->Settings_MI, settingsForm.get(), &TSettingsForm::Settings1Click);
-    return settingsForm.get();
+    TSettingsForm* settings = settingsForm.get();
+    if (TMainForm* main = mainForm.get()) {
+        Open(main->Settings_MI, settings, &TSettingsForm::Settings1Click);
+        QObject::connect(settings, &TSettingsForm::answerSilenceChanged, main,
+                         [main](int ms) { main->link().setAnswerSilence(ms); });
+        QObject::connect(settings, &TSettingsForm::readTimeoutChanged, main,
+                         [main](int ms) { main->link().setReadTimeout(ms); });
+        QObject::connect(settings, &TSettingsForm::settingsSaved, main, &TMainForm::applySettings);
+        // The settings window loaded the run's settings as it was created,
+        // before these connections: the main window's link takes the two
+        // values in force at once from them now.
+        main->link().setReadTimeout(App().settings.receiveTimeoutMs);
+        main->link().setAnswerSilence(App().settings.quickAnswerMs);
+    }
+    return settings;
 }
 
 TCalcForm* WindowSet::createCalcForm()
 {
     calcForm = std::make_unique<TCalcForm>();
-    App().calcForm = calcForm.get();
-    if (mainForm) {
-        Open(mainForm->VoteCalc_MI, calcForm.get(), &TCalcForm::VoteCalculator1Click);
-        Open(mainForm->GearCalc_MI, calcForm.get(), &TCalcForm::GearCalculator1Click);
+    TCalcForm* calc = calcForm.get();
+    if (TMainForm* main = mainForm.get()) {
+        Open(main->VoteCalc_MI, calc, &TCalcForm::VoteCalculator1Click);
+        Open(main->GearCalc_MI, calc, &TCalcForm::GearCalculator1Click);
+        QObject::connect(calc, &TCalcForm::commandReady, main, &TMainForm::sendAsTyped);
     }
-    return calcForm.get();
+    return calc;
 }
 
 TFunctionsForm* WindowSet::createFunctionsForm()
 {
     functionsForm = std::make_unique<TFunctionsForm>();
-    App().functionsForm = functionsForm.get();
+    if (TMainForm* main = mainForm.get())
+        QObject::connect(main, &TMainForm::hiddenPhraseEntered, functionsForm.get(),
+                         &TFunctionsForm::openPage);
     return functionsForm.get();
 }
 
 void WindowSet::destroyAll()
 {
-    AppContext& ctx = App();
-    auto drop = [](auto& window, auto*& registered) {
-        if (registered == window.get())
-            registered = nullptr;
-        window.reset();
-    };
-    drop(functionsForm, ctx.functionsForm);
-    drop(calcForm, ctx.calcForm);
-    drop(settingsForm, ctx.settingsForm);
-    drop(wizardForm, ctx.wizardForm);
-    drop(cmdsDialog, ctx.cmdsDialog);
-    drop(updateForm, ctx.updateForm);
-    drop(aboutForm, ctx.aboutForm);
-    drop(listForm, ctx.listForm);
-    drop(mainForm, ctx.mainForm);
-    drop(connectForm, ctx.connectForm);
+    functionsForm.reset();
+    calcForm.reset();
+    settingsForm.reset();
+    wizardForm.reset();
+    cmdsDialog.reset();
+    updateForm.reset();
+    aboutForm.reset();
+    listForm.reset();
+    mainForm.reset();
+    connectForm.reset();
 }
 
 } // namespace ot::ui

@@ -16,14 +16,15 @@ class TSettingsForm;
 class TUpdateForm;
 class TWizardForm;
 
-// The one place that creates the program's windows and wires them to each
-// other. Windows are created in the program's order (connect, main, list,
-// About, update, force-team and ban, wizard, settings, calculator, picture
-// pages); each one is registered in the run's AppContext and connected to
-// the windows that exist already, with typed connections. The program, the
-// tests, the benchmarks and the screenshot tool all build their windows
-// here, whole or in part. Destroying the set takes the windows down in the
-// reverse order and clears them from the AppContext.
+// The one place that knows more than one window: it creates the program's
+// windows and makes every connection between them. Windows are created in
+// the program's order (connect, main, list, About, update, force-team and
+// ban, wizard, settings, calculator, picture pages); each one is connected,
+// signal to slot, to the windows that exist already. No window holds a
+// pointer to another; the run's services they share (settings, history, the
+// server list) are in AppContext. The program, the tests, the benchmarks and
+// the screenshot tool all build their windows here, whole or in part.
+// Destroying the set takes the windows down in the reverse order.
 class WindowSet final
 {
 public:

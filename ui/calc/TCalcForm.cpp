@@ -10,10 +10,8 @@
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "storage/TableFile.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
-#include "ui/main/TMainForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -252,10 +250,7 @@ void TCalcForm::send(const Calculator& calc)
     const QString command =
         CalculatorCommandText(calc.commandLabel->text(), calc.spin->valueText());
     // The main window sends it like a typed command, in the connection's mode.
-    if (TMainForm* main = App().mainForm) {
-        main->rcon_mod_CB->setEditText(command);
-        main->SendBtnClick();
-    }
+    emit commandReady(command);
     close();
 }
 

@@ -71,6 +71,11 @@ public:
     QLabel* Understand_Label = nullptr;
     QCheckBox* DSA_Checkbox = nullptr;
 
+signals:
+    // Send was pressed: the command to send in the connection's mode, as if
+    // typed into the command box.
+    void commandReady(const QString& command);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -6,12 +6,23 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <utility>
+
 namespace ot::ui {
 
 AppContext& App()
 {
     static AppContext context;
     return context;
+}
+
+AppContext& AppContext::operator=(AppContext&& fresh)
+{
+    settings = std::move(fresh.settings);
+    history = std::move(fresh.history);
+    lock = fresh.lock;
+    servers.clear();
+    return *this;
 }
 
 bool RestartProgram()

@@ -3,8 +3,7 @@
 
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
-
-class QWidget;
+#include "ui/common/ServerListModel.h"
 
 namespace ot {
 class SingleInstanceLock;
@@ -12,35 +11,24 @@ class SingleInstanceLock;
 
 namespace ot::ui {
 
-class TAboutForm;
-class TCalcForm;
-class TCmdsDialog;
-class TConnectForm;
-class TFunctionsForm;
-class TListForm;
-class TMainForm;
-class TSettingsForm;
-class TUpdateForm;
-class TWizardForm;
-
-// The windows of the run, each created once at start, and the settings of the
-// run. Windows reach each other through here.
+// The services of the run that several windows use: the settings, the
+// command history and the server list. It holds no window: windows reach
+// each other only through the signals that ui/app/WindowSet connects.
 struct AppContext
 {
+    AppContext() = default;
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+    // A fresh context in place of this one: the server list is emptied in
+    // place, so the views that show it keep their model.
+    AppContext& operator=(AppContext&& fresh);
+
     ProgramSettings settings;
     // The commands sent, per server: recalled in the main window, cleared
     // from the settings window.
     CommandHistory history;
-    TConnectForm* connectForm = nullptr;
-    TMainForm* mainForm = nullptr;
-    TListForm* listForm = nullptr;
-    TAboutForm* aboutForm = nullptr;
-    TUpdateForm* updateForm = nullptr;
-    TCmdsDialog* cmdsDialog = nullptr;
-    TWizardForm* wizardForm = nullptr;
-    TSettingsForm* settingsForm = nullptr;
-    TCalcForm* calcForm = nullptr;
-    TFunctionsForm* functionsForm = nullptr;
+    // The stored servers, shown by every server box.
+    ServerListModel servers;
     SingleInstanceLock* lock = nullptr;
 };
 

@@ -9,10 +9,6 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
-#include "ui/lists/TListForm.h"
-#include "ui/main/TMainForm.h"
-#include "ui/update/TUpdateForm.h"
-#include "ui/wizard/TWizardForm.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,7 +44,7 @@ QString LeftoverInstallerPath()
 
 } // namespace
 
-TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
+TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent), m_servers(App().servers)
 {
     setObjectName(QStringLiteral("ConnectForm"));
     setWindowTitle(QStringLiteral("Ostrel Tarvex - Connect"));
@@ -60,7 +56,7 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(100);
     connect(&m_hideTimer, &QTimer::timeout, this, &TConnectForm::HideTimerTimer);
-    connect(&m_servers, &ServerTable::currentChanged, this, &TConnectForm::showCurrentRecord);
+    connect(&m_servers, &ServerListModel::currentChanged, this, &TConnectForm::showCurrentRecord);
     FormCreate();
 }
 
@@ -90,6 +86,7 @@ void TConnectForm::buildLayout()
     m_svrsCB = new QComboBox(group);
     m_svrsCB->setObjectName(QStringLiteral("SvrsCB"));
     m_svrsCB->setEditable(false);
+    m_svrsCB->setModel(&m_servers);
     m_ipEdit = field("SvrIP_Edit", false);
     m_portEdit = field("SvrPort_Edit", false);
     m_modPassEdit = field("SvrModPass_Edit", true);
@@ -208,7 +205,7 @@ void TConnectForm::keyArrived()
     openGateIfReady();
 }
 
-void TConnectForm::updateCheckDone(bool completed)
+void TConnectForm::startupCheckDone(bool completed)
 {
     if (std::exchange(m_updateDone, true))
         return;
@@ -256,9 +253,6 @@ void TConnectForm::openGateIfReady()
 
 void TConnectForm::refillServerBox()
 {
-    m_svrsCB->clear();
-    for (const QByteArray& name : m_servers.names())
-        m_svrsCB->addItem(QString::fromLatin1(name));
     if (!m_servers.isEmpty()) {
         m_servers.setCurrentIndex(0);
         m_svrsCB->setCurrentIndex(0);
@@ -291,18 +285,15 @@ void TConnectForm::FormShow()
 {
     refillServerBox();
     if (!removeLeftoverInstaller()) {
-        updateCheckDone(false);
+        startupCheckDone(false);
         return;
     }
     // The start-up update check answers later; the buttons wait for it.
-    if (TUpdateForm* update = App().updateForm) {
-        update->CheckUpdateAtStartup([self = QPointer<TConnectForm>(this)](bool completed) {
-            if (self)
-                self->updateCheckDone(completed);
-        });
+    if (isSignalConnected(QMetaMethod::fromSignal(&TConnectForm::startupCheckRequested))) {
+        emit startupCheckRequested();
         return;
     }
-    updateCheckDone(true);
+    startupCheckDone(true);
 }
 
 bool TConnectForm::removeLeftoverInstaller()
@@ -341,11 +332,10 @@ void TConnectForm::FormActivate()
 {
     if (QFile::exists(DataFilePath(QLatin1String(kServersFile))))
         return;
-    QWidget* wizard = App().wizardForm;
-    if (!wizard)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TConnectForm::firstServerNeeded)))
         return;
     m_hideTimer.start();
-    wizard->show();
+    emit firstServerNeeded();
 }
 
 void TConnectForm::HideTimerTimer()
@@ -396,12 +386,14 @@ void TConnectForm::connectInMode(ConnectionMode mode)
         m_ipEdit->setText(QStringLiteral("Invalid IP address, please revise."));
         return;
     }
-    TMainForm* main = App().mainForm;
-    if (!main)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TConnectForm::connectRequested)))
         return;
-    main->handOver(mode, m_svrsCB->currentText().toLatin1(), ip, m_portEdit->text().toLatin1());
+    // The server box's row is the list's current record.
+    ServerRecord server = m_servers.current();
+    server.IP = ip;
+    server.Port = m_portEdit->text().toLatin1();
+    emit connectRequested(mode, server);
     emit connectedInMode(mode);
-    main->show();
     hide();
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "protocol/Packets.h"
-#include "ui/common/ServerTable.h"
+#include "ui/common/ServerListModel.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -26,8 +26,9 @@ public:
     // False when a required data file was missing: the program must end.
     bool createdOk() const { return m_createdOk; }
 
-    ServerTable& servers() { return m_servers; }
-    // Refills the drop-down list from the server list, first record current.
+    // The run's server list, which the server box shows.
+    ServerListModel& servers() { return m_servers; }
+    // Makes the list's first record current and shows it.
     void refillServerBox();
 
     QComboBox* serverBox() const { return m_svrsCB; }
@@ -36,7 +37,7 @@ public:
     // the start-up update check.
     bool waitingAtStart() const { return !m_gateOpen; }
 
-    // Handlers, public so the other windows and tests reach them.
+    // Handlers, public so ui/app and the tests reach them.
     void SvrsCBChange(int index);
     void MngSvrs_LabelClick();
     void Rcon_Conn_BtnClick() { connectInMode(ConnectionMode::Rcon); }
@@ -44,11 +45,24 @@ public:
     void Close_BtnClick() { close(); }
     void HideTimerTimer();
 
+    // The start-up update check is over; `completed` when it ran to its end.
+    void startupCheckDone(bool completed);
+
 signals:
     // The "manage servers" link was followed.
     void manageServersRequested();
+    // Connect was pressed in `mode` for `server`, the current row of the
+    // server list with the address and port of the fields. Nothing happens
+    // when no window takes it.
+    void connectRequested(ConnectionMode mode, const ot::ServerRecord& server);
     // The main window took the chosen server over in `mode`.
     void connectedInMode(ConnectionMode mode);
+    // The start-up update check should run; startupCheckDone() answers it.
+    // Without a taker the check counts as completed.
+    void startupCheckRequested();
+    // No server file: the first-run wizard takes over. Without a taker this
+    // window stays.
+    void firstServerNeeded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,11 +82,10 @@ private:
     void connectInMode(ConnectionMode mode);
     bool removeLeftoverInstaller();
     void keyArrived();
-    void updateCheckDone(bool completed);
     void openGateIfReady();
     void showWaiting();
 
-    ServerTable m_servers;
+    ServerListModel& m_servers;
     bool m_createdOk = true;
     bool m_shownOnce = false;
     // The start-up gate: nothing connects before the key that unlocks the

@@ -2,11 +2,9 @@
 #include "TCmdsDialog.h"
 
 #include "base/StringManager.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Latin1Validator.h"
 #include "ui/common/Look.h"
-#include "ui/main/TMainForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,7 +182,7 @@ void TCmdsDialog::FTOK_BtnClick()
         TeamCB->setFocus();
         return;
     }
-    sendThroughMainWindow("forceteam " + number.toLatin1() + ' ' + team.toLatin1());
+    sendAndClose("forceteam " + number.toLatin1() + ' ' + team.toLatin1());
 }
 
 void TCmdsDialog::FTCancel_BtnClick()
@@ -215,7 +213,7 @@ void TCmdsDialog::Banuser_OK_BtnClick()
 {
     if (IPEdit->text().isEmpty())
         return;
-    sendThroughMainWindow("addip " + IPEdit->text().toLatin1());
+    sendAndClose("addip " + IPEdit->text().toLatin1());
 }
 
 void TCmdsDialog::Banuser_Cancel_BtnClick()
@@ -223,10 +221,9 @@ void TCmdsDialog::Banuser_Cancel_BtnClick()
     close();
 }
 
-void TCmdsDialog::sendThroughMainWindow(const QByteArray& command)
+void TCmdsDialog::sendAndClose(const QByteArray& command)
 {
-    if (TMainForm* main = App().mainForm)
-        main->sendThroughCommandBox(command);
+    emit commandReady(command);
     close();
 }
 

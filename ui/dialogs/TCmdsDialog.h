@@ -53,6 +53,10 @@ public:
     QPushButton* Banuser_OK_Btn = nullptr;
     QPushButton* Banuser_Cancel_Btn = nullptr;
 
+signals:
+    // A force-team or ban command was built, to be sent like a typed one.
+    void commandReady(const QByteArray& command);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -61,7 +65,7 @@ private:
     void buildBanPage();
     void FormShow();
     void pageShown();
-    void sendThroughMainWindow(const QByteArray& command);
+    void sendAndClose(const QByteArray& command);
 };
 
 } // namespace ot::ui

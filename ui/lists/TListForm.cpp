@@ -9,8 +9,6 @@
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
-#include "ui/connect/TConnectForm.h"
-#include "ui/main/TMainForm.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -61,8 +59,7 @@ QString TListForm::commandFileOfMode() const
 {
     // Before any connection the label holds neither mode: Moderator mode's
     // file, which only the unreachable commands page would show.
-    const bool rcon = App().mainForm && App().mainForm->modeText() == QLatin1String("/rcon");
-    return DataFilePath(QLatin1String(rcon ? kRconCommandsFile : kModCommandsFile));
+    return DataFilePath(QLatin1String(m_rconMode ? kRconCommandsFile : kModCommandsFile));
 }
 
 bool TListForm::SvrsGridIsPasswordCell(int column, int row) const
@@ -79,7 +76,7 @@ void TListForm::openCommandsPage()
 {
     // The moderator-level hint means nothing in Rcon mode; the mode does not
     // change during a run, so once hidden it stays hidden.
-    if (App().mainForm && App().mainForm->modeText() == QLatin1String("/rcon"))
+    if (m_rconMode)
         CmdAccess_Image->hide();
     showModally(kCommandsPage, QStringLiteral("Ostrel Tarvex - Manage Commands List"));
 }
@@ -143,8 +140,9 @@ void TListForm::FormShow()
     }
 }
 
-void TListForm::loadCommandsForMode()
+void TListForm::loadCommandsForMode(ConnectionMode mode)
 {
+    m_rconMode = mode == ConnectionMode::Rcon;
     loadCommandsGrid();
 }
 
@@ -296,19 +294,16 @@ void TListForm::ListForm_CloseBtn1Click()
     // The whole program's server list comes from the file again, and its
     // first record becomes the current server; the main window keeps its
     // connection and passwords until its own next Connect.
-    if (TConnectForm* connectForm = App().connectForm) {
-        const ServerListResult result = connectForm->servers().load(ServersPath());
-        if (!result.ok())
-            Dialogs::instance().error(this, result.error);
-        connectForm->refillServerBox();
-    }
+    const ServerListResult result = App().servers.load(ServersPath());
+    if (!result.ok())
+        Dialogs::instance().error(this, result.error);
+    emit serverListReloaded();
     close();
 }
 
 void TListForm::ListForm_CloseBtn2Click()
 {
-    if (TMainForm* main = App().mainForm)
-        main->reloadCommandList();
+    emit commandListClosed();
     close();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "protocol/Packets.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -38,12 +40,12 @@ public:
     void ManageServers1Click() { openServersPage(); }
     void CommandList1Click() { openCommandsPage(); }
 
-    // Loads the commands grid from the command file of the connection's
-    // mode (the connect window calls it when it connects).
-    void loadCommandsForMode();
+    // A connection was made in `mode`: the commands grid loads the command
+    // file of that mode.
+    void loadCommandsForMode(ConnectionMode mode);
 
-    // data/RconCmds.db when the main window's mode label reads "/rcon",
-    // otherwise data/ModCmds.db.
+    // data/RconCmds.db once a connection was made in Rcon mode, otherwise
+    // data/ModCmds.db.
     QString commandFileOfMode() const;
 
     // Whether a cell of the servers grid is shown masked: the password
@@ -97,6 +99,14 @@ public:
     QPushButton* CmdList_SaveList_Btn = nullptr;
     QPushButton* ListForm_CloseBtn2 = nullptr;
 
+signals:
+    // The servers page's Close button read the server list again into the
+    // run's list.
+    void serverListReloaded();
+    // The commands page's Close button: the command list of the mode is to
+    // be read again.
+    void commandListClosed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +134,7 @@ private:
     TableGridModel* m_serversModel = nullptr;
     TableGridModel* m_commandsModel = nullptr;
     QTimer m_savedLabelTimer;
+    bool m_rconMode = false;
 };
 
 } // namespace ot::ui

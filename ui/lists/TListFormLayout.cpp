@@ -6,11 +6,9 @@
 #include "TableGridModel.h"
 #include "ToolImage.h"
 #include "storage/Records.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
-#include "ui/main/TMainForm.h"
 
 #include <QAction>
 #include <QGroupBox>

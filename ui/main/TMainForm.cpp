@@ -12,7 +12,7 @@
 #include "ui/common/GradientBar.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
-#include "ui/common/ServerTable.h"
+#include "ui/common/ServerListModel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -80,7 +80,7 @@ QPushButton* Button(const char* name, const QString& text, QWidget* parent)
 
 } // namespace
 
-TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
+TMainForm::TMainForm(ServerListModel& servers, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -96,8 +96,9 @@ TMainForm::TMainForm(ServerTable& servers, QWidget* parent)
 
     connect(&m_infoTimer, &QTimer::timeout, this, &TMainForm::InfoTimerTimer);
     connect(&m_link, &ServerLink::commandBusyChanged, this, &TMainForm::onCommandBusy);
-    connect(&m_servers, &ServerTable::currentChanged, this, &TMainForm::showCurrentRecordFields);
-    connect(&m_servers, &ServerTable::reloaded, this, &TMainForm::refillServerBox);
+    connect(&m_servers, &ServerListModel::currentChanged, this,
+            &TMainForm::showCurrentRecordFields);
+    connect(&m_servers, &ServerListModel::reloaded, this, &TMainForm::refillServerBox);
     // Every ping is tagged with the connection that sent it: a late answer of
     // an earlier server never speaks for the one connected now.
     connect(&m_pinger, &IcmpPinger::replied, this, [this](int ms, quint64 tag) {
@@ -143,6 +144,7 @@ void TMainForm::buildLayout()
     SvrsCB2 = new QComboBox(header);
     SvrsCB2->setObjectName(QStringLiteral("SvrsCB2"));
     SvrsCB2->setEditable(false);
+    SvrsCB2->setModel(&m_servers);
     SvrsCB2->setGeometry(612, 16, 190, 22);
     SvrConnect_Btn = Button("SvrConnect_Btn", QStringLiteral("Connect"), header);
     SvrConnect_Btn->setGeometry(810, 15, 78, 24);

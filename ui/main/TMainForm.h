@@ -39,7 +39,7 @@ class ElidedLabel;
 class GradientBar;
 class IpInfoPanel;
 class MainStatusView;
-class ServerTable;
+class ServerListModel;
 class TrackIpClient;
 
 // The console window: server information and the live player table on the
@@ -50,10 +50,11 @@ class TMainForm final : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(ServerTable& servers, QWidget* parent = nullptr);
+    explicit TMainForm(ServerListModel& servers, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Set up by the connect window before it shows this window.
+    // Takes over the server the connect window connects to, before this
+    // window is shown.
     void handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
                   const QByteArray& port);
 
@@ -69,6 +70,8 @@ public:
     // What other windows do to send a command they built: write it into the
     // command box and run Send, so the mode decides the packet.
     void sendThroughCommandBox(const QByteArray& command);
+    // The same for a command another window wrote as text.
+    void sendAsTyped(const QString& command);
 
     // Applies the receive time-out and colours of the run's settings.
     void applySettings();
@@ -136,6 +139,11 @@ signals:
     // A hidden phrase was sent: page 0 for the first, 1 for the second. The
     // command box has been emptied and nothing went to the server.
     void hiddenPhraseEntered(int pageIndex);
+    // The force-team and ban buttons: another window asks for the details.
+    void forceTeamRequested();
+    void banRequested();
+    // The window was closed: the program ends.
+    void endProgramRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -215,7 +223,7 @@ private:
     QStringList completionWords() const;
     QByteArrayList playerNames() const;
 
-    ServerTable& m_servers;
+    ServerListModel& m_servers;
     ConsoleDocument m_console;
     ServerLink m_link;
     IcmpPinger m_pinger;

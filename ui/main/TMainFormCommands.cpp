@@ -14,7 +14,6 @@
 #include "storage/ProgramSettings.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
-#include "ui/dialogs/TCmdsDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -160,7 +159,12 @@ void TMainForm::buildPlayerMenu()
 
 void TMainForm::sendThroughCommandBox(const QByteArray& command)
 {
-    rcon_mod_CB->setEditText(QString::fromLatin1(command));
+    sendAsTyped(QString::fromLatin1(command));
+}
+
+void TMainForm::sendAsTyped(const QString& command)
+{
+    rcon_mod_CB->setEditText(command);
     SendBtnClick();
 }
 
@@ -308,14 +312,12 @@ void TMainForm::TgMuteBtnClick()
 
 void TMainForm::FTeamBtnClick()
 {
-    if (App().cmdsDialog)
-        App().cmdsDialog->FTeamBtnClick();
+    emit forceTeamRequested();
 }
 
 void TMainForm::BanUser_BtnClick()
 {
-    if (App().cmdsDialog)
-        App().cmdsDialog->BanUser_BtnClick();
+    emit banRequested();
 }
 
 void TMainForm::playerMenuOpened()

@@ -15,8 +15,7 @@
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/GradientBar.h"
 #include "ui/common/QtColors.h"
-#include "ui/common/ServerTable.h"
-#include "ui/connect/TConnectForm.h"
+#include "ui/common/ServerListModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -165,9 +164,7 @@ void TMainForm::firstShowFailed(const QString& error)
 
 void TMainForm::refillServerBox()
 {
-    SvrsCB2->clear();
-    for (const QByteArray& name : m_servers.names())
-        SvrsCB2->addItem(QString::fromLatin1(name));
+    // The box shows the list itself; only its row follows the current record.
     SvrsCB2->setCurrentIndex(m_servers.currentIndex());
     showCurrentRecordFields();
 }
@@ -446,8 +443,7 @@ void TMainForm::applicationRestored()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (App().connectForm)
-        App().connectForm->close();
+    emit endProgramRequested();
 }
 
 } // namespace ot::ui

@@ -10,7 +10,6 @@
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
 #include "ui/common/QtColors.h"
-#include "ui/main/TMainForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -183,8 +182,7 @@ void TSettingsForm::QuickAnswersChange()
     QuickAnswers_SpinEdit->setEnabled(QuickAnswers_CB->isChecked());
     const int ms = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
     App().settings.quickAnswerMs = ms;
-    if (TMainForm* main = App().mainForm)
-        main->link().setAnswerSilence(ms);
+    emit answerSilenceChanged(ms);
 }
 
 QWidget* TSettingsForm::buildRecordsGroup()
@@ -277,8 +275,7 @@ void TSettingsForm::Timeout_SpinEditChange()
     const int ms = Timeout_SpinEdit->value();
     App().settings.receiveTimeoutMs = ms;
     App().settings.receiveTimeoutText = ReceiveTimeoutText(ms);
-    if (TMainForm* main = App().mainForm)
-        main->link().setReadTimeout(ms);
+    emit readTimeoutChanged(ms);
 }
 
 void TSettingsForm::Status_OnConn_CBClick()
@@ -343,8 +340,7 @@ void TSettingsForm::SaveInI_BtnClick()
         return;
     }
     App().settings = settings;
-    if (TMainForm* main = App().mainForm)
-        main->applySettings();
+    emit settingsSaved();
     close();
 }
 

@@ -59,6 +59,14 @@ public:
     QPushButton* ClearHistory_Btn = nullptr;
     QCheckBox* SessionLog_CB = nullptr;
 
+signals:
+    // In force at once, before and without Save: the quiet time that ends a
+    // quick answer (0 for none) and the receive time-out, in milliseconds.
+    void answerSilenceChanged(int ms);
+    void readTimeoutChanged(int ms);
+    // Save wrote settings.ini and the run's settings are the saved ones.
+    void settingsSaved();
+
 private:
     void buildLayout();
     QWidget* buildRecordsGroup();

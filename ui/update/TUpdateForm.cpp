@@ -4,12 +4,9 @@
 
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
-#include "ui/connect/TConnectForm.h"
-#include "ui/main/TMainForm.h"
 #include "update/ReleaseDescriptor.h"
 
 #include <QAction>
@@ -172,8 +169,7 @@ void TUpdateForm::startCheck(Check kind)
         if (kind == Check::Startup)
             finishStartup(true);
         else
-            Dialogs::instance().message(App().mainForm, kPackageManager,
-                                        Dialogs::Icon::Information);
+            Dialogs::instance().message(m_mainWindow, kPackageManager, Dialogs::Icon::Information);
         return;
     }
     const QString endpoint = ReadEndpoints().updateEndpoint;
@@ -181,7 +177,7 @@ void TUpdateForm::startCheck(Check kind)
         if (kind == Check::Startup)
             finishStartup(true);
         else
-            Dialogs::instance().message(App().mainForm, kNoEndpoint, Dialogs::Icon::Information);
+            Dialogs::instance().message(m_mainWindow, kNoEndpoint, Dialogs::Icon::Information);
         return;
     }
     m_check = kind;
@@ -222,11 +218,16 @@ void TUpdateForm::descriptorFetched(const QByteArray& text)
 void TUpdateForm::descriptorFailed(const QString& error)
 {
     const Check kind = std::exchange(m_check, Check::None);
-    QWidget* parent = kind == Check::Startup ? static_cast<QWidget*>(App().connectForm)
-                                             : static_cast<QWidget*>(App().mainForm);
+    QWidget* parent = kind == Check::Startup ? m_startWindow : m_mainWindow;
     Dialogs::instance().error(parent, error);
     if (kind == Check::Startup)
         finishStartup(false);
+}
+
+void TUpdateForm::setHostWindows(QWidget* startWindow, QWidget* mainWindow)
+{
+    m_startWindow = startWindow;
+    m_mainWindow = mainWindow;
 }
 
 void TUpdateForm::finishStartup(bool completed)
@@ -275,7 +276,7 @@ void TUpdateForm::closeEvent(QCloseEvent* event)
     // A window the start-up check opened is a required update: closing it
     // ends the program, whatever other window is shown meanwhile.
     const bool openedAtStart = std::exchange(m_waitingForClose, false);
-    TMainForm* main = App().mainForm;
+    QWidget* main = m_mainWindow;
     if (!openedAtStart && main && main->isVisible()) {
         main->show();
         main->activateWindow();
@@ -284,8 +285,7 @@ void TUpdateForm::closeEvent(QCloseEvent* event)
         // download ends with it.
         m_client.abortDownload();
         DownloadTimer->stop();
-        if (TConnectForm* connectForm = App().connectForm)
-            connectForm->close();
+        emit endProgramRequested();
     }
     if (openedAtStart)
         finishStartup(true);

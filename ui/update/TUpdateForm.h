@@ -4,6 +4,7 @@
 #include "update/UpdateClient.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,6 +53,16 @@ public:
     // The installed version: the program's own file version.
     static QByteArray installedVersion();
 
+    // The windows this one answers over: the start-up check's boxes sit on
+    // `startWindow`, the others on `mainWindow`, and closing the window
+    // returns to `mainWindow` while it is shown. Either may be null.
+    void setHostWindows(QWidget* startWindow, QWidget* mainWindow);
+
+signals:
+    // A required update was refused or its installer started: the program
+    // ends.
+    void endProgramRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -87,6 +98,8 @@ private:
     UpdateClient m_client;
     Check m_check = Check::None;
     StartupDone m_startupDone;
+    QPointer<QWidget> m_startWindow;
+    QPointer<QWidget> m_mainWindow;
     bool m_waitingForClose = false; // the start-up check waits for this window
     QString m_pendingEndpoint;      // the endpoint of the running check
     QString m_endpoint;             // the endpoint of the release shown

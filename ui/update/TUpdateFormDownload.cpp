@@ -6,9 +6,7 @@
 #include "platform/ProgramStarter.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
-#include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
-#include "ui/connect/TConnectForm.h"
 #include "update/DownloadHelpers.h"
 #include "update/ReleaseDescriptor.h"
 
@@ -157,8 +155,7 @@ void TUpdateForm::startInstaller(const QString& fileName)
         Dialogs::instance().error(this, QStringLiteral("The installer %1 could not be started: %2")
                                             .arg(QDir::toNativeSeparators(fileName), error));
     }
-    if (TConnectForm* connectForm = App().connectForm)
-        connectForm->close();
+    emit endProgramRequested();
 }
 
 } // namespace ot::ui

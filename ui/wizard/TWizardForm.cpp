@@ -12,7 +12,6 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/common/SingleLineValidator.h"
-#include "ui/connect/TConnectForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -358,8 +357,7 @@ void TWizardForm::endProgram()
     // Ending the program closes every window, this one included: it must
     // not refuse then.
     m_ending = true;
-    if (TConnectForm* connectForm = App().connectForm)
-        connectForm->close();
+    emit endProgramRequested();
 }
 
 void TWizardForm::Continue_BtnClick()

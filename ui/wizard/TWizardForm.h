@@ -52,6 +52,10 @@ public:
     QPushButton* Continue_Btn = nullptr;
     QPushButton* Close_Btn = nullptr;
 
+signals:
+    // The wizard was left without a restart: the program ends.
+    void endProgramRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
