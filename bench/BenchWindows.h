@@ -34,7 +34,6 @@ public:
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString folderName(QWidget*, const QString& caption, const QString&) override;
     std::optional<QColor> color(QWidget*, const QColor&) override;
-    QString folderName(QWidget*, const QString& caption, const QString&) override;
 
 private:
     void refuse(const char* kind, const QString& caption, const QString& text);
