@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages needed to build, run and test the program.
+# With --run, only those that building and running the programs need (the
+# run command's build has no tests or benchmarks).
 # Idempotent: packages already present are skipped; the package lists are
 # refreshed only when something is missing.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsodium-dev
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev fonts-dejavu-core
+)
+PACKAGES=(
+  "${RUN_PACKAGES[@]}"
+  clang libclang-rt-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus-x11 dbus
   openarena-server qstat
   xvfb xauth x11-utils xdotool
-  fonts-dejavu-core fonts-wine
+  fonts-wine
   g++-mingw-w64-x86-64-posix
   dpkg-dev file lintian devscripts desktop-file-utils appstream
   python3-prometheus-client bash-completion
 )
+
+if [ "${1:-}" = --run ]; then
+  PACKAGES=("${RUN_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

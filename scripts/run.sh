@@ -8,8 +8,10 @@
 # server on 127.0.0.1, in a scratch program folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# Target ot_program; the tests and benchmarks belong to the test build.
-OT_BUILD_TARGET=ot_program "$root/scripts/build.sh" -DOT_TEST_HOOKS=OFF
+# Target ot_program; the tests and benchmarks belong to the test build, so
+# neither they nor the packages only they need are configured or installed.
+OT_DEPS=run OT_BUILD_TARGET=ot_program "$root/scripts/build.sh" -DOT_TEST_HOOKS=OFF \
+  -DOT_BUILD_TESTS=OFF -DOT_BUILD_BENCH=OFF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No desktop session found (DISPLAY is not set). Start this from a desktop, or use" >&2
   echo "xvfb-run scripts/run.sh, or the command line: build/bin/ostrel-tarvex-cli --help" >&2
