@@ -181,6 +181,7 @@ bool CarriesSecret(QByteArrayView command)
 {
     return SetsSecret(command, false);
 }
+
 QByteArray MaskSecretValues(const QByteArray& text)
 {
     QByteArray out;

@@ -13,6 +13,8 @@ namespace ot {
 
 namespace {
 
+constexpr char kHistoryName[] = "history.txt";
+
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
@@ -44,8 +46,8 @@ QString RefuseSource(const QString& source, const QString& target)
         .arg(Native(source), ImportedFiles().join(QStringLiteral(", ")));
 }
 
-// The copy keeps the source's read and write bits (a history only its owner
-// may read stays so), and the user may always write their own files.
+// The copy keeps the source's read and write bits (a settings file only its
+// owner may read stays so), and the user may always write their own files.
 void TakePermissions(const QString& from, const QString& to)
 {
     constexpr auto kReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -69,7 +71,7 @@ const QStringList& ImportedFiles()
         QStringLiteral("data/") + QLatin1String(kRconCommandsFile),
         QStringLiteral("data/") + QLatin1String(kModCommandsFile),
         QStringLiteral("settings.ini"),
-        QStringLiteral("history.txt"),
+        QLatin1String(kHistoryName),
     };
     return files;
 }
@@ -119,12 +121,17 @@ PortableImportResult ImportProgramFolder(const QString& source, const QString& t
                                .arg(Native(folder), FolderFault(folder));
             break;
         }
-        why = detail::ReplaceFile(to, *bytes);
+        // The history is kept for its owner alone, whatever the old folder
+        // gave it; the other files keep the rights they had there.
+        const bool history = name == QLatin1String(kHistoryName);
+        why = detail::ReplaceFile(
+            to, *bytes, history ? detail::FileReaders::OwnerOnly : detail::FileReaders::Anyone);
         if (!why.isEmpty()) {
             result.error = QStringLiteral("%1 could not be written: %2").arg(Native(to), why);
             break;
         }
-        TakePermissions(from, to);
+        if (!history)
+            TakePermissions(from, to);
         result.copied.append(name);
     }
     if (result.copied.contains(ServersName())) {
