@@ -19,8 +19,12 @@ OT_BUILD_DIR="$build" "$root/scripts/build.sh" -DOT_WERROR=ON -DOT_TEST_HOOKS=ON
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Most tests wait on sockets and timers rather than the processor, and each
+# one uses its own ports, program folder and key folder: they run side by
+# side, one more at a time than there are cores.
+jobs="${OT_TEST_JOBS:-$(($(nproc) + 1))}"
 cd "$build"
-ctest --output-on-failure --timeout 600 "$@"
+ctest --output-on-failure --timeout 600 --parallel "$jobs" "$@"
 
 # Hardening, on a full run only: the libraries and the unit and window tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz
@@ -38,7 +42,7 @@ if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
     # The text-fit test runs on a real X server, whose keyboard library reads
     # past its own buffers under the strict string checks: it runs in the
     # normal build only.
-    ctest --output-on-failure --timeout 900 -L 'unit|ui' -E '^ot_test_windowlook$'
+    ctest --output-on-failure --timeout 900 --parallel "$jobs" -L 'unit|ui' -E '^ot_test_windowlook$'
   )
   OT_FUZZ_SECONDS="${OT_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"
 fi
