@@ -128,13 +128,21 @@ TEST_F(ListPagesTest, ServersPageSavesIntoItsList)
     EXPECT_TRUE(IsProtectedPassword(stored[1][3]));
     EXPECT_TRUE(IsProtectedPassword(stored[2][4]));
 
-    // A file changed behind the list: its rows are new ones.
+    // Opened again on the file it saved, the page has the list's rows; on
+    // a file changed behind the list, as many lines or not, new rows.
+    ASSERT_TRUE(page.load());
+    EXPECT_EQ(grid->rowKeys(), list.keys());
+    writeServers({{"One", "10.0.0.1", "1", "", "r"},
+                  {"Two", "10.0.0.2", "2", "", "r"},
+                  {"Three", "10.0.0.3", "3", "", "r"}});
+    ASSERT_TRUE(page.load());
+    EXPECT_EQ(grid->rowKeys(), (QList<quint64>{0, 0, 0}));
+    ASSERT_TRUE(page.save());
+    EXPECT_EQ(list.names(), (QByteArrayList{"One", "Two", "Three"}));
+    EXPECT_EQ(list.currentIndex(), 0);
     writeServers({{"One", "10.0.0.1", "1", "", "r"}});
     ASSERT_TRUE(page.load());
     EXPECT_EQ(grid->rowKeys(), (QList<quint64>{0}));
-    ASSERT_TRUE(page.save());
-    EXPECT_EQ(list.names(), (QByteArrayList{"One"}));
-    EXPECT_EQ(list.currentIndex(), 0);
 
     // Reading the file again makes the first record current.
     writeServers({{"One", "10.0.0.1", "1", "", "r"}, {"Two", "10.0.0.2", "2", "", "r"}});

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerListModel.h"
 
+#include <algorithm>
+
 namespace ot::ui {
 
 ServerListModel::ServerListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -79,6 +81,16 @@ QByteArrayList ServerListModel::names() const
     for (const ServerRecord& r : m_records)
         names.append(r.ServerName);
     return names;
+}
+
+bool ServerListModel::holds(const QList<ServerRecord>& records) const
+{
+    const auto same = [](const ServerRecord& a, const ServerRecord& b) {
+        return a.ServerName == b.ServerName && a.IP == b.IP && a.Port == b.Port &&
+               a.ModPass == b.ModPass && a.RconPass == b.RconPass &&
+               a.modPassLost == b.modPassLost && a.rconPassLost == b.rconPassLost;
+    };
+    return std::equal(m_records.begin(), m_records.end(), records.begin(), records.end(), same);
 }
 
 void ServerListModel::setCurrentIndex(int index)

@@ -49,6 +49,8 @@ public:
     // An empty record when the list is empty.
     ServerRecord current() const;
     QByteArrayList names() const;
+    // Whether the list holds exactly `records`, field for field, in order.
+    bool holds(const QList<ServerRecord>& records) const;
 
     // The record at row `index` becomes current.
     void setCurrentIndex(int index);

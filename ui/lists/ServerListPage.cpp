@@ -80,8 +80,9 @@ bool ServerListPage::load()
     const QList<qsizetype> lostRows = UnprotectServerGrid(servers.rows, &unreadable);
     showRows(servers.rows, unreadable);
     // The rows are the run's list, each the record it was read as, as long
-    // as the file holds one line per record of the list.
-    if (gridModel()->rowCount() == m_servers.rowCount())
+    // as the file still holds that list, one line per record; rows of a
+    // file changed behind the list are new ones.
+    if (m_servers.holds(ReadServerList(ServersPath()).servers))
         gridModel()->setRowKeys(m_servers.keys());
     // The cells of a password that could not be recovered are empty; the
     // user has to know which server needs it typed again.
