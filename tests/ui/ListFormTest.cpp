@@ -232,7 +232,7 @@ TEST_F(ListFormTest, UnsavedEditsAreLostOnReopen)
     EXPECT_EQ(cell(m_list->SvrsGrid, 0, 0), QStringLiteral("Alpha"));
 }
 
-TEST_F(ListFormTest, SaveProtectsPasswordsAndTitleBarCloseRefreshesNothing)
+TEST_F(ListFormTest, SaveProtectsPasswordsAndEveryBoxFollowsAtOnce)
 {
     sim::SimServer& server = startServer();
     writeServers({{"Alpha", "127.0.0.1", server.portText(), "mod-one", "rcon-one"},
@@ -274,15 +274,91 @@ TEST_F(ListFormTest, SaveProtectsPasswordsAndTitleBarCloseRefreshesNothing)
     // No key reached the user's folders: it sits in the test's own.
     EXPECT_TRUE(QFile::exists(m_config.filePath(QStringLiteral("password.key"))));
 
-    // The title bar's close box refreshes no other window.
+    // The Save reached the run's list: both boxes show the saved names while
+    // the window is still open, the current server stays the one picked,
+    // and the connection keeps its passwords until the next Connect.
+    const QStringList saved{QStringLiteral("Alpha, renamed"), QStringLiteral("Beta")};
+    EXPECT_EQ(items(connectChild<QComboBox>("SvrsCB")), saved);
+    EXPECT_EQ(items(m_main->SvrsCB2), saved);
+    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 1);
+    EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->currentIndex(), 1);
+    EXPECT_EQ(m_connect->servers().records()[0].RconPass, "new-rcon-pass");
+    EXPECT_EQ(m_main->connectionRconPass(), "secret");
+
+    // The title bar's close box changes nothing more.
     m_list->close();
     EXPECT_FALSE(m_list->isVisible());
-    const QStringList old{QStringLiteral("Alpha"), QStringLiteral("Beta")};
-    EXPECT_EQ(items(connectChild<QComboBox>("SvrsCB")), old);
-    EXPECT_EQ(items(m_main->SvrsCB2), old);
+    EXPECT_EQ(items(connectChild<QComboBox>("SvrsCB")), saved);
+    EXPECT_EQ(items(m_main->SvrsCB2), saved);
     EXPECT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("Beta"));
-    EXPECT_EQ(m_connect->servers().records()[0].RconPass, "rcon-one");
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+// A Save keeps every box on the record it showed, by its row: of two servers
+// with one name the second stays current when a row above it goes and a row
+// is added below; a current record that was removed gives way to the first.
+TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
+{
+    sim::SimServer& server = startServer();
+    writeServers({{"First", "127.0.0.1", server.portText(), "m0", "r0"},
+                  {"Dup", "127.0.0.1", server.portText(), "m1", "r1"},
+                  {"Dup", "127.0.0.1", server.portText(), "m2", "r2"}});
+    createAllWindows();
+    connectTo(2);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->SvrsCB2->count() == 3; }));
+    ASSERT_EQ(m_main->SvrsCB2->currentIndex(), 2);
+    auto* connectBox = connectChild<QComboBox>("SvrsCB");
+
+    m_main->findChild<QAction*>(QStringLiteral("ManageServers_MI"))->trigger();
+    ASSERT_TRUE(m_list->isVisible());
+    ui::ListGrid* grid = m_list->SvrsGrid;
+    grid->setCurrentCell(0, 0);
+    m_dialogs.questionAnswers = {true};
+    QTest::mouseClick(m_list->DelSrv_Image, Qt::LeftButton);
+    QTest::mouseClick(m_list->AddSrv_Image, Qt::LeftButton);
+    QLineEdit* e = editor(grid);
+    ASSERT_NE(e, nullptr);
+    QTest::keyClicks(e, QStringLiteral("New"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
+
+    const QStringList now{QStringLiteral("Dup"), QStringLiteral("Dup"), QStringLiteral("New")};
+    for (QComboBox* box : {connectBox, m_main->SvrsCB2}) {
+        EXPECT_EQ(items(box), now);
+        EXPECT_EQ(box->currentIndex(), 1);
+    }
+    EXPECT_EQ(m_connect->servers().currentIndex(), 1);
+    EXPECT_EQ(m_connect->servers().current().RconPass, "r2");
+    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("r2"));
+    EXPECT_EQ(connectChild<QLineEdit>("SvrRconPass_Edit")->text(), QStringLiteral("r2"));
+
+    // The row the Save added is a record of the list now: picked, edited
+    // and saved again, it stays the current one.
+    m_connect->servers().setCurrentIndex(2);
+    grid->setCurrentCell(2, 0);
+    typeIntoCurrentCell(grid, QStringLiteral("New, renamed"));
+    QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
+    EXPECT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("New, renamed"));
+    EXPECT_EQ(connectBox->currentIndex(), 2);
+
+    // The current record removed: the first one takes its place.
+    grid->setCurrentCell(2, 0);
+    m_dialogs.questionAnswers = {true};
+    QTest::mouseClick(m_list->DelSrv_Image, Qt::LeftButton);
+    QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
+    for (QComboBox* box : {connectBox, m_main->SvrsCB2}) {
+        EXPECT_EQ(items(box), (QStringList{QStringLiteral("Dup"), QStringLiteral("Dup")}));
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("r1"));
+    // Besides the removal questions, only the warning of the shared name.
+    for (const ScriptedDialogs::Shown& shown : m_dialogs.shown)
+        EXPECT_TRUE(shown.kind == QStringLiteral("question") ||
+                    shown.icon == ui::Dialogs::Icon::Warning)
+            << shown.text.toStdString();
+
+    // The connection stays with the server it was made to.
+    EXPECT_EQ(m_main->connectionRconPass(), "r2");
 }
 
 TEST_F(ListFormTest, CloseReloadsTheListAndMakesTheFirstServerCurrent)

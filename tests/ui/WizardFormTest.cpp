@@ -6,6 +6,7 @@
 #include "storage/Records.h"
 #include "ui/common/BalloonHint.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -177,8 +178,15 @@ TEST_F(WizardFormTest, SaveWritesTheServerAndShowsTheFinalStep)
     EXPECT_GE(m_wizard->SaveNow_Btn->mapTo(m_wizard.get(), QPoint(0, 0)).y(), m_wizard->height());
     EXPECT_TRUE(m_wizard->Continue_Btn->isVisible());
     EXPECT_TRUE(m_wizard->Close_Btn->isVisible());
-    // The rest of the program still holds the list read while no file existed.
-    EXPECT_TRUE(m_connect->servers().isEmpty());
+    // The run's list holds the new server at once: the connect window shows
+    // it without a restart.
+    ASSERT_EQ(m_connect->servers().records().size(), 1);
+    EXPECT_EQ(m_connect->servers().current().RconPass, "s3cret pass");
+    auto* box = connectChild<QComboBox>("SvrsCB");
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Home, Sweet"));
+    EXPECT_EQ(connectChild<QLineEdit>("SvrIP_Edit")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(connectChild<QLineEdit>("SvrPort_Edit")->text(), QStringLiteral("abc"));
 
     // Closing any other way only shows the final step again.
     EXPECT_FALSE(m_wizard->close());

@@ -76,7 +76,7 @@ TMainForm* WindowSet::createMainForm()
 
 TListForm* WindowSet::createListForm()
 {
-    listForm = std::make_unique<TListForm>();
+    listForm = std::make_unique<TListForm>(App().servers);
     TListForm* list = listForm.get();
     if (TConnectForm* connect = connectForm.get()) {
         QObject::connect(connect, &TConnectForm::manageServersRequested, list,

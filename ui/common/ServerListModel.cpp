@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerListModel.h"
 
+#include <algorithm>
+
 namespace ot::ui {
 
 ServerListModel::ServerListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -8,20 +10,47 @@ ServerListModel::ServerListModel(QObject* parent) : QAbstractListModel(parent) {
 ServerListResult ServerListModel::load(const QString& path)
 {
     ServerListResult result = ReadServerList(path);
-    replace(result.servers);
+    QList<RowKey> keys;
+    for (qsizetype i = 0; i < result.servers.size(); ++i)
+        keys.append(newKey());
+    replace(result.servers, keys, result.servers.isEmpty() ? -1 : 0);
+    return result;
+}
+
+ServerListResult ServerListModel::applySaved(const QString& path, QList<RowKey>* keys)
+{
+    ServerListResult result = ReadServerList(path);
+    if (!result.ok())
+        return result;
+    // Only a file that holds the saved rows one for one keeps their keys.
+    if (keys->size() != result.servers.size())
+        *keys = QList<RowKey>(result.servers.size(), 0);
+    const RowKey currentKey = m_current >= 0 ? m_keys[m_current] : 0;
+    int current = result.servers.isEmpty() ? -1 : 0;
+    for (qsizetype row = 0; row < keys->size(); ++row) {
+        RowKey& key = (*keys)[row];
+        // A key that two saved rows claim belongs to the first of them.
+        if (key == 0 || keys->indexOf(key) < row || !m_keys.contains(key))
+            key = newKey();
+        if (key == currentKey)
+            current = int(row);
+    }
+    replace(result.servers, *keys, current);
     return result;
 }
 
 void ServerListModel::clear()
 {
-    replace({});
+    replace({}, {}, -1);
 }
 
-void ServerListModel::replace(const QList<ServerRecord>& records)
+void ServerListModel::replace(const QList<ServerRecord>& records, const QList<RowKey>& keys,
+                              int current)
 {
     beginResetModel();
     m_records = records;
-    m_current = m_records.isEmpty() ? -1 : 0;
+    m_keys = keys;
+    m_current = current;
     endResetModel();
     emit reloaded();
     emit currentChanged();
@@ -52,6 +81,16 @@ QByteArrayList ServerListModel::names() const
     for (const ServerRecord& r : m_records)
         names.append(r.ServerName);
     return names;
+}
+
+bool ServerListModel::holds(const QList<ServerRecord>& records) const
+{
+    const auto same = [](const ServerRecord& a, const ServerRecord& b) {
+        return a.ServerName == b.ServerName && a.IP == b.IP && a.Port == b.Port &&
+               a.ModPass == b.ModPass && a.RconPass == b.RconPass &&
+               a.modPassLost == b.modPassLost && a.rconPassLost == b.rconPassLost;
+    };
+    return std::equal(m_records.begin(), m_records.end(), records.begin(), records.end(), same);
 }
 
 void ServerListModel::setCurrentIndex(int index)

@@ -13,20 +13,23 @@ class QStackedWidget;
 
 namespace ot::ui {
 
+class CommandListPage;
 class HintIcon;
 class ListGrid;
-class TableGridModel;
+class ServerListModel;
+class ServerListPage;
 class ToolImage;
 
 // The manage-lists window: the stored server list and the command list of
 // the connection's mode as editable grids, one page each. Nothing reaches a
-// file before Save, and the rest of the program sees a saved table only
-// after the page's Close button has reloaded it.
+// file before Save. A servers Save hands the saved list to the run's server
+// list, which every server box shows; the commands page's list reaches the
+// main window when its Close button is pressed.
 class TListForm final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TListForm(QWidget* parent = nullptr);
+    explicit TListForm(ServerListModel& servers, QWidget* parent = nullptr);
     ~TListForm() override;
 
     static constexpr int kServersPage = 0;
@@ -56,6 +59,9 @@ public:
     int currentPage() const;
     QTimer& savedLabelTimer() { return m_savedLabelTimer; }
 
+    ServerListPage* serversPage() const { return m_serversPage; }
+    CommandListPage* commandsPage() const { return m_commandsPage; }
+
     // Handlers.
     void AddSrv_ImageClick();
     void EditSrv_ImageClick();
@@ -69,7 +75,7 @@ public:
     void ListForm_CloseBtn2Click();
     void SavedLabel_TimerTimer();
 
-    // Controls, by their object names.
+    // Controls, by their object names; the pages own them.
     QStackedWidget* PageControl = nullptr;
     QWidget* ServersPage = nullptr;
     QWidget* CommandsPage = nullptr;
@@ -113,28 +119,15 @@ protected:
     void reject() override;
 
 private:
-    // Layout (TListFormLayout.cpp).
-    void buildLayout();
-    QWidget* buildServersPage();
-    QWidget* buildCommandsPage();
-
+    void buildLayout(ServerListModel& servers);
     void FormShow();
     void FormCloseQuery();
-    bool loadCommandsGrid();
     void showModally(int page, const QString& caption);
-    void addRow(ListGrid* grid);
-    void removeRow(ListGrid* grid, const QString& refusal, const QString& caption,
-                   const QString& question);
-    void showSaved(QLabel* label);
-    // After a servers Save: a warning naming the names that several saved
-    // servers share.
-    void warnOfSharedNames();
-    void showLineBreakRefused(QLabel* label);
+    void startLabelTimer();
 
-    TableGridModel* m_serversModel = nullptr;
-    TableGridModel* m_commandsModel = nullptr;
+    ServerListPage* m_serversPage = nullptr;
+    CommandListPage* m_commandsPage = nullptr;
     QTimer m_savedLabelTimer;
-    bool m_rconMode = false;
 };
 
 } // namespace ot::ui

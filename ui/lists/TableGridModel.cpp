@@ -50,6 +50,7 @@ void TableGridModel::setRows(const TableRows& rows, const QList<StoredCell>& unr
             m_passwordColumns.append(c);
     }
     m_stored = QList<QHash<int, QByteArray>>(m_rows.size());
+    m_keys = QList<quint64>(m_rows.size(), 0);
     for (const StoredCell& cell : unreadable) {
         if (cell.row >= 1 && cell.row <= m_stored.size())
             m_stored[cell.row - 1].insert(int(cell.column), cell.stored);
@@ -75,6 +76,12 @@ QList<StoredCell> TableGridModel::storedCells() const
     return cells;
 }
 
+void TableGridModel::setRowKeys(const QList<quint64>& keys)
+{
+    if (keys.size() == m_rows.size())
+        m_keys = keys;
+}
+
 QByteArray TableGridModel::cell(int row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
@@ -88,6 +95,7 @@ void TableGridModel::appendEmptyRow()
     beginInsertRows({}, row, row);
     m_rows.append(QByteArrayList(m_columns));
     m_stored.append(QHash<int, QByteArray>());
+    m_keys.append(0);
     endInsertRows();
 }
 
@@ -98,6 +106,7 @@ void TableGridModel::removeRowAt(int row)
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     m_stored.removeAt(row);
+    m_keys.removeAt(row);
     endRemoveRows();
 }
 

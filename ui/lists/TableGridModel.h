@@ -33,6 +33,12 @@ public:
     // The unreadable cells that have not been edited, at their rows now.
     QList<StoredCell> storedCells() const;
 
+    // A key per record row, kept with the row as rows are added and
+    // removed: which row of another list it was filled from, 0 for none.
+    // setRows() gives every row 0; `keys` is taken only with one per row.
+    QList<quint64> rowKeys() const { return m_keys; }
+    void setRowKeys(const QList<quint64>& keys);
+
     // The columns whose header holds one of `names` are password columns,
     // wherever they stand.
     void setPasswordColumnNames(const QByteArrayList& names) { m_passwordNames = names; }
@@ -57,6 +63,7 @@ private:
     QByteArrayList m_header;
     TableRows m_rows;
     QList<QHash<int, QByteArray>> m_stored; // per row: column -> value as stored
+    QList<quint64> m_keys;
     int m_columns = 0;
     QByteArrayList m_passwordNames;
     QList<int> m_passwordColumns;

@@ -305,6 +305,11 @@ void TWizardForm::SaveNow_BtnClick()
         Dialogs::instance().error(this, result.error);
         return;
     }
+    // The run's server list, read while no file existed, takes the new
+    // server at once: every server box shows it without a restart.
+    const ServerListResult list = App().servers.load(ServersPath());
+    if (!list.ok())
+        Dialogs::instance().error(this, list.error);
     showFinalStep();
 }
 
