@@ -7,13 +7,19 @@
 
 namespace ot::ui {
 
-class TMainForm;
+class ConnectionPart;
+class PlayerPanel;
 
-// The main window's server-information displays as a status view.
+// The main window's status displays as one status view: the map, password
+// flag and padlock of the connection's group, the counts, bar and table
+// columns of the player panel.
 class MainStatusView final : public StatusView
 {
 public:
-    explicit MainStatusView(TMainForm& form) : m_form(form) {}
+    MainStatusView(ConnectionPart& connection, PlayerPanel& players)
+        : m_connection(connection), m_players(players)
+    {
+    }
 
     void setMapText(const QByteArray& text) override;
     void setPassFlagText(const QByteArray& text) override;
@@ -30,7 +36,8 @@ public:
     std::function<void()> onFirstShow;
 
 private:
-    TMainForm& m_form;
+    ConnectionPart& m_connection;
+    PlayerPanel& m_players;
 };
 
 } // namespace ot::ui

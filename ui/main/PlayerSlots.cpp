@@ -1,19 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Player slots in Rcon mode: the server's slot list is fetched in the
-// background and merged into the live table by name; a player action waits
-// for a list asked for after it was picked and takes the slot from that.
-#include "TMainForm.h"
+#include "PlayerSlots.h"
 
-#include "MainStatusView.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
-#include "ui/common/ElidedLabel.h"
-
-#include <QAction>
-#include <QComboBox>
-#include <QLabel>
-#include <QMenu>
-#include <QTableView>
 
 namespace ot::ui {
 
@@ -24,41 +13,46 @@ constexpr qint64 kDetailsIntervalMs = 10000;
 
 } // namespace
 
-void TMainForm::buildDetailsMenu()
+PlayerSlots::PlayerSlots(PlayerTableModel& players, QWidget* dialogParent)
+    : QObject(dialogParent), m_players(players), m_dialogParent(dialogParent)
 {
-    UserPopup->addSeparator();
-    TrackIPPlayer1 = UserPopup->addAction(QStringLiteral("Track IP"));
-    TrackIPPlayer1->setObjectName(QStringLiteral("TrackIPPlayer1"));
-    connect(TrackIPPlayer1, &QAction::triggered, this, [this] {
-        const QByteArray ip = m_playerActions.menuPlayer().ip;
-        if (!ip.isEmpty())
-            sendThroughCommandBox("TrackIP " + ip);
-    });
-    RefreshDetails1 = UserPopup->addAction(QStringLiteral("Refresh player details"));
-    RefreshDetails1->setObjectName(QStringLiteral("RefreshDetails1"));
-    connect(RefreshDetails1, &QAction::triggered, this, &TMainForm::RefreshDetailsClick);
-    connect(UserPopup, &QMenu::aboutToShow, this, [this] {
-        const bool rcon = isRconMode();
-        TrackIPPlayer1->setVisible(rcon);
-        RefreshDetails1->setVisible(rcon);
-        TrackIPPlayer1->setEnabled(!m_playerActions.menuPlayer().ip.isEmpty());
-    });
 }
 
-void TMainForm::resetDetails()
+void PlayerSlots::menuOpened(int gridRow)
 {
+    m_actions.menuOpened(playerAt(gridRow));
+}
+
+// The action takes the player the menu was opened on. With player slots it
+// waits for a slot list asked for now, behind any action picked before it;
+// otherwise the quoted name goes out at once.
+void PlayerSlots::pick(const QByteArray& verb, const QByteArray& after, const QString& caption)
+{
+    PlayerAction action{verb, after, caption, m_actions.menuPlayer()};
+    const bool withSlots = m_rcon && App().settings.playerSlots;
+    if (!withSlots && !m_actions.waiting()) {
+        run(action, std::nullopt);
+        return;
+    }
+    m_actions.pick(std::move(action));
+    request(true);
+}
+
+void PlayerSlots::reset()
+{
+    ++m_resets;
     m_details = {};
     m_detailsKnown = false;
     m_detailsAsked.invalidate();
     m_detailsCommand = "players";
     m_detailsUnanswered = false;
     m_players.setRowDetails({}, false);
-    refuseActions(m_playerActions.takeAll());
+    refuse(m_actions.takeAll());
 }
 
 // Actions picked for the server the window was connected to never go to
 // another one; the user is told which did not go out.
-void TMainForm::refuseActions(const QList<PlayerAction>& actions)
+void PlayerSlots::refuse(const QList<PlayerAction>& actions)
 {
     QStringList refused;
     for (const PlayerAction& a : actions)
@@ -66,14 +60,14 @@ void TMainForm::refuseActions(const QList<PlayerAction>& actions)
     if (refused.isEmpty())
         return;
     Dialogs::instance().message(
-        this,
+        m_dialogParent->window(),
         QStringLiteral("The connection changed before the server's player list came, so these "
                        "player actions were not sent:\n") +
             refused.join(QLatin1Char('\n')),
         Dialogs::Icon::Warning);
 }
 
-PickedPlayer TMainForm::playerAt(int gridRow) const
+PickedPlayer PlayerSlots::playerAt(int gridRow) const
 {
     PickedPlayer player;
     player.name = m_players.cell(gridRow, PlayerTableModel::NameCol);
@@ -88,66 +82,58 @@ PickedPlayer TMainForm::playerAt(int gridRow) const
     return player;
 }
 
-bool TMainForm::detailsCurrent() const
-{
-    return m_detailsKnown && m_detailsAtPoll == m_pollsApplied;
-}
-
-// A status answer has rebuilt the table: the details go back onto its rows,
-// and a new list is asked for when one is due.
-void TMainForm::statusApplied()
+// The details go back onto the rebuilt rows, and a new list is asked for
+// when one is due.
+void PlayerSlots::statusApplied(bool listLive)
 {
     ++m_pollsApplied;
-    mergeDetails();
-    requestDetails(false);
+    merge();
+    request(false, listLive);
 }
 
-void TMainForm::RefreshDetailsClick()
+void PlayerSlots::refresh()
 {
     m_detailsUnanswered = false;
-    requestDetails(true);
+    request(true);
 }
 
-// Automatic requests need the setting, a shown window, a live list, an idle
-// command group and ten seconds since the last; an asked-for one only Rcon
-// mode and no request of its own already under way.
-void TMainForm::requestDetails(bool asked)
+// Automatic requests need the setting, a shown and live list, polling, an
+// idle command group and ten seconds since the last; an asked-for one only
+// Rcon mode and no request of its own already under way.
+void PlayerSlots::request(bool asked, bool listLive)
 {
-    if (!isRconMode() || m_link.backgroundPending())
+    const LinkState link = m_linkState ? m_linkState() : LinkState{};
+    if (!m_rcon || link.backgroundPending)
         return;
     if (!asked) {
-        if (!App().settings.playerSlots || !isVisible() || m_pollPaused ||
-            !m_infoTimer.isActive() || m_detailsUnanswered || m_link.commandPending())
+        if (!App().settings.playerSlots || !listLive || !link.polling || m_detailsUnanswered ||
+            link.commandPending)
             return;
         if (m_detailsAsked.isValid() && m_detailsAsked.elapsed() < kDetailsIntervalMs)
             return;
     }
     m_detailsAsked.start();
-    const quint64 generation = m_generation;
-    const quint64 number = m_playerActions.listAsked();
-    const QString error = m_link.sendBackground(
-        ConnectionMode::Rcon, IPValue_Label->text().toLatin1(), PortValue_Label->text().toLatin1(),
-        m_rconPass, m_detailsCommand, [this, generation, number](const CommandExchange& e) {
-            onDetailsAnswer(e, generation, number);
-        });
-    // No list can come: the waiting actions go out by name, and the send
-    // reports the same error.
-    if (!error.isEmpty())
-        settleActions(number, std::nullopt);
+    emit detailsRequested(m_detailsCommand, m_actions.listAsked());
 }
 
-void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generation, quint64 number)
+void PlayerSlots::onDetailsOutdated()
 {
-    if (generation != m_generation) {
-        // A list of the server before: the new one's actions need their own.
-        if (m_playerActions.waiting())
-            requestDetails(true);
-        return;
-    }
+    // A list of the server before: the new one's actions need their own.
+    if (m_actions.waiting())
+        request(true);
+}
+
+void PlayerSlots::onDetailsUnsent(quint64 number)
+{
+    settle(number, std::nullopt);
+}
+
+void PlayerSlots::onDetailsAnswer(const CommandExchange& exchange, quint64 number)
+{
     if (!exchange.error.isEmpty() || exchange.reply.isEmpty()) {
         // A server that leaves it unanswered is not asked again on its own.
         m_detailsUnanswered = true;
-        settleActions(number, std::nullopt);
+        settle(number, std::nullopt);
         return;
     }
     const bool players = m_detailsCommand == "players";
@@ -157,23 +143,23 @@ void TMainForm::onDetailsAnswer(const CommandExchange& exchange, quint64 generat
         if (players) {
             // Not Urban Terror 4.2 or later: the engine's own list.
             m_detailsCommand = "status";
-            requestDetails(true);
+            request(true);
             return;
         }
         m_detailsUnanswered = true;
-        settleActions(number, std::nullopt);
+        settle(number, std::nullopt);
         return;
     }
     m_details = {*list, QDateTime::currentDateTime()};
     m_detailsKnown = true;
     m_detailsAtPoll = m_pollsApplied;
-    mergeDetails();
-    settleActions(number, *list);
+    merge();
+    settle(number, *list);
 }
 
-void TMainForm::mergeDetails()
+void PlayerSlots::merge()
 {
-    if (!m_detailsKnown || !isRconMode()) {
+    if (!m_detailsKnown || !m_rcon) {
         m_players.setRowDetails({}, false);
         return;
     }
@@ -200,25 +186,24 @@ void TMainForm::mergeDetails()
     const bool wasShown = m_players.detailsShown();
     m_players.setRowDetails(rows, true);
     if (!wasShown)
-        m_statusView->restoreNameColumnWidth();
+        emit detailColumnsShown();
 }
 
-void TMainForm::settleActions(quint64 number, const std::optional<QList<PlayerDetail>>& list)
+void PlayerSlots::settle(quint64 number, const std::optional<QList<PlayerDetail>>& list)
 {
     // An answer that comes while a prompt of an earlier one is open settles
     // nothing: the actions behind get a list asked for afterwards.
-    if (m_playerActions.settling())
+    if (m_actions.settling())
         return;
-    m_playerActions.setSettling(true);
-    while (std::optional<PlayerAction> action = m_playerActions.takeSettledBy(number))
-        runPlayerAction(*action, list);
-    m_playerActions.setSettling(false);
-    if (m_playerActions.waiting())
-        requestDetails(true);
+    m_actions.setSettling(true);
+    while (std::optional<PlayerAction> action = m_actions.takeSettledBy(number))
+        run(*action, list);
+    m_actions.setSettling(false);
+    if (m_actions.waiting())
+        request(true);
 }
 
-void TMainForm::runPlayerAction(const PlayerAction& action,
-                                const std::optional<QList<PlayerDetail>>& list)
+void PlayerSlots::run(const PlayerAction& action, const std::optional<QList<PlayerDetail>>& list)
 {
     const ActionTarget target = ResolveActionTarget(action.player, list);
     QByteArray text = target.text;
@@ -226,27 +211,27 @@ void TMainForm::runPlayerAction(const PlayerAction& action,
     case ActionTarget::Kind::Send:
         break;
     case ActionTarget::Kind::Gone:
-        Dialogs::instance().message(this,
+        Dialogs::instance().message(m_dialogParent->window(),
                                     QStringLiteral("%1 is no longer on the server")
                                         .arg(QString::fromLatin1(action.player.name)),
                                     Dialogs::Icon::Warning);
         return;
     case ActionTarget::Kind::Choose: {
-        const quint64 generation = m_generation;
+        const quint64 resets = m_resets;
         const std::optional<QByteArray> slot = chooseSlot(action.player.name, target.candidates);
-        if (slot && generation != m_generation)
-            refuseActions({action});
-        if (!slot || generation != m_generation)
+        if (slot && resets != m_resets)
+            refuse({action});
+        if (!slot || resets != m_resets)
             return;
         text = *slot;
         break;
     }
     }
-    sendThroughCommandBox(action.verb + ' ' + text + action.after);
+    emit commandTyped(action.verb + ' ' + text + action.after);
 }
 
-std::optional<QByteArray> TMainForm::chooseSlot(const QByteArray& name,
-                                                const QList<PlayerDetail>& candidates)
+std::optional<QByteArray> PlayerSlots::chooseSlot(const QByteArray& name,
+                                                  const QList<PlayerDetail>& candidates)
 {
     QString prompt = QStringLiteral("%1 players are named %2. Enter the slot of the one you "
                                     "mean:")
@@ -255,14 +240,14 @@ std::optional<QByteArray> TMainForm::chooseSlot(const QByteArray& name,
     for (const PlayerDetail& d : candidates)
         prompt += QStringLiteral("\n%1  (%2)").arg(d.slot).arg(QString::fromLatin1(d.address));
     const std::optional<QString> entry =
-        Dialogs::instance().input(this, QStringLiteral("Choose Player Slot"), prompt,
-                                  QString::number(candidates.front().slot));
+        Dialogs::instance().input(m_dialogParent->window(), QStringLiteral("Choose Player Slot"),
+                                  prompt, QString::number(candidates.front().slot));
     if (!entry)
         return std::nullopt;
     for (const PlayerDetail& d : candidates)
         if (entry->trimmed() == QString::number(d.slot))
             return QByteArray::number(d.slot);
-    Dialogs::instance().message(this,
+    Dialogs::instance().message(m_dialogParent->window(),
                                 QStringLiteral("'%1' is not one of the slots listed.").arg(*entry),
                                 Dialogs::Icon::Warning);
     return std::nullopt;

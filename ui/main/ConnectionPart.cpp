@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ConnectionPart.h"
+
+#include "JoinArguments.h"
+#include "LabelClicks.h"
+#include "PartLayout.h"
+#include "base/AddressText.h"
+#include "base/TextHelpers.h"
+#include "platform/DesktopOpen.h"
+#include "protocol/StatusQuery.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/Look.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+namespace ot::ui {
+
+namespace {
+
+// The padlock shown when the server needs a password to join.
+QPixmap PadlockPixmap()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.drawArc(QRectF(4, 1, 8, 9), 0, 180 * 16);
+    p.drawLine(QPointF(4, 5.5), QPointF(4, 8));
+    p.drawLine(QPointF(12, 5.5), QPointF(12, 8));
+    p.setPen(QPen(QColor(120, 80, 0), 1));
+    p.setBrush(QColor(236, 180, 40));
+    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
+    p.setBrush(QColor(80, 50, 0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(7, 10, 2, 2.5));
+    return pm;
+}
+
+} // namespace
+
+ConnectionPart::ConnectionPart(QWidget* parent) : QGroupBox(QStringLiteral("Server Info"), parent)
+{
+    setObjectName(QStringLiteral("SvrInfo_GB"));
+    const int valueX = 88;
+    const int valueW = 156;
+    Caption(QStringLiteral("Servername:"), this, 8, 20);
+    SvrValue_Label = ValueLabel("SvrValue_Label", this, valueX, 20, valueW);
+    Caption(QStringLiteral("Server IP:"), this, 8, 38);
+    IPValue_Label = ValueLabel("IPValue_Label", this, valueX, 38, valueW);
+    Caption(QStringLiteral("Server Port:"), this, 8, 56);
+    PortValue_Label = ValueLabel("PortValue_Label", this, valueX, 56, valueW);
+    Caption(QStringLiteral("Ping:"), this, 8, 74);
+    PingValue_Label = ValueLabel("PingValue_Label", this, valueX, 74, valueW);
+    Caption(QStringLiteral("Map:"), this, 8, 92);
+    MapValue_Label = ValueLabel("MapValue_Label", this, valueX, 92, valueW);
+
+    Extended_Label = new QLabel(QStringLiteral("Full Details"), this);
+    Extended_Label->setObjectName(QStringLiteral("Extended_Label"));
+    Extended_Label->setGeometry(8, 120, 80, 16);
+    MakeLink(Extended_Label);
+    PassProt_Image = new QLabel(this);
+    PassProt_Image->setObjectName(QStringLiteral("PassProt_Image"));
+    PassProt_Image->setPixmap(PadlockPixmap());
+    PassProt_Image->setGeometry(118, 119, 16, 16);
+    PassProt_Image->setToolTip(QStringLiteral("A password is required to join this server."));
+    PassProt_Image->hide();
+    JoinServer_Label = new QLabel(QStringLiteral("Join Server"), this);
+    JoinServer_Label->setObjectName(QStringLiteral("JoinServer_Label"));
+    JoinServer_Label->setGeometry(150, 120, 90, 16);
+    MakeLink(JoinServer_Label);
+    IsPassProt_Label = new QLabel(this);
+    IsPassProt_Label->setObjectName(QStringLiteral("IsPassProt_Label"));
+    IsPassProt_Label->hide();
+    OnClick(Extended_Label, [this] { Extended_LabelClick(); });
+    OnClick(JoinServer_Label, [this] { JoinSvr_LabelClick(); });
+
+    m_infoTimer.setObjectName(QStringLiteral("InfoTimer"));
+    m_infoTimer.setInterval(2500);
+    connect(&m_infoTimer, &QTimer::timeout, this, &ConnectionPart::InfoTimerTimer);
+    connect(&m_link, &ServerLink::commandBusyChanged, this, &ConnectionPart::commandBusyChanged);
+    // Every ping is tagged with the connection that sent it: a late answer of
+    // an earlier server never speaks for the one connected now.
+    connect(&m_pinger, &IcmpPinger::replied, this, [this](int ms, quint64 tag) {
+        if (tag == m_generation)
+            PingValue_Label->setText(QStringLiteral("%1 ms").arg(ms));
+    });
+    connect(&m_pinger, &IcmpPinger::lookupFailed, this, [this](const QString& text, quint64 tag) {
+        if (tag == m_generation)
+            PingValue_Label->setText(text);
+    });
+    connect(&m_pinger, &IcmpPinger::unavailable, this, [this](const QString& reason) {
+        PingValue_Label->setText(QStringLiteral("Unavailable"));
+        PingValue_Label->setToolTip(reason);
+    });
+}
+
+QByteArray ConnectionPart::ip() const
+{
+    return IPValue_Label->text().toLatin1();
+}
+
+QByteArray ConnectionPart::port() const
+{
+    return PortValue_Label->text().toLatin1();
+}
+
+void ConnectionPart::showServer(const QString& name, const QByteArray& ip, const QByteArray& port)
+{
+    SvrValue_Label->setText(name);
+    IPValue_Label->setText(QString::fromLatin1(ip));
+    PortValue_Label->setText(QString::fromLatin1(port));
+    emit serverShown(name.toLatin1(), ip, port);
+}
+
+void ConnectionPart::handOver(ConnectionMode mode, const QByteArray& serverName,
+                              const QByteArray& ip, const QByteArray& port)
+{
+    m_mode = mode;
+    showServer(QString::fromLatin1(serverName), ip, port);
+    ++m_generation;
+    emit serverChanged();
+    startPing();
+    Extended_Label->setVisible(mode == ConnectionMode::Rcon);
+}
+
+void ConnectionPart::setPasswords(const QByteArray& rconPass, const QByteArray& modPass)
+{
+    m_rconPass = rconPass;
+    m_modPass = modPass;
+}
+
+void ConnectionPart::applySettings()
+{
+    const ProgramSettings& s = App().settings;
+    m_link.setReadTimeout(s.receiveTimeoutMs);
+    m_link.setAnswerSilence(s.quickAnswerMs);
+}
+
+void ConnectionPart::queryFirstStatus()
+{
+    const quint64 generation = m_generation;
+    const QString error =
+        QueryStatus(m_link, ip(), port(), [this, generation](const StatusAnswer& answer) {
+            onFirstStatus(answer, generation);
+        });
+    if (!error.isEmpty())
+        failFirstShow(error);
+}
+
+void ConnectionPart::onFirstStatus(const StatusAnswer& answer, quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    if (!answer.error.isEmpty()) {
+        failFirstShow(answer.error);
+        return;
+    }
+    // A silent server (down, or one datagram lost) is asked again by the
+    // poll, so the displays fill as soon as it answers.
+    m_infoTimer.start();
+    if (answer.answer.isEmpty())
+        return;
+    statusAnswered();
+    emit statusArrived(answer.answer, true);
+}
+
+void ConnectionPart::failFirstShow(const QString& error)
+{
+    Dialogs::instance().error(window(), error);
+    PingValue_Label->clear();
+    MapValue_Label->clear();
+    m_infoTimer.stop();
+}
+
+void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownName)
+{
+    ++m_generation;
+    m_lastAnswer = QDateTime();
+    m_unansweredPolls = 0;
+    showServerSilence();
+    emit serverChanged();
+    if (!IsValidIPv4(record.IP)) {
+        m_infoTimer.stop();
+        Extended_Label->setEnabled(false);
+        showServer({}, {}, {});
+        PingValue_Label->clear();
+        MapValue_Label->clear();
+        emit connectRefused();
+        return;
+    }
+    m_infoTimer.start();
+    Extended_Label->setEnabled(true);
+    showServer(shownName, record.IP, record.Port);
+    setPasswords(record.RconPass, record.ModPass);
+    MapValue_Label->clear();
+    startPing();
+    emit connected();
+}
+
+void ConnectionPart::startPing()
+{
+    m_pinger.ping(ip(), m_generation);
+}
+
+void ConnectionPart::InfoTimerTimer()
+{
+    // A tick that falls due while an answer is awaited runs once afterwards:
+    // at most one status query waits in the queue.
+    if (m_link.statusPending())
+        return;
+    startPing();
+    const quint64 generation = m_generation;
+    const QString error =
+        QueryStatus(m_link, ip(), port(),
+                    [this, generation](const StatusAnswer& a) { onPollStatus(a, generation); });
+    if (!error.isEmpty())
+        pollFailed();
+}
+
+void ConnectionPart::onPollStatus(const StatusAnswer& answer, quint64 generation)
+{
+    // An answer for another server, or one that arrives after polling was
+    // paused or stopped, changes nothing.
+    if (generation != m_generation || !m_infoTimer.isActive())
+        return;
+    if (!answer.error.isEmpty()) {
+        pollFailed();
+        return;
+    }
+    if (answer.answer.isEmpty()) {
+        statusUnanswered();
+        return;
+    }
+    statusAnswered();
+    emit statusArrived(answer.answer, false);
+}
+
+void ConnectionPart::pollFailed()
+{
+    PingValue_Label->clear();
+    m_infoTimer.stop();
+}
+
+void ConnectionPart::holdPolling(bool held)
+{
+    if (held)
+        m_infoTimer.stop();
+    else
+        m_infoTimer.start();
+}
+
+LinkState ConnectionPart::linkState() const
+{
+    return {m_infoTimer.isActive(), m_link.commandPending(), m_link.backgroundPending()};
+}
+
+// Two unanswered polls in a row mark the server as not responding, so the list
+// and map left on screen are never taken for current; the next answer clears
+// the mark.
+void ConnectionPart::statusAnswered()
+{
+    m_lastAnswer = QDateTime::currentDateTime();
+    m_unansweredPolls = 0;
+    showServerSilence();
+}
+
+void ConnectionPart::statusUnanswered()
+{
+    ++m_unansweredPolls;
+    showServerSilence();
+}
+
+void ConnectionPart::showServerSilence()
+{
+    const bool silent = m_unansweredPolls >= 2;
+    if (!silent) {
+        setTitle(QStringLiteral("Server Info"));
+        setStyleSheet(QString());
+    } else {
+        setTitle(m_lastAnswer.isValid()
+                     ? QStringLiteral("Server Info (No answer since %1)")
+                           .arg(m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss")))
+                     : QStringLiteral("Server Info (No answer yet)"));
+        setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+    }
+    emit silenceChanged(silent);
+}
+
+void ConnectionPart::sendInMode(const QByteArray& command)
+{
+    sendWith(m_mode, command);
+}
+
+void ConnectionPart::sendWith(ConnectionMode mode, const QByteArray& command)
+{
+    const bool rcon = mode == ConnectionMode::Rcon;
+    const quint64 generation = m_generation;
+    const QString error = m_link.sendCommand(
+        mode, ip(), port(), rcon ? m_rconPass : m_modPass, command,
+        [this, generation](const CommandExchange& e) { onExchangeDone(e, generation); });
+    if (!error.isEmpty())
+        Dialogs::instance().error(window(), error);
+    else
+        emit commandSent(command);
+}
+
+void ConnectionPart::onExchangeDone(const CommandExchange& exchange, quint64 generation)
+{
+    // The answer of a connection that has since been replaced (Connect was
+    // pressed meanwhile) has no place in the new console.
+    if (generation != m_generation)
+        return;
+    if (!exchange.error.isEmpty()) {
+        Dialogs::instance().error(window(), exchange.error);
+        return;
+    }
+    emit exchangeDone(exchange);
+}
+
+void ConnectionPart::requestDetails(const QByteArray& command, quint64 number)
+{
+    const quint64 generation = m_generation;
+    const QString error =
+        m_link.sendBackground(ConnectionMode::Rcon, ip(), port(), m_rconPass, command,
+                              [this, generation, number](const CommandExchange& e) {
+                                  if (generation != m_generation)
+                                      emit detailsOutdated();
+                                  else
+                                      emit detailsAnswered(e, number);
+                              });
+    // No list can come: the waiting actions go out by name, and the send
+    // reports the same error.
+    if (!error.isEmpty())
+        emit detailsUnsent(number);
+}
+
+void ConnectionPart::setMapText(const QByteArray& text)
+{
+    MapValue_Label->setText(QString::fromLatin1(text));
+}
+
+void ConnectionPart::setPassFlagText(const QByteArray& text)
+{
+    IsPassProt_Label->setText(QString::fromLatin1(text));
+}
+
+void ConnectionPart::setPadlockVisible(bool visible)
+{
+    PassProt_Image->setVisible(visible);
+}
+
+void ConnectionPart::Extended_LabelClick()
+{
+    // Full server information takes the rcon password: the link is shown in
+    // Rcon mode only.
+    sendWith(ConnectionMode::Rcon, "serverinfo");
+}
+
+void ConnectionPart::JoinSvr_LabelClick()
+{
+    const QString game = App().settings.gameExePath;
+    if (game.isEmpty()) {
+        Dialogs::instance().message(
+            window(),
+            QStringLiteral("Games exe path is incorrect. Please click Tools > Settings\r\n"
+                           "and set the correct path to your games exe file."));
+        return;
+    }
+    // The game would read digits and dots that are no dotted quad in a short
+    // or octal form and join another server.
+    const QString refused = RefusedAddressMessage(ip());
+    if (!refused.isEmpty()) {
+        Dialogs::instance().message(window(), refused);
+        return;
+    }
+    std::optional<QString> password;
+    if (IsPassProt_Label->text() == QLatin1String("1")) {
+        password = Dialogs::instance().input(
+            window(), QStringLiteral("Enter Password"),
+            QStringLiteral("Enter your password to join this server."), QString(), true);
+        if (!password)
+            return;
+    }
+    const QStringList arguments =
+        JoinArguments(IPValue_Label->text(), PortValue_Label->text(), password);
+    const QString folder = QFileInfo(game).absolutePath();
+    if (!DesktopOpen::instance().startProgram(game, arguments, folder))
+        Dialogs::instance().error(
+            window(), QStringLiteral("The game could not be started: %1\r\nPlease click Tools > "
+                                     "Settings and check the path to your games exe file.")
+                          .arg(QDir::toNativeSeparators(game)));
+}
+
+} // namespace ot::ui

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/IcmpPinger.h"
+#include "protocol/ServerLink.h"
+#include "storage/Records.h"
+
+#include <QDateTime>
+#include <QGroupBox>
+#include <QTimer>
+
+class QLabel;
+
+namespace ot::ui {
+
+class ElidedLabel;
+
+// What the player panel asks of the link before it puts a background request
+// in the queue.
+struct LinkState
+{
+    bool polling = false;           // the status poll runs
+    bool commandPending = false;    // a command the user waits for is queued
+    bool backgroundPending = false; // a background request is queued
+};
+
+// The main window's connection: the server it is connected to (shown in the
+// "Server Info" group), the one ServerLink queue every exchange goes through,
+// the status poll with its ping, and the marks of a server that stopped
+// answering. An answer of a server connected to before never reaches the
+// other parts: each exchange carries the connection it was sent for.
+class ConnectionPart final : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit ConnectionPart(QWidget* parent = nullptr);
+
+    // Takes over the server the connect window connected to.
+    void handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
+                  const QByteArray& port);
+    // Connects to `record`, shown as `shownName` (the Connect button).
+    void connectTo(const ServerRecord& record, const QString& shownName);
+    void setPasswords(const QByteArray& rconPass, const QByteArray& modPass);
+    // Asks the first status of the window's first show.
+    void queryFirstStatus();
+    // A first show that cannot go on: the error is shown and polling stops.
+    void failFirstShow(const QString& error);
+    void applySettings();
+    void setReadTimeout(int ms) { m_link.setReadTimeout(ms); }
+
+    // Sends `command` in the connection's mode with its password.
+    void sendInMode(const QByteArray& command);
+    void sendWith(ConnectionMode mode, const QByteArray& command);
+    // Puts a player slot list request (`command`, "players" or "status") in
+    // the background queue; answered by detailsAnswered or detailsOutdated.
+    void requestDetails(const QByteArray& command, quint64 number);
+
+    // Polling: each tick asks the server's status and pings it.
+    void InfoTimerTimer();
+    void startPolling() { m_infoTimer.start(); }
+    void stopPolling() { m_infoTimer.stop(); }
+    void holdPolling(bool held);
+    LinkState linkState() const;
+
+    bool isRconMode() const { return m_mode == ConnectionMode::Rcon; }
+    ServerLink& link() { return m_link; }
+    IcmpPinger& pinger() { return m_pinger; }
+    QTimer& infoTimer() { return m_infoTimer; }
+    QByteArray rconPass() const { return m_rconPass; }
+    QByteArray modPass() const { return m_modPass; }
+
+    // The links under the server information.
+    void Extended_LabelClick();
+    void JoinSvr_LabelClick();
+
+    // Status displays of this group.
+    void setMapText(const QByteArray& text);
+    void setPassFlagText(const QByteArray& text);
+    void setPadlockVisible(bool visible);
+
+signals:
+    // The connected server changed (hand-over or Connect): what belongs to
+    // the one before is dropped.
+    void serverChanged();
+    // The server shown: name, address and port ("" each when none).
+    void serverShown(const QByteArray& name, const QByteArray& ip, const QByteArray& port);
+    // Connect found a valid address and polls it now; connectRefused: it did
+    // not and nothing is polled.
+    void connected();
+    void connectRefused();
+    // A status answer of the connected server (`first`: the window's first).
+    void statusArrived(const QByteArray& answer, bool first);
+    // Two unanswered polls in a row, or the first answer after them.
+    void silenceChanged(bool silent);
+    void commandSent(const QByteArray& command);
+    void exchangeDone(const CommandExchange& exchange);
+    void commandBusyChanged(bool busy);
+    void detailsAnswered(const CommandExchange& exchange, quint64 number);
+    // The answer came for the server before: the list must be asked again.
+    void detailsOutdated();
+    // The request could not be queued: no list comes for `number`.
+    void detailsUnsent(quint64 number);
+
+private:
+    void showServer(const QString& name, const QByteArray& ip, const QByteArray& port);
+    void startPing();
+    void onFirstStatus(const StatusAnswer& answer, quint64 generation);
+    void onPollStatus(const StatusAnswer& answer, quint64 generation);
+    void onExchangeDone(const CommandExchange& exchange, quint64 generation);
+    void pollFailed();
+    void statusAnswered();
+    void statusUnanswered();
+    void showServerSilence();
+    QByteArray ip() const;
+    QByteArray port() const;
+
+    ServerLink m_link;
+    IcmpPinger m_pinger;
+    QTimer m_infoTimer;
+    ConnectionMode m_mode = ConnectionMode::Rcon;
+    QByteArray m_rconPass;
+    QByteArray m_modPass;
+    quint64 m_generation = 0;  // bumped whenever the connected server changes
+    int m_unansweredPolls = 0; // polls in a row the connected server left unanswered
+    QDateTime m_lastAnswer;    // when it last answered a status query
+
+public:
+    ElidedLabel* SvrValue_Label = nullptr;
+    ElidedLabel* IPValue_Label = nullptr;
+    ElidedLabel* PortValue_Label = nullptr;
+    ElidedLabel* PingValue_Label = nullptr;
+    ElidedLabel* MapValue_Label = nullptr;
+    QLabel* Extended_Label = nullptr;
+    QLabel* JoinServer_Label = nullptr;
+    QLabel* PassProt_Image = nullptr;
+    QLabel* IsPassProt_Label = nullptr;
+};
+
+} // namespace ot::ui

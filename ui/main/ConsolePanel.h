@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "console/ConsoleDocument.h"
+#include "console/SessionLog.h"
+#include "protocol/ServerLink.h"
+
+#include <QDateTime>
+#include <QGroupBox>
+
+class QLabel;
+class QMenu;
+class QTextEdit;
+
+namespace ot::ui {
+
+class ConsoleFindDialog;
+class IpInfoPanel;
+
+// The "Console" group: the console document and its view, the records of the
+// work done (the session log), find, save as log and the small tools under
+// the console, and the GeoIP panel over its lower left.
+class ConsolePanel final : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit ConsolePanel(QWidget* parent = nullptr);
+    ~ConsolePanel() override;
+
+    ConsoleDocument& console() { return m_console; }
+    // Applies the console colours of the run's settings.
+    void applySettings();
+
+    // The console search position: 1-based start of the last match the find
+    // step selected, 0 when none since the find dialog was opened.
+    int consoleSearchPosition() const { return m_searchPos; }
+    ConsoleFindDialog* findDialog() const { return m_findDialog; }
+
+    // The server shown, for the session log.
+    void setServer(const QByteArray& name, const QByteArray& ip, const QByteArray& port);
+    // A finished exchange: its record goes into the console and the log.
+    void showExchange(const CommandExchange& exchange);
+    // A command run here without the server (TrackIP), and a line about it.
+    void showLocalCommand(const QByteArray& command);
+    void showNote(const QByteArray& note);
+    // The GeoIP panel: the lookup's text (label HTML) and the flag picture.
+    void showLookup(const QString& html);
+    void showFlag(const QByteArray& image);
+
+    // Console tools.
+    void SelectAll2Click();
+    void SelectAll1Click();
+    void Console_Copy_ImageClick();
+    void Console_Clear_ImageClick();
+    void Console_Find_IamgeClick();
+    void FDFind();
+    void Console_Savelog_ImageClick();
+    void OpenLogsFolder_MIClick();
+
+signals:
+    // Server variables a cvarlist answer named.
+    void variablesNamed(const QByteArrayList& names);
+
+private:
+    void buildConsoleTools();
+    void buildConsoleMenu();
+    void scrollConsoleToEnd();
+    void noteLogResult(const WriteResult& result);
+
+    ConsoleDocument m_console;
+    SessionLog m_sessionLog;
+    QByteArray m_serverName;
+    QByteArray m_ip;
+    QByteArray m_port;
+    int m_searchPos = 0;
+    ConsoleFindDialog* m_findDialog = nullptr;
+    bool m_logFailureShown = false;
+
+public:
+    QTextEdit* ConsoleRE = nullptr;
+    QLabel* Console_Copy_Image = nullptr;
+    QLabel* Console_Clear_Image = nullptr;
+    QLabel* Console_Find_Image = nullptr;
+    QLabel* Console_Savelog_Image = nullptr;
+    QMenu* ConsolePopup = nullptr;
+    IpInfoPanel* IPInfo_Panel = nullptr;
+    QLabel* FlagImage = nullptr;
+    QLabel* IPInfo_Label = nullptr;
+};
+
+} // namespace ot::ui

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainControls.h"
+
+#include "CommandPanel.h"
+#include "ConnectionPart.h"
+#include "ConsolePanel.h"
+#include "PlayerPanel.h"
+#include "platform/DesktopOpen.h"
+#include "storage/ProgramFolder.h"
+#include "ui/common/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+
+namespace ot::ui {
+
+namespace {
+
+const QString kHelpFile = QStringLiteral("help.html");
+
+} // namespace
+
+// The parts' controls, reachable by the window's names for them.
+void MainControls::takeControls(ConnectionPart& c, PlayerPanel& p, ConsolePanel& k, CommandPanel& m)
+{
+    SvrInfo_GB = &c;
+    SvrValue_Label = c.SvrValue_Label;
+    IPValue_Label = c.IPValue_Label;
+    PortValue_Label = c.PortValue_Label;
+    PingValue_Label = c.PingValue_Label;
+    MapValue_Label = c.MapValue_Label;
+    Extended_Label = c.Extended_Label;
+    JoinServer_Label = c.JoinServer_Label;
+    PassProt_Image = c.PassProt_Image;
+    IsPassProt_Label = c.IsPassProt_Label;
+
+    Players_GB = &p;
+    PlayersGrid = p.PlayersGrid;
+    PlayersOn_Label = p.PlayersOn_Label;
+    MaxPlayers_Label = p.MaxPlayers_Label;
+    PlayersPB = p.PlayersPB;
+    UserPopup = p.UserPopup;
+    TrackIPPlayer1 = p.TrackIPPlayer1;
+    RefreshDetails1 = p.RefreshDetails1;
+
+    ConsoleRE = k.ConsoleRE;
+    Console_Copy_Image = k.Console_Copy_Image;
+    Console_Clear_Image = k.Console_Clear_Image;
+    Console_Find_Image = k.Console_Find_Image;
+    Console_Savelog_Image = k.Console_Savelog_Image;
+    ConsolePopup = k.ConsolePopup;
+    IPInfo_Panel = k.IPInfo_Panel;
+    FlagImage = k.FlagImage;
+    IPInfo_Label = k.IPInfo_Label;
+
+    Rcon_Mod_GB = &m;
+    rcon_mod_label = m.rcon_mod_label;
+    rcon_mod_CB = m.rcon_mod_CB;
+    SendBtn = m.SendBtn;
+    StatusBtn = m.StatusBtn;
+    DUserBtn = m.DUserBtn;
+    SlapBtn = m.SlapBtn;
+    KickBtn = m.KickBtn;
+    MuteBtn = m.MuteBtn;
+    TgMuteBtn = m.TgMuteBtn;
+    FTeamBtn = m.FTeamBtn;
+    BanUser_Btn = m.BanUser_Btn;
+}
+
+void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
+{
+    auto add = [](QMenu* menu, const char* name, const QString& text,
+                  const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        return action;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    SaveConsoleAs_MI = add(file, "SaveConsoleAs_MI", QStringLiteral("Save Console As..."));
+    OpenLogsFolder_MI = add(file, "OpenLogsFolder_MI", QStringLiteral("Open Session Logs Folder"));
+    QObject::connect(add(file, "Exit_MI", QStringLiteral("Exit")), &QAction::triggered, window,
+                     &QWidget::close);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    Copy_MI = add(edit, "Copy_MI", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")));
+    Copy_MI->setToolTip(QStringLiteral("Copy"));
+    Copy_MI->setStatusTip(QStringLiteral("Copies the selection and puts it on the Clipboard"));
+    Clear_MI = add(edit, "Clear_MI", QStringLiteral("Clear"), QKeySequence(Qt::Key_Delete));
+    Find_MI = add(edit, "Find_MI", QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")));
+    SelectAll_MI = add(edit, "SelectAll_MI", QStringLiteral("Select All"),
+                       QKeySequence(QStringLiteral("Ctrl+A")));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    ManageServers_MI = add(tools, "ManageServers_MI", QStringLiteral("Manage Servers"),
+                           QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    ManageCommands_MI = add(tools, "ManageCommands_MI", QStringLiteral("Manage Commands"),
+                            QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+    VoteCalc_MI = add(tools, "VoteCalc_MI", QStringLiteral("Vote Calculator"),
+                      QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+    GearCalc_MI = add(tools, "GearCalc_MI", QStringLiteral("Gear Calculator"),
+                      QKeySequence(QStringLiteral("Ctrl+Alt+G")));
+    Settings_MI = add(tools, "Settings_MI", QStringLiteral("Settings"),
+                      QKeySequence(QStringLiteral("Ctrl+Alt+O")));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    Help_MI = add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1));
+    CheckUpdate_MI = add(help, "CheckUpdate_MI", QStringLiteral("Check for update"),
+                         QKeySequence(QStringLiteral("Ctrl+U")));
+    About_MI = add(help, "About_MI", QStringLiteral("About"));
+
+    // These open other windows; each is enabled once its window exists.
+    for (QAction* opener : {ManageServers_MI, ManageCommands_MI, VoteCalc_MI, GearCalc_MI,
+                            Settings_MI, CheckUpdate_MI, About_MI})
+        opener->setEnabled(false);
+}
+
+void ShowHelpFile(QWidget* parent)
+{
+    const QString help = ShippedFolder() + QLatin1Char('/') + kHelpFile;
+    if (!QFileInfo(help).isFile()) {
+        Dialogs::instance().message(parent,
+                                    QStringLiteral("Help file could not be found. Please "
+                                                   "reinstall the applcation to restore the "
+                                                   "missing file"));
+        return;
+    }
+    if (!DesktopOpen::instance().openDocument(help))
+        Dialogs::instance().message(
+            parent, QStringLiteral("The help file could not be opened: no program to show it was "
+                                   "found.\nThe file is %1")
+                        .arg(QDir::toNativeSeparators(help)));
+}
+
+} // namespace ot::ui

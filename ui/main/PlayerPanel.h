@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "PlayerSlots.h"
+#include "protocol/Packets.h"
+
+#include <QGroupBox>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTableView;
+
+namespace ot::ui {
+
+class GradientBar;
+
+// The "Live Player Info" group: the live player table with its player menu,
+// the pause of the list while the user works on it, and the player slots of
+// Rcon mode (PlayerSlots). A menu action takes the player the menu was
+// opened on, never the row as it reads later.
+class PlayerPanel final : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit PlayerPanel(QWidget* parent = nullptr);
+
+    // Where the panel learns whether the link is free for a slot list request.
+    void setLinkState(std::function<LinkState()> state) { m_slots->setLinkState(std::move(state)); }
+    void setMode(ConnectionMode mode) { m_slots->setRconMode(mode == ConnectionMode::Rcon); }
+
+    PlayerTableModel& players() { return m_players; }
+    QByteArrayList playerNames() const;
+    const PlayerDetails& playerDetails() const { return m_slots->details(); }
+    // Whether the latest slot list is as new as the last poll.
+    bool detailsCurrent() const { return m_slots->detailsCurrent(); }
+
+    void PlayersGridClick();
+    void PlayersGridExit();
+    void RefreshDetailsClick();
+
+    // The connection's news.
+    void resetDetails() { m_slots->reset(); }
+    void statusApplied();
+    void setServerSilent(bool silent);
+    void emptyDisplays();
+    void windowRestored();
+    void onDetailsAnswer(const CommandExchange& exchange, quint64 number)
+    {
+        m_slots->onDetailsAnswer(exchange, number);
+    }
+    void onDetailsOutdated() { m_slots->onDetailsOutdated(); }
+    void onDetailsUnsent(quint64 number) { m_slots->onDetailsUnsent(number); }
+
+    // Status displays of this group.
+    void setMaxPlayersText(const QByteArray& text);
+    void setBarMaximum(int maximum);
+    void setPlayerCountText(const QByteArray& text);
+    void setBarPosition(int position);
+    void restoreNameColumnWidth();
+
+signals:
+    // The list holds still (the user works on it) or goes live again: the
+    // poll stops or starts with it.
+    void pollingHeld(bool held);
+    // A command for the command box, sent as if typed there.
+    void commandTyped(const QByteArray& command);
+    // A slot list is wanted: `command` asked for it, `number` names it.
+    void detailsRequested(const QByteArray& command, quint64 number);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPlayerMenu();
+    void buildDetailsMenu();
+    void setPollPaused(bool paused);
+    void showTitle();
+    void playerMenuOpened();
+    void openPlayerMenuAtCurrentRow();
+    void playerMenuAction(const QByteArray& verb, const QByteArray& after, const QString& caption);
+
+    PlayerTableModel m_players;
+    PlayerSlots* m_slots = nullptr;
+    bool m_pollPaused = false;
+    bool m_silent = false;
+    int m_currentGridRow = 1; // the player grid's current row, header row being 0
+
+public:
+    QTableView* PlayersGrid = nullptr;
+    QLabel* PlayersOn_Label = nullptr;
+    QLabel* MaxPlayers_Label = nullptr;
+    GradientBar* PlayersPB = nullptr;
+    QMenu* UserPopup = nullptr;
+    QAction* TrackIPPlayer1 = nullptr;
+    QAction* RefreshDetails1 = nullptr;
+};
+
+} // namespace ot::ui
