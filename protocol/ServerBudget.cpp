@@ -9,7 +9,8 @@
 namespace ot {
 
 ServerBudget::ServerBudget(Clock clock, int burst, int refillMs)
-    : m_clock(std::move(clock)), m_burst(burst), m_refillMs(refillMs + kMarginMs), m_fullAt(m_clock())
+    : m_clock(std::move(clock)), m_burst(burst), m_refillMs(refillMs + kMarginMs),
+      m_fullAt(m_clock())
 {
 }
 
