@@ -299,6 +299,27 @@ TEST(RequestSchedulerTest, BudgetSharedWithTheExchangeQueueNothingDropped)
     EXPECT_GT(waits.last().first().toInt(), 1000);
 }
 
+// The windows make their links without a registry: those take their turns
+// from the process's one, as the scheduler does by default.
+TEST(RequestSchedulerTest, LinksAndSchedulersWithoutARegistryShareTheProcessBudget)
+{
+    SimServer server;
+    ASSERT_TRUE(server.start());
+    server.rateLimit = true;
+    RequestScheduler scheduler;
+    for (int i = 0; i < ServerBudget::kBurst; ++i)
+        ASSERT_TRUE(RunAll(scheduler, {ScheduledRequest::status("127.0.0.1", server.portText())}));
+    ServerLink link;
+    link.setReadTimeout(300);
+    QSignalSpy waits(&link, &ServerLink::budgetWait);
+    std::optional<StatusAnswer> polled;
+    link.queryStatus("127.0.0.1", server.portText(), [&](const StatusAnswer& a) { polled = a; });
+    ASSERT_TRUE(WaitUntil([&] { return polled.has_value(); }));
+    EXPECT_TRUE(polled->answer.startsWith(kStatusAnswerPrefix));
+    EXPECT_EQ(waits.size(), 1);
+    EXPECT_EQ(server.droppedByLimit(), 0);
+}
+
 // Without the budget the simulated server drops what the engine would: the
 // check above sees drops when there are any.
 TEST(RequestSchedulerTest, SimulatedLimitDropsPastTheBurst)
