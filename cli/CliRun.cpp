@@ -7,19 +7,14 @@
 #include "CliTarget.h"
 #include "CliText.h"
 
-#include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "storage/Records.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-
-#include <cstdio>
-#include <memory>
 
 namespace ot::cli {
 
