@@ -7,6 +7,7 @@
 #include "BenchLimit.h"
 #include "BenchWindows.h"
 #include "SimServer.h"
+#include "protocol/ServerBudget.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
     // A poll takes a few milliseconds; the limit leaves room for a loaded machine.
     const ot::bench::TimeLimit limit("ot_bench_pollsoak", 120 + (warmUp + polls) / 20);
 
+    // The simulated server here keeps no request limit, and the soak needs
+    // thousands of polls a minute: the program's own per-server budget is off.
+    ot::ServerBudgetRegistry::processDefault().setLimit(0, ot::ServerBudget::kRefillMs);
     ot::sim::SimServer server;
     server.start();
     server.variables = ot::sim::DefaultVariables("ut4_turnpike", 64, true);

@@ -2,6 +2,7 @@
 #include "CliRequest.h"
 
 #include "base/IntegerConversion.h"
+#include "base/SecretCommand.h"
 
 #include <QFile>
 
@@ -16,7 +17,8 @@ enum class Option
     ProgramDir,
     PasswordFile,
     Retries,
-    Format
+    Format,
+    Target
 };
 
 Option ValueOption(const QByteArray& name)
@@ -31,6 +33,8 @@ Option ValueOption(const QByteArray& name)
         return Option::PasswordFile;
     if (name == "--format")
         return Option::Format;
+    if (name == "--target")
+        return Option::Target;
     return Option::None;
 }
 
@@ -79,6 +83,11 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         request.json = value == "json";
         request.prometheus = value == "prometheus";
         return {};
+    case Option::Target:
+        if (value.isEmpty())
+            return QStringLiteral("--target needs a server");
+        request.targets.append(value);
+        return {};
     case Option::None:
         break;
     }
@@ -95,6 +104,8 @@ bool SetFlag(const QByteArray& arg, CliRequest& request)
         request.allServers = true;
     } else if (arg == "--names") {
         request.namesOnly = true;
+    } else if (arg == "--yes") {
+        request.yes = true;
     } else {
         return false;
     }
@@ -136,6 +147,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     QByteArray action;
     bool haveTarget = false;
     bool retriesGiven = false;
+    bool targetGiven = false;
     QByteArrayList words;
     // After an error the remaining arguments are still read, so that an
     // output format given after it is known; the first error is the one told.
@@ -147,8 +159,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
         const bool looksLikeOption = arg.startsWith('-') && arg.size() > 1;
-        // Once a command has its target, every word belongs to the command.
-        const bool commandWords = haveTarget && (action == "rcon" || action == "mod");
+        // Once a command has its target (or its first word, when --all or
+        // --target named the servers), every word belongs to the command.
+        const bool isCommand = action == "rcon" || action == "mod";
+        const bool commandWords = isCommand && (haveTarget || !words.isEmpty());
         if (!optionsEnded && !commandWords && looksLikeOption) {
             if (arg == "--") {
                 optionsEnded = true;
@@ -183,6 +197,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
             if (QString error = SetOption(option, value, request); !error.isEmpty())
                 fail(error);
             retriesGiven = retriesGiven || option == Option::Retries;
+            targetGiven = targetGiven || option == Option::Target;
             continue;
         }
         if (action.isEmpty()) {
@@ -192,7 +207,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                          .arg(Latin1(action)));
         } else if (action == "servers") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
-        } else if (!haveTarget) {
+        } else if (!haveTarget && !(isCommand && (request.allServers || targetGiven))) {
             request.target = arg;
             haveTarget = true;
         } else {
@@ -218,13 +233,19 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         result.error = QStringLiteral("--names is for servers only");
         return result;
     }
+    const bool isCommand = action == "rcon" || action == "mod";
+    if (!isCommand && (targetGiven || request.yes)) {
+        result.error = targetGiven ? QStringLiteral("--target is for rcon and mod only")
+                                   : QStringLiteral("--yes is for rcon and mod only");
+        return result;
+    }
     if (action != "status") {
         if (request.prometheus) {
             result.error = QStringLiteral("--format prometheus is for status only");
             return result;
         }
-        if (request.allServers) {
-            result.error = QStringLiteral("--all is for status only");
+        if (request.allServers && !isCommand) {
+            result.error = QStringLiteral("--all is for status, rcon and mod only");
             return result;
         }
         if (retriesGiven) {
@@ -251,7 +272,12 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                 QStringLiteral("No server given: status needs HOST:PORT, a stored name or --all");
         return result;
     }
-    if (!haveTarget) {
+    const bool several = request.allServers || targetGiven;
+    if (request.allServers && targetGiven) {
+        result.error = QStringLiteral("%1 takes --all or --target, not both").arg(Latin1(action));
+        return result;
+    }
+    if (!haveTarget && !several) {
         result.error = QStringLiteral("No server given: %1 needs HOST:PORT").arg(Latin1(action));
         return result;
     }
@@ -260,6 +286,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     request.command = words.join(' ');
     if (request.command.isEmpty())
         result.error = QStringLiteral("No command given");
+    else if (several && !request.yes && CarriesSecret(request.command))
+        // It would change the password of every server it goes to.
+        result.error = QStringLiteral("The command may set a password; sent to several servers "
+                                      "it would change each one's: add --yes to send it");
     return result;
 }
 
@@ -268,7 +298,9 @@ QByteArray CliHelpText()
     return "Usage: ostrel-tarvex-cli [OPTIONS] status TARGET...\n"
            "       ostrel-tarvex-cli [OPTIONS] status --all\n"
            "       ostrel-tarvex-cli [OPTIONS] rcon TARGET COMMAND...\n"
+           "       ostrel-tarvex-cli [OPTIONS] rcon --all|--target NAME... COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] mod TARGET COMMAND...\n"
+           "       ostrel-tarvex-cli [OPTIONS] mod --all|--target NAME... COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] servers [--names]\n"
            "\n"
            "Asks Urban Terror (Quake III) game servers for their status, or sends one a\n"
@@ -293,7 +325,12 @@ QByteArray CliHelpText()
            "  mod      Send COMMAND with the moderator password.\n"
            "           The cleaned answer goes to standard output, the header or error\n"
            "           line to standard error. A stored server's address, port and\n"
-           "           password are used.\n"
+           "           password are used. With --all (every stored server) or\n"
+           "           --target NAME given once or more, the command goes to each at\n"
+           "           once, with its own stored password, and each answer block\n"
+           "           starts with a \"server\" line, as for status. A command that\n"
+           "           may set a password is refused for several servers unless\n"
+           "           --yes is given.\n"
            "  servers  List the stored servers: name, IP, port, and yes or no for a\n"
            "           stored moderator password and a stored rcon password, separated\n"
            "           by tabs. Passwords themselves are never printed. With --names,\n"
@@ -308,9 +345,13 @@ QByteArray CliHelpText()
            "                        program's Receive Timeout setting, else 1500).\n"
            "  --retries N           status: ask a silent server again up to N times\n"
            "                        (0 to 10, default 0), 500 ms after each time-out.\n"
-           "  --all                 status: every stored server.\n"
+           "  --all                 status, rcon, mod: every stored server.\n"
+           "  --target NAME         rcon, mod: send to this server too (a stored name,\n"
+           "                        else HOST:PORT); may be repeated.\n"
+           "  --yes                 rcon, mod: send a password-setting command to\n"
+           "                        several servers all the same.\n"
            "  --json                Write one JSON document (an array for several\n"
-           "                        status targets); server text as Latin-1. An error\n"
+           "                        targets); server text as Latin-1. An error\n"
            "                        that stops the run before any server is asked is\n"
            "                        the object {\"result\": \"error\", \"error\": MESSAGE}.\n"
            "  --format FORMAT       text (the default), json (the same as --json) or,\n"
@@ -334,7 +375,8 @@ QByteArray CliHelpText()
            "  1  error: bad arguments, unreadable password file, unknown server,\n"
            "     network or file error\n"
            "  2  incomplete answer (it does not end with a line feed)\n"
-           "  3  no answer within the time-out (a line on standard error says so)\n"
+           "  3  no answer within the time-out, or the server's port is closed\n"
+           "     (\"offline\"; a line on standard error says so)\n"
            "  4  wrong password: the server answered \"Bad rconpassword.\" (or, in\n"
            "     Moderator mode, \"Bad modpassword.\")\n"
            "\n"
@@ -342,7 +384,10 @@ QByteArray CliHelpText()
            "requests, then about one a second (status, info and rcon together, with\n"
            "the right password or a wrong one), and refused passwords from all\n"
            "senders share one server-wide cap. Past these a wrong password gets no\n"
-           "answer at all: exit status 3, not 4.\n";
+           "answer at all: exit status 3, not 4. The program keeps to the first\n"
+           "limit itself: a request past it waits its turn. At most 20 requests are\n"
+           "out at a time, and a server named twice is asked once. Other programs\n"
+           "on the same address share the server's limit.\n";
 }
 
 QByteArray CliVersionText()

@@ -43,13 +43,14 @@ struct CliRequest
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
     QByteArray target;                          // HOST:PORT or a stored server name, as given
-    QByteArrayList targets;                     // for Status: every target, in order
-    bool allServers = false;                    // for Status: every stored server (--all)
-    bool json = false;                          // one JSON document on standard output
-    bool prometheus = false;                    // for Status: the Prometheus text format
-    int retries = 0;                            // for Status: queries sent again on silence
-    bool namesOnly = false;                     // for Servers: the names alone (--names)
-    QByteArray command;                         // words joined by single blanks
+    QByteArrayList targets;  // for Status: every target; for Command: each --target, in order
+    bool allServers = false; // for Status and Command: every stored server (--all)
+    bool yes = false;        // for Command: a password-setting command may go to several
+    bool json = false;       // one JSON document on standard output
+    bool prometheus = false; // for Status: the Prometheus text format
+    int retries = 0;         // for Status: queries sent again on silence
+    bool namesOnly = false;  // for Servers: the names alone (--names)
+    QByteArray command;      // words joined by single blanks
     std::optional<int> timeoutMs;
     QString programDir;                  // empty: the executable's folder
     std::optional<QString> passwordFile; // "-" is standard input

@@ -38,12 +38,6 @@ std::optional<int> StoredReadTimeout(const QString& programDir);
 // trailing newline (LF or CR LF) is dropped. No file: an empty password.
 bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error);
 
-// A command's target: the first stored server (data/servers.db of the
-// program folder) named exactly TARGET, with its address, port and password
-// (a password given in a file wins), else TARGET as HOST:PORT with the given
-// password.
-CliTarget ResolveCommandTarget(const CliRequest& request, const QByteArray& passwordFromFile);
-
 // Runs a status or command request on `link` and calls `done` with the exit
 // code once the answer is in (or at once for a bad target). Everything is
 // event-driven: the caller's event loop must run.

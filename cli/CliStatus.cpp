@@ -4,10 +4,10 @@
 #include "CliJson.h"
 #include "CliPrometheus.h"
 #include "CliText.h"
-#include "MultiStatusQuery.h"
 
 #include "base/TextHelpers.h"
 #include "protocol/PlayerTableModel.h"
+#include "protocol/RequestScheduler.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 #include "storage/ProgramFolder.h"
@@ -85,7 +85,7 @@ struct StatusReport
     PrometheusTarget metrics;
 };
 
-StatusReport Report(const StatusTarget& item, const StatusResult* result)
+StatusReport Report(const StatusTarget& item, const ScheduledResult* result)
 {
     StatusReport report;
     QJsonObject& json = report.json;
@@ -102,7 +102,11 @@ StatusReport Report(const StatusTarget& item, const StatusResult* result)
         report.metrics.address =
             item.target.host + ':' +
             (port.isDouble() ? QByteArray::number(port.toInt()) : item.target.port);
-        if (!result->error.isEmpty()) {
+        if (result->offline) {
+            // The system said the port is closed: no answer will come.
+            report.exitCode = kExitNoAnswer;
+            report.error = result->error;
+        } else if (!result->error.isEmpty()) {
             report.exitCode = kExitError;
             report.error = result->error;
         } else if (result->answer.isEmpty()) {
@@ -139,6 +143,7 @@ StatusReport Report(const StatusTarget& item, const StatusResult* result)
         }
     }
     const char* outcome = report.exitCode == kExitOk         ? "ok"
+                          : result->offline                  ? "offline"
                           : report.exitCode == kExitNoAnswer ? "no answer"
                                                              : "error";
     json.insert(QStringLiteral("result"), QLatin1String(outcome));
@@ -148,7 +153,7 @@ StatusReport Report(const StatusTarget& item, const StatusResult* result)
 }
 
 void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
-                  const QList<StatusResult>& results, const CliOutput& output,
+                  const QList<ScheduledResult>& results, const CliOutput& output,
                   const std::function<void(int)>& done)
 {
     const bool several = request.allServers || targets.size() != 1;
@@ -229,23 +234,23 @@ void RunStatusTargets(QObject* parent, const CliRequest& request, int readTimeou
         done(kExitError);
         return;
     }
-    QList<MultiStatusQuery::Server> servers;
+    QList<ScheduledRequest> requests;
     for (const StatusTarget& t : targets) {
         // A target that cannot be used is not asked; its place in the
         // results stays, with an empty result.
         if (t.target.error.isEmpty())
-            servers.append({t.target.host, t.target.port});
+            requests.append(ScheduledRequest::status(t.target.host, t.target.port));
     }
-    auto* query = new MultiStatusQuery(parent);
-    query->setReadTimeout(readTimeout);
-    query->setRetries(request.retries);
-    query->start(servers, [query, request, targets, output,
-                           done = std::move(done)](const QList<StatusResult>& asked) {
-        QList<StatusResult> results;
+    auto* scheduler = new RequestScheduler(parent);
+    scheduler->setReadTimeout(readTimeout);
+    scheduler->setRetries(request.retries);
+    scheduler->start(requests, [scheduler, request, targets, output,
+                                done = std::move(done)](const QList<ScheduledResult>& asked) {
+        QList<ScheduledResult> results;
         qsizetype next = 0;
         for (const StatusTarget& t : targets)
-            results.append(t.target.error.isEmpty() ? asked[next++] : StatusResult{});
-        query->deleteLater();
+            results.append(t.target.error.isEmpty() ? asked[next++] : ScheduledResult{});
+        scheduler->deleteLater();
         WriteReports(request, targets, results, output, done);
     });
 }

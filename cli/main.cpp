@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -83,5 +84,9 @@ int main(int argc, char* argv[])
         RunCliRequest(link, request, password, output,
                       [](int code) { QCoreApplication::exit(code); });
     });
-    return app.exec();
+    const int code = app.exec();
+    // A name lookup that the system never ends would hold the exit until its
+    // resolver gives up; every answer is written, so leave at once.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -112,16 +112,17 @@ _ostrel_tarvex_cli()
         --password-file) mapfile -t found < <(compgen -f -- "$value") ;;
         --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
         --format) mapfile -t found < <(compgen -W 'text prometheus' -- "$value") ;;
+        --target) ;; # a stored name, once the program folder is known
         *) option='' ;;
     esac
-    if [[ -n $option ]]; then
+    if [[ -n $option && $option != --target ]]; then
         _ostrel_tarvex_cli_reply "$lead" "${found[@]/#/$prefix}"
         return 0
     fi
 
     # What stands before the word being completed: the action, its target,
     # and any --program-dir.
-    local word action='' targets=0 dir='' skip=0 ended=0
+    local word action='' targets=0 dir='' skip=0 ended=0 several=0
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         if ((skip)); then
@@ -134,6 +135,8 @@ _ostrel_tarvex_cli()
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
                 --timeout | --retries | --password-file | --program-dir | --format) skip=1 ;;
+                --target) skip=1 several=1 ;;
+                --target=* | --all) several=1 ;;
             esac
             continue
         fi
@@ -144,17 +147,30 @@ _ostrel_tarvex_cli()
         fi
     done
 
-    # Every word after a command's target belongs to the server.
+    local name
+    if [[ $option == --target ]]; then
+        while IFS= read -r name; do
+            [[ $name == "$value"* ]] && found+=("$prefix$name")
+        done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
+        _ostrel_tarvex_cli_reply "$lead" "${found[@]}"
+        return 0
+    fi
+
+    # Every word after a command's target belongs to the server; with --all
+    # or --target the first word is already the command's.
     if [[ ($action == rcon || $action == mod) && $targets -gt 0 ]]; then
+        return 0
+    fi
+    if [[ ($action == rcon || $action == mod) && $several -eq 1 && $cur != -* ]]; then
         return 0
     fi
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --retries --all --names --password-file --program-dir' ;;
+        '') options='--help --version --json --format --timeout --retries --all --target --yes --names --password-file --program-dir' ;;
         status) options='--all --json --format --retries --timeout --program-dir' ;;
         servers) options='--json --names --program-dir' ;;
-        rcon | mod) options='--json --password-file --timeout --program-dir' ;;
+        rcon | mod) options='--all --target --yes --json --password-file --timeout --program-dir' ;;
         *) return 0 ;;
     esac
     if [[ $cur == -* ]] && ((!ended)); then
@@ -162,7 +178,6 @@ _ostrel_tarvex_cli()
     elif [[ -z $action ]]; then
         mapfile -t found < <(compgen -W 'status rcon mod servers' -- "$cur")
     elif [[ $action != servers ]]; then
-        local name
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")

@@ -8,7 +8,7 @@
 #include <optional>
 
 // How a server's address and port texts become what a socket takes; shared
-// by the exchange queue and the command line's concurrent status query.
+// by the exchange queue and the request scheduler.
 namespace ot {
 
 // The port as a number in range; the conversion error or a range error

@@ -12,10 +12,21 @@
 
 namespace ot {
 
-ServerLink::ServerLink(QObject* parent) : QObject(parent)
+ServerLink::ServerLink(QObject* parent) : ServerLink(ServerBudgetRegistry::processDefault(), parent)
+{
+}
+
+ServerLink::ServerLink(ServerBudgetRegistry& budgets, QObject* parent)
+    : QObject(parent), m_budgets(budgets)
 {
     m_readTimer.setSingleShot(true);
     connect(&m_readTimer, &QTimer::timeout, this, [this] { finishCurrent(); });
+    m_turnTimer.setSingleShot(true);
+    m_turnTimer.setTimerType(Qt::PreciseTimer); // a coarse one may fire early
+    connect(&m_turnTimer, &QTimer::timeout, this, [this] {
+        if (m_current)
+            sendCurrent();
+    });
 }
 
 ServerLink::~ServerLink()
@@ -198,10 +209,22 @@ void ServerLink::sendCurrent()
         finishCurrent(error);
         return;
     }
+    Request& req = *m_current;
+    // The request keeps its place in the queue while it waits for its turn:
+    // exchanges stay one at a time.
+    if (!req.turnTaken) {
+        req.turnTaken = true;
+        const qint64 wait = m_budgets.reserve(req.address, req.port);
+        if (wait > 0) {
+            if (wait > 1000)
+                emit budgetWait(static_cast<int>(wait));
+            m_turnTimer.start(static_cast<int>(wait));
+            return;
+        }
+    }
     // Whatever arrived before this request (late answers of an earlier one,
     // strangers) is not part of its answer.
     drainSocket();
-    Request& req = *m_current;
     const qint64 sent = m_socket->writeDatagram(req.packet, req.address, req.port);
     if (sent != req.packet.size()) {
         finishCurrent(m_socket->errorString());
@@ -246,6 +269,7 @@ void ServerLink::onReadyRead()
 void ServerLink::finishCurrent(const QString& error)
 {
     m_readTimer.stop();
+    m_turnTimer.stop();
     if (!m_current)
         return;
     std::unique_ptr<Request> done = std::move(m_current);

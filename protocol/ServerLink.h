@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Packets.h"
+#include "ServerBudget.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -62,7 +63,11 @@ public:
     static constexpr int kMinReadTimeout = 1500;
     static constexpr int kMaxReadTimeout = 5000;
 
+    // Takes its sends from the process's budgets
+    // (ServerBudgetRegistry::processDefault()).
     explicit ServerLink(QObject* parent = nullptr);
+    // Takes its sends from `budgets`, which must outlive the link.
+    explicit ServerLink(ServerBudgetRegistry& budgets, QObject* parent = nullptr);
     ~ServerLink() override;
 
     // The read time-out of the exchanges started from now on. Any positive
@@ -107,6 +112,9 @@ signals:
     // True from the moment a command is queued until the last queued command
     // has been answered.
     void commandBusyChanged(bool busy);
+    // A request waits `ms` milliseconds for its turn in the server's budget;
+    // said only when the wait passes a second.
+    void budgetWait(int ms);
 
 private:
     struct Request
@@ -118,6 +126,7 @@ private:
         quint16 port = 0;
         QHostAddress address;
         int datagrams = 0;
+        bool turnTaken = false; // its turn in the server's budget
         CommandCallback commandDone;
         StatusCallback statusDone;
     };
@@ -137,8 +146,10 @@ private:
     bool ensureSocket(QString* error);
     void drainSocket();
 
+    ServerBudgetRegistry& m_budgets;
     QUdpSocket* m_socket = nullptr;
     QTimer m_readTimer;
+    QTimer m_turnTimer; // the current request waits for its turn
     int m_readTimeout = kMinReadTimeout;
     int m_maxDatagrams = kMaxReplyDatagrams;
     qsizetype m_maxBytes = kMaxReplyBytes;

@@ -30,6 +30,7 @@ figures_of() {
     ot_bench_quickanswer) echo 'quick answers, [0-9]+ ms: +median round trip +[0-9.]+ ms' ;;
     cli_vs_quakestat) echo 'ratio cli / quakestat +: +[0-9.]+ wall' ;;
     cli_vs_quakestat_many) echo 'ratio --all / single status +: +[0-9.]+ wall' ;;
+    scale_vs_quakestat) echo 'loaded +ratio cli / quakestat +: +[0-9.]+ wall' ;;
     *) echo '.' ;;
     esac
 }
@@ -68,6 +69,7 @@ for bench in "$build"/bench/ot_bench_*; do
 done
 smoke cli_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakestat.sh"
 smoke cli_vs_quakestat_many env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakestat.sh" --many 3
+smoke scale_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/scale_vs_quakestat.sh"
 
 echo "benchmark smoke run: $((SECONDS - start)) s"
 if ((${#failed[@]})); then

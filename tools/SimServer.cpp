@@ -118,6 +118,37 @@ bool SimServer::dropThisStatusQuery()
     return true;
 }
 
+bool SimServer::Take(Bucket& bucket, qint64 now, double burst, double perSecond)
+{
+    bucket.tokens = std::min(burst, bucket.tokens + (now - bucket.stamp) * perSecond / 1000.0);
+    bucket.stamp = now;
+    if (bucket.tokens < 1.0)
+        return false;
+    bucket.tokens -= 1.0;
+    return true;
+}
+
+bool SimServer::overLimit(const QHostAddress& sender, bool statusOrInfo)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.elapsed();
+    const quint32 key = sender.toIPv4Address();
+    auto it = m_perAddress.find(key);
+    if (it == m_perAddress.end())
+        it = m_perAddress.insert(key, Bucket{10.0, now});
+    if (!m_statusWideStarted) {
+        m_statusWide = Bucket{10.0, now};
+        m_statusWideStarted = true;
+    }
+    // The engine checks the server-wide cap of status and info first.
+    if ((statusOrInfo && !Take(m_statusWide, now, 10.0, 10.0)) || !Take(*it, now, 10.0, 1.0)) {
+        ++m_droppedByLimit;
+        return true;
+    }
+    return false;
+}
+
 QByteArray SimServer::defaultCommandReply(const QByteArray& keyword,
                                           const QByteArray& command) const
 {
@@ -205,6 +236,9 @@ void SimServer::handle(const ReceivedPacket& packet)
     const QByteArray body = packet.data.mid(4);
     QList<QByteArray> datagrams;
     const QByteArrayList words = RequestWords(body);
+    if (rateLimit &&
+        overLimit(packet.sender, words.first() == "getstatus" || words.first() == "getinfo"))
+        return;
     if (words.first() == "getstatus") {
         if (dropThisStatusQuery())
             return;

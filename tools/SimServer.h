@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -73,7 +75,13 @@ public:
     bool dropLastChunk = false;         // lose the last datagram of a split answer
     int answerEvery = 1;                // answer only every n-th query (1: all)
     int strangerDatagrams = 0;
-    int dropStatusQueries = 0;     // leave the first this many status queries unanswered
+    int dropStatusQueries = 0; // leave the first this many status queries unanswered
+    // The engine's request limit: each client address gets a burst of 10
+    // requests, then 1 a second (status, info, rcon and mod together), and
+    // status and info are also capped server-wide at 10, then 10 a second.
+    // Requests past it are dropped without a word (droppedByLimit()).
+    bool rateLimit = false;
+    int droppedByLimit() const { return m_droppedByLimit; }
     QList<QByteArray> afterAnswer; // raw datagrams sent right after each answer    // also send
                                    // this many datagrams from another port with each answer
 
@@ -106,12 +114,26 @@ private:
     void answer(const QList<QByteArray>& datagrams, const QHostAddress& to, quint16 port);
     QList<QByteArray> printDatagrams(const QByteArray& text) const;
     bool dropThisStatusQuery();
+    bool overLimit(const QHostAddress& sender, bool statusOrInfo);
+
+    // A token bucket: `tokens` at `stamp` (ms), refilled `perSecond`.
+    struct Bucket
+    {
+        double tokens = 0;
+        qint64 stamp = 0;
+    };
+    static bool Take(Bucket& bucket, qint64 now, double burst, double perSecond);
 
     QUdpSocket* m_socket = nullptr;
     QUdpSocket* m_otherSocket = nullptr;
     QList<ReceivedPacket> m_received;
     int m_queries = 0;
     int m_droppedStatusQueries = 0;
+    QElapsedTimer m_clock;
+    QHash<quint32, Bucket> m_perAddress;
+    Bucket m_statusWide;
+    bool m_statusWideStarted = false;
+    int m_droppedByLimit = 0;
 };
 
 // Typical server variables for a test server.

@@ -69,8 +69,13 @@ int main(int argc, char* argv[])
         QStringLiteral("count"),
         QStringLiteral("Servers to run, 1 to 100: the first at --port, the others on free ports."),
         QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption limitOpt(
+        QStringLiteral("rate-limit"),
+        QStringLiteral("Keep the engine's request limit: per client address a burst of 10, then "
+                       "1 a second (status, info and rcon together); status and info also "
+                       "server-wide 10, then 10 a second. The rest is dropped silently."));
     parser.addOptions({portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, hostnameOpt,
-                       dropOpt, rconOpt, modOpt, countOpt});
+                       dropOpt, rconOpt, modOpt, countOpt, limitOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -119,6 +124,7 @@ int main(int argc, char* argv[])
         }
         server.modPassword = secret;
     }
+    server.rateLimit = parser.isSet(limitOpt);
     if (!server.start(static_cast<quint16>(port), address)) {
         std::fprintf(stderr, "cannot bind %s:%d\n", qPrintable(address.toString()), port);
         return 1;
@@ -133,6 +139,7 @@ int main(int argc, char* argv[])
         copy->players = server.players;
         copy->rconPassword = server.rconPassword;
         copy->modPassword = server.modPassword;
+        copy->rateLimit = server.rateLimit;
         if (!copy->start(0, address)) {
             std::fprintf(stderr, "cannot bind %s\n", qPrintable(address.toString()));
             return 1;

@@ -55,7 +55,7 @@ TEST(ParseManyTargetsTest, OptionsAndTargets)
     const std::pair<QByteArrayList, const char*> errors[] = {
         {Args({"status"}), "No server given: status needs HOST:PORT, a stored name or --all"},
         {Args({"status", "--all", "a:1"}), "status takes --all or targets, not both"},
-        {Args({"--all", "rcon", "a:1", "x"}), "--all is for status only"},
+        {Args({"--all", "servers"}), "--all is for status, rcon and mod only"},
         {Args({"--retries", "1", "mod", "a:1", "x"}), "--retries is for status only"},
         {Args({"--retries=0", "servers"}), "--retries is for status only"},
         {Args({"status", "--names", "a:1"}), "--names is for servers only"},
@@ -301,6 +301,175 @@ TEST_F(ManyServersTest, JsonParsedBackForEverySubcommand)
     EXPECT_EQ(r.out, QByteArray("Zero\nSilent\n"));
 }
 
+TEST(ParseSeveralCommandTest, AllTargetAndYes)
+{
+    CliParseResult r = ParseCliArguments(Args({"rcon", "--all", "--yes", "say", "--all", "hi"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_EQ(r.request.action, CliRequest::Action::Command);
+    EXPECT_TRUE(r.request.allServers && r.request.yes);
+    EXPECT_EQ(r.request.command, "say --all hi");
+    EXPECT_TRUE(r.request.target.isEmpty());
+
+    r = ParseCliArguments(Args({"--target", "A", "mod", "--target=B:1", "kick", "x"}));
+    ASSERT_EQ(r.error, QString());
+    EXPECT_EQ(r.request.mode, ConnectionMode::Moderator);
+    EXPECT_EQ(r.request.targets, Args({"A", "B:1"}));
+    EXPECT_EQ(r.request.command, "kick x");
+
+    // One server may be told to change its password; several only with --yes.
+    r = ParseCliArguments(Args({"rcon", "A", "rconpassword", "x"}));
+    EXPECT_EQ(r.error, QString());
+    r = ParseCliArguments(Args({"rcon", "--yes", "--all", "set", "g_password", "x"}));
+    EXPECT_EQ(r.error, QString());
+
+    const QString secret = QStringLiteral("The command may set a password; sent to several "
+                                          "servers it would change each one's: add --yes to "
+                                          "send it");
+    const std::pair<QByteArrayList, QString> errors[] = {
+        {Args({"rcon", "--all", "rconpassword", "x"}), secret},
+        {Args({"rcon", "--target", "A", "seta", "sv_privatePassword", "y"}), secret},
+        {Args({"mod", "--all", "say", "hi;", "g_password", "z"}), secret},
+        {Args({"rcon", "--all", "--target", "A", "say"}),
+         QStringLiteral("rcon takes --all or --target, not both")},
+        {Args({"rcon", "--all"}), QStringLiteral("No command given")},
+        {Args({"--target", "A", "status", "a:1"}),
+         QStringLiteral("--target is for rcon and mod only")},
+        {Args({"--yes", "servers"}), QStringLiteral("--yes is for rcon and mod only")},
+        {Args({"rcon", "--target"}), QStringLiteral("--target needs a value")},
+    };
+    for (const auto& [args, error] : errors)
+        EXPECT_EQ(ParseCliArguments(args).error, error) << args.join(' ').constData();
+}
+
+TEST_F(ManyServersTest, CommandToSeveralServersBlocksInOrderWorstExitCode)
+{
+    sim(2).silent = true;
+    sim(3).rconPassword = "other";
+    writeServers({{"Alpha", 0}, {"Beta", 1}, {"Gamma", 2}, {"Delta", 3}});
+    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("--password-file"),
+                           QStringLiteral("-"), QStringLiteral("rcon")};
+
+    CliRun r = run(
+        rcon + QStringList{QStringLiteral("--all"), QStringLiteral("say"), QStringLiteral("hi")},
+        "secret\n");
+    EXPECT_EQ(r.exitCode, kExitBadPassword) << r.err.constData();
+    const QByteArray a2 = address(2).toLatin1();
+    EXPECT_EQ(r.out, "server\tAlpha\nrcon ok: say hi\n\nserver\tBeta\nrcon ok: say hi\n\n"
+                     "server\tGamma\nerror\tNo answer from " +
+                         a2 + "\n\nserver\tDelta\nBad rconpassword.\n");
+    EXPECT_EQ(r.err, "ostrel-tarvex-cli: No answer from " + a2 + '\n');
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(sim(i).received().size(), 1) << i;
+        EXPECT_EQ(sim(i).received().first().data, kPrefix + "rcon secret say hi") << i;
+    }
+
+    // Named servers (a stored name, an address, the same server twice): one
+    // command each server, every name answered; a name that is not stored is
+    // an error in its place.
+    r = run(rcon + QStringList{QStringLiteral("--target"), QStringLiteral("Beta"),
+                               QStringLiteral("--target"), address(0),
+                               QStringLiteral("--target=Beta"), QStringLiteral("--target"),
+                               QStringLiteral("Nobody"), QStringLiteral("map"),
+                               QStringLiteral("ut4_abbey")},
+            "secret\n");
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_EQ(r.out, "server\tBeta\nrcon ok: map ut4_abbey\n\nserver\t" + address(0).toLatin1() +
+                         "\nrcon ok: map ut4_abbey\n\nserver\tBeta\nrcon ok: map ut4_abbey\n\n"
+                         "server\tNobody\nerror\tNo stored server is named 'Nobody', and it is "
+                         "not HOST:PORT\n");
+    EXPECT_EQ(sim(1).received().size(), 2);
+    EXPECT_EQ(sim(0).received().size(), 2);
+
+    // --json: an array in the same order.
+    r = run(QStringList{QStringLiteral("--json")} + rcon +
+                QStringList{QStringLiteral("--target"), QStringLiteral("Gamma"),
+                            QStringLiteral("--target"), QStringLiteral("Alpha"),
+                            QStringLiteral("status")},
+            "secret\n");
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    const QJsonArray array = Parse(r.out).array();
+    ASSERT_EQ(array.size(), 2);
+    EXPECT_EQ(array[0][QStringLiteral("target")].toString(), QStringLiteral("Gamma"));
+    EXPECT_EQ(array[0][QStringLiteral("outcome")].toString(), QStringLiteral("empty"));
+    EXPECT_EQ(array[0][QStringLiteral("error")].toString(),
+              QStringLiteral("No answer from ") + address(2));
+    EXPECT_EQ(array[1][QStringLiteral("target")].toString(), QStringLiteral("Alpha"));
+    EXPECT_EQ(array[1][QStringLiteral("outcome")].toString(), QStringLiteral("complete"));
+    EXPECT_EQ(array[1][QStringLiteral("port")], QJsonValue(sim(0).port()));
+    EXPECT_TRUE(
+        array[1][QStringLiteral("reply")].toString().startsWith(QStringLiteral("map: map0")));
+    EXPECT_FALSE(r.out.contains("secret"));
+}
+
+TEST_F(ManyServersTest, PasswordCommandGoesToSeveralOnlyWithYes)
+{
+    writeServers({{"Alpha", 0}, {"Beta", 1}});
+    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("--password-file"),
+                           QStringLiteral("-"), QStringLiteral("rcon")};
+    const QStringList command{QStringLiteral("set"), QStringLiteral("rconpassword"),
+                              QStringLiteral("new")};
+    CliRun r = run(rcon + QStringList{QStringLiteral("--all")} + command, "secret\n");
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_TRUE(r.err.contains("add --yes to send it")) << r.err.constData();
+    EXPECT_EQ(sim(0).received().size() + sim(1).received().size(), 0);
+
+    r = run(rcon + QStringList{QStringLiteral("--all"), QStringLiteral("--yes")} + command,
+            "secret\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sim(i).received().size(), 1);
+        EXPECT_EQ(sim(i).received().first().data, kPrefix + "rcon secret set rconpassword new");
+    }
+}
+
+// The same server given many times is asked once, within the engine's limit
+// (on here): every copy is answered under its own name.
+TEST_F(ManyServersTest, ServerGivenTwelveTimesIsAskedOnce)
+{
+    sim(0).rateLimit = true;
+    writeServers({{"Zero", 0}});
+    QStringList args{QStringLiteral("status")};
+    for (int i = 0; i < 6; ++i)
+        args << QStringLiteral("Zero") << address(0);
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(r.out.count("\nmap\tmap0\n"), 12) << r.out.constData();
+    EXPECT_EQ(r.out.count("server\tZero\n"), 6);
+    EXPECT_EQ(sim(0).received().size(), 1);
+    EXPECT_EQ(sim(0).droppedByLimit(), 0);
+}
+
+// A closed port is known at once (the system says so): "offline", not a wait
+// for the time-out.
+TEST_F(ManyServersTest, ClosedPortIsOfflineAtOnce)
+{
+    quint16 closed = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        closed = probe.localPort();
+    }
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(closed);
+    // A time-out longer than the run may take: only the system's word ends it.
+    CliRun r = run({QStringLiteral("--timeout=60000"), QStringLiteral("--json"),
+                    QStringLiteral("status"), target, address(0)});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    const QJsonArray array = Parse(r.out).array();
+    ASSERT_EQ(array.size(), 2);
+    EXPECT_EQ(array[0][QStringLiteral("result")].toString(), QStringLiteral("offline"));
+    EXPECT_EQ(array[1][QStringLiteral("result")].toString(), QStringLiteral("ok"));
+    EXPECT_EQ(r.err,
+              "ostrel-tarvex-cli: " + target.toLatin1() + " is offline (its port is closed)\n");
+
+    r = run({QStringLiteral("--timeout=60000"), QStringLiteral("rcon"), target,
+             QStringLiteral("status")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, kExitNoAnswer);
+    EXPECT_EQ(r.err,
+              "ostrel-tarvex-cli: " + target.toLatin1() + " is offline (its port is closed)\n");
+}
+
 TEST_F(ManyServersTest, RetriesReachAServerThatDropsTheFirstQueries)
 {
     sim(0).dropStatusQueries = 2;
@@ -383,6 +552,17 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         {{QStringLiteral("--timeout"), QStringLiteral("5")}, "\n"},
         // A command's words after its target are the server's business.
         {{QStringLiteral("rcon"), QStringLiteral("Beta"), QStringLiteral("st")}, "\n"},
+        // Several servers: --target takes a stored name, and with --all or
+        // --target the next word is already the command's.
+        {{QStringLiteral("rcon"), QStringLiteral("--ta")}, "--target\n"},
+        {{QStringLiteral("rcon"), QStringLiteral("--target"), QStringLiteral("Al")},
+         "Alpha One\nAlps\n"},
+        {{QStringLiteral("mod"), QStringLiteral("--target=B")}, "--target=Beta\n"},
+        {{QStringLiteral("rcon"), QStringLiteral("--all"), QStringLiteral("--y")}, "--yes\n"},
+        {{QStringLiteral("rcon"), QStringLiteral("--all"), QStringLiteral("A")}, "\n"},
+        {{QStringLiteral("rcon"), QStringLiteral("--target"), QStringLiteral("Beta"),
+          QStringLiteral("A")},
+         "\n"},
     };
     for (const auto& [words, expected] : cases)
         EXPECT_EQ(Completions(cli + words), expected) << words.join(QLatin1Char(' ')).toStdString();
@@ -403,9 +583,9 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
     EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
-    for (const char* word :
-         {"--retries", "--json", "--all", "--names", "--password-file", "--timeout",
-          "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
+    for (const char* word : {"--retries", "--json", "--all", "--target", "--yes", "--names",
+                             "--password-file", "--timeout", "--program-dir", "--format",
+                             "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
         EXPECT_TRUE(page.contains(word)) << word;
     // The engine's rate limits, and what a refused password past them gives.
     EXPECT_TRUE(page.simplified().contains("about one a second"));
