@@ -71,7 +71,7 @@ const QStringList& SchemaVersion1()
         QStringLiteral("CREATE TABLE sightings (id INTEGER PRIMARY KEY, player_id INTEGER NOT "
                        "NULL REFERENCES players(id), first_seen INTEGER NOT NULL, last_seen "
                        "INTEGER NOT NULL, slot INTEGER, address TEXT)"),
-        QStringLiteral("CREATE INDEX sightings_player ON sightings(player_id, last_seen)"),
+        QStringLiteral("CREATE INDEX sightings_player ON sightings(player_id)"),
     };
     return steps;
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace ot::history {
 
@@ -88,6 +89,7 @@ struct OpenSighting
     qint64 playerId = 0;
     qint64 sightingId = 0; // 0: none open
     qint64 lastSeen = 0;
+    int slot = -1;
     QByteArray address;
 };
 
@@ -103,6 +105,10 @@ struct PlayerHistory::Impl
     // already seen costs one update each.
     QHash<QPair<QByteArray, quint16>, qint64> servers;
     QHash<QPair<qint64, QByteArray>, OpenSighting> open;
+    // The statements of every poll, prepared once.
+    std::unique_ptr<QSqlQuery> touch;  // only the time moves on
+    std::unique_ptr<QSqlQuery> extend; // the slot or the address came too
+    std::unique_ptr<QSqlQuery> start;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
@@ -142,6 +148,9 @@ void PlayerHistory::Impl::drop()
             database.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    touch.reset();
+    extend.reset();
+    start.reset();
     connection.clear();
     servers.clear();
     open.clear();
@@ -281,7 +290,7 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
         return false;
     if (query.next()) {
         out->playerId = query.value(0).toLongLong();
-        query.prepare(QStringLiteral("SELECT id, last_seen, address FROM sightings WHERE "
+        query.prepare(QStringLiteral("SELECT id, last_seen, address, slot FROM sightings WHERE "
                                      "player_id = ? ORDER BY last_seen DESC LIMIT 1"));
         query.addBindValue(out->playerId);
         if (!exec(query))
@@ -290,6 +299,7 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
             out->sightingId = query.value(0).toLongLong();
             out->lastSeen = query.value(1).toLongLong();
             out->address = query.value(2).toString().toLatin1();
+            out->slot = query.value(3).isNull() ? -1 : query.value(3).toInt();
         }
         return true;
     }
@@ -446,12 +456,19 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
     if (server == 0)
         return rollback();
 
-    QSqlQuery extend(database);
-    extend.prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = coalesce(?, slot), "
-                                  "address = coalesce(?, address) WHERE id = ?"));
-    QSqlQuery start(database);
-    start.prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, last_seen, slot, "
-                                 "address) VALUES (?, ?, ?, ?, ?)"));
+    if (!d->touch) {
+        d->touch = std::make_unique<QSqlQuery>(database);
+        d->touch->prepare(QStringLiteral("UPDATE sightings SET last_seen = ? WHERE id = ?"));
+        d->extend = std::make_unique<QSqlQuery>(database);
+        d->extend->prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = ?, "
+                                          "address = ? WHERE id = ?"));
+        d->start = std::make_unique<QSqlQuery>(database);
+        d->start->prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, "
+                                         "last_seen, slot, address) VALUES (?, ?, ?, ?, ?)"));
+    }
+    QSqlQuery& touch = *d->touch;
+    QSqlQuery& extend = *d->extend;
+    QSqlQuery& start = *d->start;
     QSet<QByteArray> done;
     for (const SeenPlayer& player : poll.players) {
         // Two players with one name are one sighting of that name.
@@ -473,12 +490,25 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
             player.address.isEmpty() || state.address.isEmpty() || state.address == player.address;
         if (state.sightingId != 0 && now >= state.lastSeen && now - state.lastSeen <= gap &&
             sameAddress) {
-            extend.addBindValue(now);
-            extend.addBindValue(slot);
-            extend.addBindValue(OrNull(player.address));
-            extend.addBindValue(state.sightingId);
-            if (!d->exec(extend))
-                return rollback();
+            // Most polls only move the time on: one column, one index.
+            const bool news = (player.slot >= 0 && player.slot != state.slot) ||
+                              (!player.address.isEmpty() && state.address.isEmpty());
+            if (news) {
+                extend.addBindValue(now);
+                extend.addBindValue(player.slot >= 0  ? slot
+                                    : state.slot >= 0 ? QVariant(state.slot)
+                                                      : QVariant(QMetaType(QMetaType::Int)));
+                extend.addBindValue(
+                    OrNull(player.address.isEmpty() ? state.address : player.address));
+                extend.addBindValue(state.sightingId);
+                if (!d->exec(extend))
+                    return rollback();
+            } else {
+                touch.addBindValue(now);
+                touch.addBindValue(state.sightingId);
+                if (!d->exec(touch))
+                    return rollback();
+            }
         } else {
             start.addBindValue(state.playerId);
             start.addBindValue(now);
@@ -489,10 +519,13 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
                 return rollback();
             state.sightingId = start.lastInsertId().toLongLong();
             state.address.clear();
+            state.slot = -1;
         }
         state.lastSeen = now;
         if (!player.address.isEmpty())
             state.address = player.address;
+        if (player.slot >= 0)
+            state.slot = player.slot;
     }
     if (!database.commit()) {
         d->error = database.lastError().text();
@@ -500,6 +533,33 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
     }
     return true;
 }
+
+namespace {
+
+// Whether the players that `players` (a query of player ids, one value)
+// picks are so many that walking all sightings from the newest finds
+// `limit` of theirs sooner than sorting all of theirs: with m of P players
+// and S sightings, about limit * P / m rows against m * S / P.
+bool IsBroadName(const QSqlDatabase& db, const QString& players, const QVariant& value, int limit)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT (SELECT max(id) FROM players), "
+                               "(SELECT max(id) FROM sightings)")) ||
+        !q.next())
+        return false;
+    const double total = q.value(0).toDouble();
+    const double sightings = q.value(1).toDouble();
+    if (total <= 0 || sightings <= 0)
+        return false;
+    const double threshold = std::sqrt(double(limit) * total * total / sightings);
+    q.prepare(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+                  .arg(players)
+                  .arg(qint64(threshold) + 1));
+    q.addBindValue(value);
+    return q.exec() && q.next() && q.value(0).toDouble() > threshold;
+}
+
+} // namespace
 
 QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
 {
@@ -509,13 +569,18 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
     QStringList where;
     QVariantList values;
     const QString part = FoldedName(query.namePart.trimmed());
-    if (part.size() >= 3) {
-        where << QStringLiteral("p.id IN (SELECT rowid FROM player_names WHERE player_names "
-                                "MATCH ?)");
-        values << FtsPhrase(part);
-    } else if (!part.isEmpty()) {
-        where << QStringLiteral("instr(p.folded, ?) > 0");
-        values << part;
+    bool broadName = false;
+    if (!part.isEmpty()) {
+        // Parts of three characters or more through the trigram index; a
+        // shorter one has no trigram and is looked for in every name.
+        const QString players =
+            part.size() >= 3
+                ? QStringLiteral("SELECT rowid FROM player_names WHERE player_names MATCH ?")
+                : QStringLiteral("SELECT id FROM players WHERE instr(folded, ?) > 0");
+        const QVariant value = part.size() >= 3 ? QVariant(FtsPhrase(part)) : QVariant(part);
+        where << QStringLiteral("p.id IN (%1)").arg(players);
+        values << value;
+        broadName = IsBroadName(d->db(), players, value, std::max(1, query.limit));
     }
     if (query.address) {
         const QByteArray prefix = query.address->textPrefix();
@@ -543,11 +608,17 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         where << QStringLiteral("s.first_seen <= ?");
         values << Millis(query.to);
     }
-    QString sql = QStringLiteral(
-        "SELECT p.name, p.clean, sv.address, sv.port, s.address, s.slot, s.first_seen, "
-        "s.last_seen, (SELECT sum(t.last_seen - t.first_seen) FROM sightings t WHERE "
-        "t.player_id = p.id) FROM sightings s JOIN players p ON p.id = s.player_id JOIN servers "
-        "sv ON sv.id = p.server_id");
+    // A name part that many players share is answered by walking the
+    // sightings from the newest until the limit is reached; a rarer one by
+    // the players' own sightings, sorted.
+    QString sql =
+        QStringLiteral(
+            "SELECT p.name, p.clean, sv.address, sv.port, s.address, s.slot, s.first_seen, "
+            "s.last_seen, (SELECT sum(t.last_seen - t.first_seen) FROM sightings t WHERE "
+            "t.player_id = p.id) FROM sightings s %1 players p ON p.id = s.player_id JOIN servers "
+            "sv ON sv.id = p.server_id")
+            .arg(broadName ? QStringLiteral("INDEXED BY sightings_last_seen CROSS JOIN")
+                           : QStringLiteral("JOIN"));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY s.last_seen DESC, s.id DESC LIMIT ?");
