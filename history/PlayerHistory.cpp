@@ -112,6 +112,13 @@ struct PlayerHistory::Impl
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
+    // After a rollback or a delete the open sightings are read again.
+    void forgetCaches()
+    {
+        servers.clear();
+        open.clear();
+    }
+
     bool exec(QSqlQuery& query)
     {
         if (query.exec())
@@ -142,18 +149,18 @@ void PlayerHistory::Impl::drop()
 {
     if (connection.isEmpty())
         return;
+    // The prepared statements go before the connection they belong to.
+    touch.reset();
+    extend.reset();
+    start.reset();
     {
         QSqlDatabase database = db();
         if (database.isOpen())
             database.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    touch.reset();
-    extend.reset();
-    start.reset();
     connection.clear();
-    servers.clear();
-    open.clear();
+    forgetCaches();
 }
 
 void PlayerHistory::Impl::tighten() const
@@ -448,8 +455,7 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
     const qint64 gap = 2 * qint64(poll.periodMs);
     const auto rollback = [&] {
         database.rollback();
-        d->open.clear();
-        d->servers.clear();
+        d->forgetCaches();
         return false;
     };
     const qint64 server = d->serverId(poll.server);
@@ -732,8 +738,7 @@ int PlayerHistory::purge(const QDateTime& now, int retentionDays)
 {
     if (!isOpen())
         return 0;
-    d->open.clear();
-    d->servers.clear();
+    d->forgetCaches();
     const qint64 limit = now.toMSecsSinceEpoch() - qint64(std::max(0, retentionDays)) * 86400000;
     return std::max(0, DeleteSightings(d->db(),
                                        QStringLiteral("DELETE FROM sightings WHERE last_seen < ?"),
@@ -744,8 +749,7 @@ int PlayerHistory::forgetName(const QString& name)
 {
     if (!isOpen())
         return 0;
-    d->open.clear();
-    d->servers.clear();
+    d->forgetCaches();
     const QString folded = FoldedName(CleanName(name.toLatin1()).trimmed());
     return std::max(0, DeleteSightings(d->db(),
                                        QStringLiteral("DELETE FROM sightings WHERE player_id IN "
@@ -757,8 +761,7 @@ int PlayerHistory::forgetAddress(const QByteArray& address)
 {
     if (!isOpen())
         return 0;
-    d->open.clear();
-    d->servers.clear();
+    d->forgetCaches();
     return std::max(
         0, DeleteSightings(d->db(), QStringLiteral("DELETE FROM sightings WHERE address = ?"),
                            {QVariant(QString::fromLatin1(PlainAddressText(address)))}, &d->error));

@@ -4,7 +4,11 @@
 #include "history/PlayerHistory.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
+#include <QVariant>
 
 namespace ot::test {
 
@@ -29,6 +33,28 @@ inline history::PollRecord Poll(const QDateTime& time, QList<history::SeenPlayer
                                 history::ServerKey server = Server(), int periodMs = 60000)
 {
     return {std::move(server), time, periodMs, std::move(players)};
+}
+
+// The first value `sql` gives on a connection of its own to the database
+// file, as any other reader would see it; the error text when it fails.
+inline QVariant RawValue(const QString& path, const QString& sql)
+{
+    const QString name = QStringLiteral("raw-test-connection");
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            value = q.exec(sql) ? (q.next() ? q.value(0) : QVariant()) : q.lastError().text();
+            q.finish();
+            db.close();
+        } else {
+            value = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
 }
 
 } // namespace ot::test

@@ -7,9 +7,6 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
@@ -19,25 +16,6 @@
 using namespace ot::history;
 
 namespace {
-
-QString IntegrityCheck(const QString& path)
-{
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("k"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            return db.lastError().text();
-        QSqlQuery q(db);
-        result = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
-                     ? q.value(0).toString()
-                     : q.lastError().text();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("k"));
-    return result;
-}
 
 TEST(KillDuringRecordTest, LosesAtMostTheLastPollAndPassesTheIntegrityCheck)
 {
@@ -59,7 +37,9 @@ TEST(KillDuringRecordTest, LosesAtMostTheLastPollAndPassesTheIntegrityCheck)
         lastDone = lines.last().trimmed().toInt();
         ASSERT_GT(lastDone, 0);
 
-        ASSERT_EQ(IntegrityCheck(path), QStringLiteral("ok")) << "round " << round;
+        ASSERT_EQ(ot::test::RawValue(path, QStringLiteral("PRAGMA integrity_check")),
+                  QVariant(QStringLiteral("ok")))
+            << "round " << round;
         PlayerHistory history;
         const HistoryOpenResult opened = history.open(path);
         ASSERT_EQ(opened.status, HistoryOpenResult::Status::Opened) << opened.error.toStdString();

@@ -22,6 +22,7 @@ using namespace ot;
 using namespace ot::history;
 using ot::test::At;
 using ot::test::Poll;
+using ot::test::RawValue;
 using ot::test::Seen;
 using ot::test::Server;
 
@@ -219,21 +220,10 @@ TEST_F(PlayerHistoryTest, RetentionAndForgetDeleteSightingsAndWhatOnlyTheyNeeded
     EXPECT_EQ(Names(history.search({})), QStringList{QStringLiteral("Recent")});
 
     // Nothing of the forgotten names is left in the tables or the name index.
-    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-    raw.setDatabaseName(path);
-    ASSERT_TRUE(raw.open());
-    {
-        QSqlQuery q(raw);
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM players")) && q.next());
-        EXPECT_EQ(q.value(0).toInt(), 1);
-        ASSERT_TRUE(q.exec(QStringLiteral(
-                        "SELECT count(*) FROM player_names WHERE player_names MATCH 'gone'")) &&
-                    q.next());
-        EXPECT_EQ(q.value(0).toInt(), 0);
-    }
-    raw.close();
-    raw = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM players")).toInt(), 1);
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM player_names WHERE "
+                                            "player_names MATCH 'gone'")),
+              QVariant(0));
 
     // A poll after a purge still records the players it had open.
     ASSERT_TRUE(history.recordPoll(Poll(At(0).addDays(80).addSecs(60), {Seen("Recent")})));
@@ -310,19 +300,10 @@ TEST_F(PlayerHistoryTest, AVersionOneDatabaseIsMigratedWithItsPlayers)
         << history.lastError().toStdString();
     history.close();
 
-    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c"));
-    check.setDatabaseName(path);
-    ASSERT_TRUE(check.open());
-    {
-        QSqlQuery q(check);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
-        EXPECT_EQ(q.value(0).toInt(), PlayerHistory::kSchemaVersion);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-        EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
-    }
-    check.close();
-    check = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("c"));
+    EXPECT_EQ(RawValue(path, QStringLiteral("PRAGMA user_version")),
+              QVariant(PlayerHistory::kSchemaVersion));
+    EXPECT_EQ(RawValue(path, QStringLiteral("PRAGMA journal_mode")),
+              QVariant(QStringLiteral("wal")));
 }
 
 QByteArray ReadAll(const QString& file)
@@ -401,15 +382,8 @@ TEST_F(PlayerHistoryTest, ADatabaseOfANewerVersionIsLeftAloneAndNothingIsRecorde
 {
     openHistory();
     history.close();
-    {
-        QSqlDatabase raw =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("n"));
-        raw.setDatabaseName(path);
-        ASSERT_TRUE(raw.open());
-        QSqlQuery(raw).exec(QStringLiteral("PRAGMA user_version = 99"));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("n"));
+    RawValue(path, QStringLiteral("PRAGMA user_version = 99"));
+    ASSERT_EQ(RawValue(path, QStringLiteral("PRAGMA user_version")), QVariant(99));
     const HistoryOpenResult opened = history.open(path);
     EXPECT_EQ(opened.status, HistoryOpenResult::Status::Failed);
     EXPECT_TRUE(opened.movedTo.isEmpty());
