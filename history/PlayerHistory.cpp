@@ -88,6 +88,7 @@ struct OpenSighting
 {
     qint64 playerId = 0;
     qint64 sightingId = 0; // 0: none open
+    qint64 firstSeen = 0;
     qint64 lastSeen = 0;
     int slot = -1;
     QByteArray address;
@@ -112,11 +113,28 @@ struct PlayerHistory::Impl
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
+    // The longest time a sighting has lasted, read once and then kept up
+    // by the recording; -1 until read.
+    qint64 longest = -1;
+
     // After a rollback or a delete the open sightings are read again.
     void forgetCaches()
     {
         servers.clear();
         open.clear();
+        longest = -1;
+    }
+
+    qint64 longestSighting()
+    {
+        if (longest < 0) {
+            QSqlQuery q(db());
+            longest = q.exec(QStringLiteral("SELECT max(last_seen - first_seen) FROM sightings")) &&
+                              q.next()
+                          ? q.value(0).toLongLong()
+                          : 0;
+        }
+        return longest;
     }
 
     bool exec(QSqlQuery& query)
@@ -297,8 +315,9 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
         return false;
     if (query.next()) {
         out->playerId = query.value(0).toLongLong();
-        query.prepare(QStringLiteral("SELECT id, last_seen, address, slot FROM sightings WHERE "
-                                     "player_id = ? ORDER BY last_seen DESC LIMIT 1"));
+        query.prepare(QStringLiteral("SELECT id, last_seen, address, slot, first_seen FROM "
+                                     "sightings WHERE player_id = ? ORDER BY last_seen DESC "
+                                     "LIMIT 1"));
         query.addBindValue(out->playerId);
         if (!exec(query))
             return false;
@@ -307,6 +326,7 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
             out->lastSeen = query.value(1).toLongLong();
             out->address = query.value(2).toString().toLatin1();
             out->slot = query.value(3).isNull() ? -1 : query.value(3).toInt();
+            out->firstSeen = query.value(4).toLongLong();
         }
         return true;
     }
@@ -526,8 +546,11 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
             state.sightingId = start.lastInsertId().toLongLong();
             state.address.clear();
             state.slot = -1;
+            state.firstSeen = now;
         }
         state.lastSeen = now;
+        if (d->longest >= 0)
+            d->longest = std::max(d->longest, now - state.firstSeen);
         if (!player.address.isEmpty())
             state.address = player.address;
         if (player.slot >= 0)
@@ -557,7 +580,8 @@ bool IsBroadName(const QSqlDatabase& db, const QString& players, const QVariant&
     const double sightings = q.value(1).toDouble();
     if (total <= 0 || sightings <= 0)
         return false;
-    const double threshold = std::sqrt(double(limit) * total * total / sightings);
+    // Walking costs about twice as much a row as sorting.
+    const double threshold = 2 * std::sqrt(double(limit) * total * total / sightings);
     q.prepare(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
                   .arg(players)
                   .arg(qint64(threshold) + 1));
@@ -611,8 +635,10 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         values << Millis(query.from);
     }
     if (query.to.isValid()) {
-        where << QStringLiteral("s.first_seen <= ?");
-        values << Millis(query.to);
+        // No sighting that began by `to` ends later than the longest one
+        // lasted: a bound the index by last seen can walk from.
+        where << QStringLiteral("s.first_seen <= ? AND s.last_seen <= ?");
+        values << Millis(query.to) << query.to.toMSecsSinceEpoch() + d->longestSighting();
     }
     // A name part that many players share is answered by walking the
     // sightings from the newest until the limit is reached; a rarer one by

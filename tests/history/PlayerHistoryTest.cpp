@@ -182,6 +182,36 @@ TEST_F(PlayerHistoryTest, SearchesByNamePartAddressPrefixServerAndDates)
     EXPECT_EQ(history.search(range).size(), 1);
 }
 
+TEST_F(PlayerHistoryTest, ADateRangeFindsEverySightingThatOverlapsIt)
+{
+    openHistory();
+    const int tenHours = 10 * 3600 * 1000;
+    const auto poll = [&](int minute, const QByteArray& name) {
+        ASSERT_TRUE(history.recordPoll(Poll(At(minute), {Seen(name)}, Server(), tenHours)));
+    };
+    poll(0, "Marathon");
+    poll(10, "Marathon");
+    poll(50, "Short");
+    poll(200, "Later");
+    const auto between = [&](int from, int to) {
+        HistoryQuery q;
+        if (from >= 0)
+            q.from = At(from);
+        q.to = At(to);
+        QStringList names = Names(history.search(q));
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(between(5, 8), QStringList{QStringLiteral("Marathon")});
+    // The longest sighting grows while it is recorded after a search read it.
+    poll(500, "Marathon");
+    EXPECT_EQ(between(300, 310), QStringList{QStringLiteral("Marathon")});
+    EXPECT_EQ(between(-1, 60), (QStringList{QStringLiteral("Marathon"), QStringLiteral("Short")}));
+    EXPECT_EQ(between(150, 250),
+              (QStringList{QStringLiteral("Later"), QStringLiteral("Marathon")}));
+    EXPECT_EQ(between(501, 600), QStringList());
+}
+
 TEST_F(PlayerHistoryTest, AlsoSeenAsListsOtherNamesOfTheAddressesAndOtherAddressesOfTheName)
 {
     openHistory();
