@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -371,6 +372,22 @@ QString FoldedName(const QString& clean)
     return clean.toCaseFolded();
 }
 
+namespace {
+
+// A typed or pasted name part as the stored names are kept: colour codes
+// removed until none is left, as the player list removes them.
+QString WithoutColourCodes(QString text)
+{
+    static const QRegularExpression code(QStringLiteral("\\^[0-9]"));
+    for (qsizetype before = -1; before != text.size();) {
+        before = text.size();
+        text.remove(code);
+    }
+    return text;
+}
+
+} // namespace
+
 HistoryQuery QueryFromText(const QString& text)
 {
     HistoryQuery query;
@@ -598,7 +615,7 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         return out;
     QStringList where;
     QVariantList values;
-    const QString part = FoldedName(query.namePart.trimmed());
+    const QString part = FoldedName(WithoutColourCodes(query.namePart).trimmed());
     bool broadName = false;
     if (!part.isEmpty()) {
         // Parts of three characters or more through the trigram index; a

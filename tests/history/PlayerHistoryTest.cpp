@@ -136,9 +136,9 @@ TEST_F(PlayerHistoryTest, SearchesByNamePartAddressPrefixServerAndDates)
     const QList<Case> cases{
         {QStringLiteral("knig"), {QStringLiteral("DarkKnight")}}, // trigram index
         {QStringLiteral("KNIGHT"), {QStringLiteral("DarkKnight")}},
-        {QStringLiteral("^1dark"), {}}, // codes are not part of the name
-        {QStringLiteral("j\u00d6r"), {QStringLiteral("J\u00f6rg")}}, // any case beyond ASCII
-        {QStringLiteral("XY"), {QStringLiteral("xy")}},              // shorter than three
+        {QStringLiteral("^1dark^^77k"), {QStringLiteral("DarkKnight")}}, // codes ignored here too
+        {QStringLiteral("j\u00d6r"), {QStringLiteral("J\u00f6rg")}},     // any case beyond ASCII
+        {QStringLiteral("XY"), {QStringLiteral("xy")}},                  // shorter than three
         {QStringLiteral("ght"), {QStringLiteral("NightOwl"), QStringLiteral("DarkKnight")}},
         {QStringLiteral("te\"d"), {}}, // the name list drops quotes, searches keep them literal
         {QStringLiteral("\u00d6R"), {QStringLiteral("J\u00f6rg")}},
