@@ -9,7 +9,10 @@
 #include "history/PlayerHistory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -32,10 +35,14 @@ const QDateTime& Start()
     return start;
 }
 
-QTemporaryDir& Folder()
+// The generated histories go to a temporary folder, or are kept in (and
+// taken again from) OT_BENCH_HISTORY_DIR: generating a million sightings
+// takes minutes.
+QString FolderPath(const QString& name)
 {
-    static QTemporaryDir folder;
-    return folder;
+    static QTemporaryDir temporary;
+    static const QString kept = qEnvironmentVariable("OT_BENCH_HISTORY_DIR");
+    return QDir(kept.isEmpty() ? temporary.path() : kept).filePath(name);
 }
 
 // A pool of names like the ones players pick, some with colour codes.
@@ -71,7 +78,11 @@ QString Generate(int sightings)
     static std::map<int, QString> made;
     if (const auto it = made.find(sightings); it != made.end())
         return it->second;
-    const QString path = Folder().filePath(QStringLiteral("players-%1.sqlite").arg(sightings));
+    const QString path = FolderPath(QStringLiteral("players-%1.sqlite").arg(sightings));
+    if (QFileInfo::exists(path)) {
+        made.emplace(sightings, path);
+        return path;
+    }
     PlayerHistory history;
     if (!history.open(path).ok())
         return {};
@@ -100,7 +111,9 @@ QString Generate(int sightings)
 void BM_RecordPoll64(benchmark::State& state)
 {
     PlayerHistory history;
-    if (!history.open(Folder().filePath(QStringLiteral("record.sqlite"))).ok()) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(FolderPath(QStringLiteral("record.sqlite") + QLatin1String(suffix)));
+    if (!history.open(FolderPath(QStringLiteral("record.sqlite"))).ok()) {
         state.SkipWithError("the history did not open");
         return;
     }

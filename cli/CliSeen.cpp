@@ -74,7 +74,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
         return fail(QStringLiteral("seen needs a part of a name, an address or a prefix"));
 
     QList<history::Sighting> found;
-    const QString path = QDir(programDir).filePath(QString::fromLatin1(history::kHistoryFileName));
+    const QString path = history::HistoryFilePath(programDir);
     if (QFileInfo::exists(path)) {
         history::PlayerHistory history;
         const history::HistoryOpenResult opened = history.open(path, false);

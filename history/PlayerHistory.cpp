@@ -7,6 +7,7 @@
 #include "platform/OwnerOnlyFiles.h"
 #include "protocol/PlayerDetails.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -344,6 +345,11 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
     return true;
 }
 
+QString HistoryFilePath(const QString& programDir)
+{
+    return QDir(programDir).filePath(QString::fromLatin1(kHistoryFileName));
+}
+
 void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& details)
 {
     QHash<QByteArray, int> count;
@@ -627,7 +633,9 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         const QVariant value = part.size() >= 3 ? QVariant(FtsPhrase(part)) : QVariant(part);
         where << QStringLiteral("p.id IN (%1)").arg(players);
         values << value;
-        broadName = IsBroadName(d->db(), players, value, std::max(1, query.limit));
+        // Counting a short part's players would scan every name once more.
+        broadName =
+            part.size() >= 3 && IsBroadName(d->db(), players, value, std::max(1, query.limit));
     }
     if (query.address) {
         const QByteArray prefix = query.address->textPrefix();
@@ -657,17 +665,19 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         where << QStringLiteral("s.first_seen <= ? AND s.last_seen <= ?");
         values << Millis(query.to) << query.to.toMSecsSinceEpoch() + d->longestSighting();
     }
-    // A name part that many players share is answered by walking the
-    // sightings from the newest until the limit is reached; a rarer one by
-    // the players' own sightings, sorted.
+    // A name part that many players share, or only a server or dates, is
+    // answered by walking the sightings from the newest (or from the end of
+    // the dates) until the limit is reached; a rarer name or an address by
+    // their own sightings, sorted.
+    const bool walk = broadName || (part.isEmpty() && !query.address);
     QString sql =
         QStringLiteral(
             "SELECT p.name, p.clean, sv.address, sv.port, s.address, s.slot, s.first_seen, "
             "s.last_seen, (SELECT sum(t.last_seen - t.first_seen) FROM sightings t WHERE "
             "t.player_id = p.id) FROM sightings s %1 players p ON p.id = s.player_id JOIN servers "
             "sv ON sv.id = p.server_id")
-            .arg(broadName ? QStringLiteral("INDEXED BY sightings_last_seen CROSS JOIN")
-                           : QStringLiteral("JOIN"));
+            .arg(walk ? QStringLiteral("INDEXED BY sightings_last_seen CROSS JOIN")
+                      : QStringLiteral("JOIN"));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY s.last_seen DESC, s.id DESC LIMIT ?");

@@ -27,6 +27,9 @@ namespace ot::history {
 
 inline constexpr char kHistoryFileName[] = "players.sqlite";
 
+// players.sqlite in a program folder.
+QString HistoryFilePath(const QString& programDir);
+
 struct ServerKey
 {
     QByteArray address; // as the server list has it
