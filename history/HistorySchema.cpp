@@ -18,15 +18,26 @@ constexpr char kFoldNames[] = "-- fold the names";
 QString FoldNames(QSqlDatabase& db)
 {
     QSqlQuery read(db);
-    QSqlQuery write(db);
+    QSqlQuery add(db);
+    QSqlQuery find(db);
+    QSqlQuery link(db);
     if (!read.exec(QStringLiteral("SELECT id, clean FROM players")) ||
-        !write.prepare(QStringLiteral("UPDATE players SET folded = ? WHERE id = ?")))
-        return read.lastError().text() + write.lastError().text();
+        !add.prepare(QStringLiteral("INSERT OR IGNORE INTO names (folded) VALUES (?)")) ||
+        !find.prepare(QStringLiteral("SELECT id FROM names WHERE folded = ?")) ||
+        !link.prepare(QStringLiteral("UPDATE players SET name_id = ? WHERE id = ?")))
+        return read.lastError().text() + add.lastError().text() + find.lastError().text() +
+               link.lastError().text();
     while (read.next()) {
-        write.addBindValue(FoldedName(read.value(1).toString()));
-        write.addBindValue(read.value(0));
-        if (!write.exec())
-            return write.lastError().text();
+        const QString folded = FoldedName(read.value(1).toString());
+        add.addBindValue(folded);
+        find.addBindValue(folded);
+        if (!add.exec() || !find.exec() || !find.next())
+            return add.lastError().text() + find.lastError().text();
+        link.addBindValue(find.value(0));
+        link.addBindValue(read.value(0));
+        find.finish();
+        if (!link.exec())
+            return link.lastError().text();
     }
     return {};
 }
@@ -36,20 +47,22 @@ const QStringList& SchemaVersion2()
     static const QStringList steps{
         QStringLiteral("CREATE INDEX sightings_address ON sightings(address)"),
         QStringLiteral("CREATE INDEX sightings_last_seen ON sightings(last_seen)"),
-        // The folded name beside the readable one: searches and "forget"
-        // compare it; version 1 had only the readable one.
-        QStringLiteral("ALTER TABLE players ADD COLUMN folded TEXT NOT NULL DEFAULT ''"),
+        // Each name once, case-folded (a name is a player of its own on every
+        // server): searches, "also seen as" and "forget" compare these, and
+        // a short part scans them instead of every player.
+        QStringLiteral("CREATE TABLE names (id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE)"),
+        QStringLiteral("ALTER TABLE players ADD COLUMN name_id INTEGER NOT NULL DEFAULT 0"),
         QString::fromLatin1(kFoldNames),
-        QStringLiteral("CREATE INDEX players_folded ON players(folded)"),
+        QStringLiteral("CREATE INDEX players_name ON players(name_id)"),
         // Parts of three characters or more are found through the trigram
         // index instead of a scan of every name.
-        QStringLiteral("CREATE VIRTUAL TABLE player_names USING fts5(folded, content='players', "
+        QStringLiteral("CREATE VIRTUAL TABLE name_index USING fts5(folded, content='names', "
                        "content_rowid='id', tokenize='trigram')"),
-        QStringLiteral("INSERT INTO player_names(rowid, folded) SELECT id, folded FROM players"),
-        QStringLiteral("CREATE TRIGGER players_named AFTER INSERT ON players BEGIN "
-                       "INSERT INTO player_names(rowid, folded) VALUES (new.id, new.folded); END"),
-        QStringLiteral("CREATE TRIGGER players_unnamed AFTER DELETE ON players BEGIN "
-                       "INSERT INTO player_names(player_names, rowid, folded) "
+        QStringLiteral("INSERT INTO name_index(rowid, folded) SELECT id, folded FROM names"),
+        QStringLiteral("CREATE TRIGGER names_added AFTER INSERT ON names BEGIN "
+                       "INSERT INTO name_index(rowid, folded) VALUES (new.id, new.folded); END"),
+        QStringLiteral("CREATE TRIGGER names_removed AFTER DELETE ON names BEGIN "
+                       "INSERT INTO name_index(name_index, rowid, folded) "
                        "VALUES ('delete', old.id, old.folded); END"),
         QStringLiteral("CREATE TABLE watchlist (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, "
                        "pattern TEXT NOT NULL, note TEXT NOT NULL DEFAULT '', "

@@ -6,8 +6,9 @@
 
 // The tables of players.sqlite and the steps from each schema version to
 // the next (PRAGMA user_version). Version 1 held the servers, players and
-// sightings; version 2 added the name index for searches by part of a name,
-// the indexes by address and by time, and the watchlist.
+// sightings; version 2 added the folded names with their trigram index for
+// searches by part of a name, the indexes by address and by time, and the
+// watchlist.
 namespace ot::history {
 
 // The statements that made a version-1 database, as it shipped.

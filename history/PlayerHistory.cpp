@@ -333,12 +333,17 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
         return true;
     }
     const QString clean = CleanName(player.name);
-    query.prepare(
-        QStringLiteral("INSERT INTO players (server_id, name, clean, folded) VALUES (?, ?, ?, ?)"));
+    const QString folded = FoldedName(clean);
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO names (folded) VALUES (?)"));
+    query.addBindValue(folded);
+    if (!exec(query))
+        return false;
+    query.prepare(QStringLiteral("INSERT INTO players (server_id, name, clean, name_id) VALUES "
+                                 "(?, ?, ?, (SELECT id FROM names WHERE folded = ?))"));
     query.addBindValue(server);
     query.addBindValue(player.name);
     query.addBindValue(clean);
-    query.addBindValue(FoldedName(clean));
+    query.addBindValue(folded);
     if (!exec(query))
         return false;
     out->playerId = query.lastInsertId().toLongLong();
@@ -588,14 +593,14 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
 
 namespace {
 
-// Whether the players that `players` (a query of player ids, one value)
-// picks are so many that walking all sightings from the newest finds
-// `limit` of theirs sooner than sorting all of theirs: with m of P players
-// and S sightings, about limit * P / m rows against m * S / P.
-bool IsBroadName(const QSqlDatabase& db, const QString& players, const QVariant& value, int limit)
+// Whether the names that `names` (a query of name ids, one value) picks
+// are so many that walking all sightings from the newest finds `limit` of
+// theirs sooner than sorting all of theirs: with m of N names and S
+// sightings, about limit * N / m rows against m * S / N.
+bool IsBroadName(const QSqlDatabase& db, const QString& names, const QVariant& value, int limit)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT (SELECT max(id) FROM players), "
+    if (!q.exec(QStringLiteral("SELECT (SELECT max(id) FROM names), "
                                "(SELECT max(id) FROM sightings)")) ||
         !q.next())
         return false;
@@ -604,10 +609,9 @@ bool IsBroadName(const QSqlDatabase& db, const QString& players, const QVariant&
     if (total <= 0 || sightings <= 0)
         return false;
     // Walking costs about twice as much a row as sorting.
-    const double threshold = 2 * std::sqrt(double(limit) * total * total / sightings);
-    q.prepare(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
-                  .arg(players)
-                  .arg(qint64(threshold) + 1));
+    const double threshold = 2 * total * std::sqrt(double(limit) / sightings);
+    q.prepare(
+        QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(names).arg(qint64(threshold) + 1));
     q.addBindValue(value);
     return q.exec() && q.next() && q.value(0).toDouble() > threshold;
 }
@@ -626,16 +630,14 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
     if (!part.isEmpty()) {
         // Parts of three characters or more through the trigram index; a
         // shorter one has no trigram and is looked for in every name.
-        const QString players =
+        const QString names =
             part.size() >= 3
-                ? QStringLiteral("SELECT rowid FROM player_names WHERE player_names MATCH ?")
-                : QStringLiteral("SELECT id FROM players WHERE instr(folded, ?) > 0");
+                ? QStringLiteral("SELECT rowid FROM name_index WHERE name_index MATCH ?")
+                : QStringLiteral("SELECT id FROM names WHERE instr(folded, ?) > 0");
         const QVariant value = part.size() >= 3 ? QVariant(FtsPhrase(part)) : QVariant(part);
-        where << QStringLiteral("p.id IN (%1)").arg(players);
+        where << QStringLiteral("p.name_id IN (%1)").arg(names);
         values << value;
-        // Counting a short part's players would scan every name once more.
-        broadName =
-            part.size() >= 3 && IsBroadName(d->db(), players, value, std::max(1, query.limit));
+        broadName = IsBroadName(d->db(), names, value, std::max(1, query.limit));
     }
     if (query.address) {
         const QByteArray prefix = query.address->textPrefix();
@@ -713,9 +715,9 @@ AlsoSeenAs PlayerHistory::alsoSeenAs(const Sighting& sighting) const
     const QString folded = FoldedName(sighting.cleanName);
     QSqlQuery q(d->db());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT DISTINCT s.address FROM sightings s JOIN players p ON "
-                             "p.id = s.player_id WHERE p.folded = ? AND s.address IS NOT NULL "
-                             "ORDER BY s.address"));
+    q.prepare(QStringLiteral("SELECT DISTINCT s.address FROM names n JOIN players p ON "
+                             "p.name_id = n.id JOIN sightings s ON s.player_id = p.id WHERE "
+                             "n.folded = ? AND s.address IS NOT NULL ORDER BY s.address"));
     q.addBindValue(folded);
     if (!d->exec(q))
         return out;
@@ -733,8 +735,8 @@ AlsoSeenAs PlayerHistory::alsoSeenAs(const Sighting& sighting) const
     for (qsizetype i = 0; i < addresses.size(); ++i)
         marks << QStringLiteral("?");
     q.prepare(QStringLiteral("SELECT DISTINCT p.clean FROM sightings s JOIN players p ON p.id = "
-                             "s.player_id WHERE s.address IN (%1) AND p.folded <> ? ORDER BY "
-                             "p.clean")
+                             "s.player_id JOIN names n ON n.id = p.name_id WHERE s.address IN "
+                             "(%1) AND n.folded <> ? ORDER BY p.clean")
                   .arg(marks.join(u',')));
     for (const QString& address : std::as_const(addresses))
         q.addBindValue(address);
@@ -771,6 +773,8 @@ int DeleteSightings(QSqlDatabase database, const QString& sql, const QVariantLis
     QSqlQuery orphans(database);
     if (!orphans.exec(QStringLiteral("DELETE FROM players WHERE NOT EXISTS "
                                      "(SELECT 1 FROM sightings WHERE player_id = players.id)")) ||
+        !orphans.exec(QStringLiteral("DELETE FROM names WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM players WHERE name_id = names.id)")) ||
         !orphans.exec(QStringLiteral("DELETE FROM servers WHERE NOT EXISTS "
                                      "(SELECT 1 FROM players WHERE server_id = servers.id)"))) {
         *error = orphans.lastError().text();
@@ -804,10 +808,14 @@ int PlayerHistory::forgetName(const QString& name)
         return 0;
     d->forgetCaches();
     const QString folded = FoldedName(CleanName(name.toLatin1()).trimmed());
-    return std::max(0, DeleteSightings(d->db(),
-                                       QStringLiteral("DELETE FROM sightings WHERE player_id IN "
-                                                      "(SELECT id FROM players WHERE folded = ?)"),
-                                       {QVariant(folded)}, &d->error));
+    return std::max(
+        0,
+        DeleteSightings(
+            d->db(),
+            QStringLiteral(
+                "DELETE FROM sightings WHERE player_id IN "
+                "(SELECT p.id FROM players p JOIN names n ON n.id = p.name_id WHERE n.folded = ?)"),
+            {QVariant(folded)}, &d->error));
 }
 
 int PlayerHistory::forgetAddress(const QByteArray& address)

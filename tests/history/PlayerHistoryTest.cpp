@@ -251,8 +251,8 @@ TEST_F(PlayerHistoryTest, RetentionAndForgetDeleteSightingsAndWhatOnlyTheyNeeded
 
     // Nothing of the forgotten names is left in the tables or the name index.
     EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM players")).toInt(), 1);
-    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM player_names WHERE "
-                                            "player_names MATCH 'gone'")),
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM name_index WHERE "
+                                            "name_index MATCH 'gone'")),
               QVariant(0));
 
     // A poll after a purge still records the players it had open.
