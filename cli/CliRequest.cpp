@@ -202,8 +202,9 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         }
         if (action.isEmpty()) {
             action = arg;
-            if (action != "status" && action != "rcon" && action != "mod" && action != "servers")
-                fail(QStringLiteral("Unknown action '%1' (status, rcon, mod or servers)")
+            if (action != "status" && action != "rcon" && action != "mod" && action != "servers" &&
+                action != "seen")
+                fail(QStringLiteral("Unknown action '%1' (status, rcon, mod, servers or seen)")
                          .arg(Latin1(action)));
         } else if (action == "servers") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
@@ -226,7 +227,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     if (action.isEmpty()) {
-        result.error = QStringLiteral("No action given (status, rcon, mod or servers)");
+        result.error = QStringLiteral("No action given (status, rcon, mod, servers or seen)");
         return result;
     }
     if (request.namesOnly && action != "servers") {
@@ -257,6 +258,17 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         request.action = CliRequest::Action::Servers;
         if (request.passwordFile)
             result.error = QStringLiteral("servers needs no password");
+        return result;
+    }
+    if (action == "seen") {
+        // A name with blanks may come as several words.
+        request.action = CliRequest::Action::Seen;
+        request.target = (QByteArrayList{request.target} + words).join(' ');
+        if (request.passwordFile)
+            result.error = QStringLiteral("seen needs no password");
+        else if (!haveTarget)
+            result.error =
+                QStringLiteral("No text given: seen needs a name, an address or a prefix");
         return result;
     }
     if (action == "status") {
@@ -302,6 +314,7 @@ QByteArray CliHelpText()
            "       ostrel-tarvex-cli [OPTIONS] mod TARGET COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] mod --all|--target NAME... COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] servers [--names]\n"
+           "       ostrel-tarvex-cli [OPTIONS] seen TEXT\n"
            "\n"
            "Asks Urban Terror (Quake III) game servers for their status, or sends one a\n"
            "console command in Rcon or Moderator mode. TARGET is the name of a stored\n"
@@ -335,6 +348,12 @@ QByteArray CliHelpText()
            "           stored moderator password and a stored rcon password, separated\n"
            "           by tabs. Passwords themselves are never printed. With --names,\n"
            "           only the names, one per line.\n"
+           "  seen     Search the player history of the program folder (players.sqlite)\n"
+           "           for TEXT: a part of a name (colour codes and letter case\n"
+           "           ignored), an address or a prefix (203.0.113. or 203.0.113.*).\n"
+           "           One line per sighting, newest first: last seen, first seen (UTC),\n"
+           "           seconds on the server, server, address (- when not known) and\n"
+           "           name, separated by tabs.\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
@@ -379,6 +398,7 @@ QByteArray CliHelpText()
            "     (\"offline\"; a line on standard error says so)\n"
            "  4  wrong password: the server answered \"Bad rconpassword.\" (or, in\n"
            "     Moderator mode, \"Bad modpassword.\")\n"
+           "  5  seen: no player in the history matches TEXT\n"
            "\n"
            "Rate limits: the engine answers each client address a burst of about ten\n"
            "requests, then about one a second (status, info and rcon together, with\n"

@@ -19,6 +19,7 @@ enum ExitCode : int
     kExitIncomplete = 2,  // a command answer that does not end with a line feed
     kExitNoAnswer = 3,    // nothing came within the read time-out
     kExitBadPassword = 4, // the server refused the password ("Bad rconpassword.")
+    kExitNotFound = 5,    // seen: no player in the history matches
 };
 
 constexpr int kDefaultReadTimeout = 1500;
@@ -38,11 +39,13 @@ struct CliRequest
         Version,
         Status,
         Command,
-        Servers
+        Servers,
+        Seen
     };
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
-    QByteArray target;                          // HOST:PORT or a stored server name, as given
+    QByteArray target;                          // HOST:PORT or a stored server name, as given;
+                                                // for Seen, the text searched
     QByteArrayList targets;  // for Status: every target; for Command: each --target, in order
     bool allServers = false; // for Status and Command: every stored server (--all)
     bool yes = false;        // for Command: a password-setting command may go to several

@@ -3,6 +3,7 @@
 
 #include "CliCommands.h"
 #include "CliJson.h"
+#include "CliSeen.h"
 #include "CliStatus.h"
 #include "CliTarget.h"
 #include "CliText.h"
@@ -118,6 +119,10 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
 {
     if (request.action == CliRequest::Action::Servers) {
         RunServers(request, output, std::move(done));
+        return;
+    }
+    if (request.action == CliRequest::Action::Seen) {
+        done(RunSeen(request, ProgramFolder(), output));
         return;
     }
     if (request.action == CliRequest::Action::Status) {

@@ -170,14 +170,15 @@ _ostrel_tarvex_cli()
         '') options='--help --version --json --format --timeout --retries --all --target --yes --names --password-file --program-dir' ;;
         status) options='--all --json --format --retries --timeout --program-dir' ;;
         servers) options='--json --names --program-dir' ;;
+        seen) options='--json --program-dir' ;;
         rcon | mod) options='--all --target --yes --json --password-file --timeout --program-dir' ;;
         *) return 0 ;;
     esac
     if [[ $cur == -* ]] && ((!ended)); then
         mapfile -t found < <(compgen -W "$options" -- "$cur")
     elif [[ -z $action ]]; then
-        mapfile -t found < <(compgen -W 'status rcon mod servers' -- "$cur")
-    elif [[ $action != servers ]]; then
+        mapfile -t found < <(compgen -W 'status rcon mod servers seen' -- "$cur")
+    elif [[ $action != servers && $action != seen ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")

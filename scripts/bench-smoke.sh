@@ -28,6 +28,7 @@ figures_of() {
     ot_bench_uistall) echo 'polling a silent server .*longest stall [0-9.]+ ms' ;;
     ot_bench_pollsoak) echo 'resident memory after [0-9]+ warm-up polls: [0-9]+ KiB' ;;
     ot_bench_quickanswer) echo 'quick answers, [0-9]+ ms: +median round trip +[0-9.]+ ms' ;;
+    ot_bench_history) echo 'BM_SearchNamePart/10000 ' ;;
     cli_vs_quakestat) echo 'ratio cli / quakestat +: +[0-9.]+ wall' ;;
     cli_vs_quakestat_many) echo 'ratio --all / single status +: +[0-9.]+ wall' ;;
     scale_vs_quakestat) echo 'loaded +ratio cli / quakestat +: +[0-9.]+ wall' ;;
@@ -58,7 +59,7 @@ smoke() {
 
 start=$SECONDS
 for name in ot_bench_console ot_bench_status ot_bench_uistall ot_bench_pollsoak \
-    ot_bench_quickanswer; do
+    ot_bench_quickanswer ot_bench_history; do
     [[ -x "$build/bench/$name" ]] || { echo "FAILED $name: not built in $build" >&2; failed+=("$name"); }
 done
 for bench in "$build"/bench/ot_bench_*; do

@@ -10,6 +10,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsodium-dev
+  libqt6sql6-sqlite
   libgl-dev libxkbcommon-dev fonts-dejavu-core
 )
 PACKAGES=(

@@ -26,15 +26,15 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   -DQT_NO_URL_CAST_FROM_STRING "-DOT_VERSION_TEXT=\"$version\""
   "-DOT_SHIPPED_FROM_EXECUTABLE=\".\"" "-DOT_MODULE_FROM_EXECUTABLE=\".\""
   -I"$root" -isystem "$stage" -isystem "$qt")
-for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtTest; do
+for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSql QtTest; do
   flags+=(-isystem "$qt/$module")
 done
 
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(cd "$root" && find app base calc cli console platform protocol storage \
-    tools ui update -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
+  mapfile -t files < <(cd "$root" && find app base calc cli console history platform protocol \
+    storage tools ui update -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
 fi
 
 # The flags in a response file (one quoted option a line), the files on as

@@ -3,6 +3,8 @@
 
 #include "IniFile.h"
 
+#include "base/IntegerConversion.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -58,6 +60,11 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
     s.quickAnswerMs = QuickAnswerFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"));
     s.commandHistory = ini.readBool(kConsole, kCommandHistory, true);
     s.sessionLog = ini.readBool(kConsole, kSessionLog, true);
+    s.recordPlayers = ini.readBool(kPlayerHistory, kRecordPlayers, true);
+    const std::optional<int> days = ConvertInteger(ini.readText(kPlayerHistory, kKeepDays, "90"));
+    s.historyDays =
+        days ? std::clamp(*days, kMinHistoryDays, kMaxHistoryDays) : kDefaultHistoryDays;
+    s.watchlistSound = ini.readBool(kPlayerHistory, kWatchlistSound, true);
     return s;
 }
 
@@ -82,6 +89,10 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
                  : 0)},
         {kConsole, kCommandHistory, settings.commandHistory ? "1" : "0"},
         {kConsole, kSessionLog, settings.sessionLog ? "1" : "0"},
+        {kPlayerHistory, kRecordPlayers, settings.recordPlayers ? "1" : "0"},
+        {kPlayerHistory, kKeepDays,
+         QByteArray::number(std::clamp(settings.historyDays, kMinHistoryDays, kMaxHistoryDays))},
+        {kPlayerHistory, kWatchlistSound, settings.watchlistSound ? "1" : "0"},
     });
 }
 

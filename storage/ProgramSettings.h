@@ -34,6 +34,11 @@ inline constexpr char kQuickAnswerSilence[] = "Quick Answer Silence";
 inline constexpr char kConsole[] = "Console";
 inline constexpr char kCommandHistory[] = "Command History";
 inline constexpr char kSessionLog[] = "Session Log";
+// The player history and the watchlist.
+inline constexpr char kPlayerHistory[] = "Player History";
+inline constexpr char kRecordPlayers[] = "Record Players";
+inline constexpr char kKeepDays[] = "Keep Days";
+inline constexpr char kWatchlistSound[] = "Watchlist Sound";
 } // namespace settings_keys
 
 inline constexpr int kMinReceiveTimeoutMs = 1500;
@@ -47,6 +52,11 @@ inline constexpr ColorValue kDefaultConsoleFontColor = 0x00FFFFFF; // "ClWhite"
 inline constexpr int kMinQuickAnswerMs = 100;
 inline constexpr int kMaxQuickAnswerMs = 1000;
 inline constexpr int kDefaultQuickAnswerMs = 250;
+
+// Days the player history keeps a sighting after it ended.
+inline constexpr int kMinHistoryDays = 1;
+inline constexpr int kMaxHistoryDays = 3650;
+inline constexpr int kDefaultHistoryDays = 90;
 
 struct ProgramSettings
 {
@@ -68,6 +78,13 @@ struct ProgramSettings
     // sent, and every console record also goes to a log file of the day.
     bool commandHistory = true;
     bool sessionLog = true;
+
+    // [Player History]: polls are recorded unless switched off (what is kept
+    // stays readable), sightings are deleted after historyDays (1..3650), and
+    // a watched player's arrival plays a sound unless switched off.
+    bool recordPlayers = true;
+    int historyDays = kDefaultHistoryDays;
+    bool watchlistSound = true;
 };
 
 // A stored Quick Answer Silence: 0 (off) or held to 100..1000.

@@ -541,7 +541,7 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
     const QStringList cli{QStringLiteral(OT_CLI_PATH), QStringLiteral("--program-dir"), dir.path()};
     const std::pair<QStringList, QByteArray> cases[] = {
         {{QStringLiteral("st")}, "status\n"},
-        {{QString()}, "status\nrcon\nmod\nservers\n"},
+        {{QString()}, "status\nrcon\nmod\nservers\nseen\n"},
         {{QStringLiteral("--j")}, "--json\n"},
         {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
         {{QStringLiteral("servers"), QStringLiteral("--")}, "--json\n--names\n--program-dir\n"},
@@ -585,7 +585,8 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
     for (const char* word : {"--retries", "--json", "--all", "--target", "--yes", "--names",
                              "--password-file", "--timeout", "--program-dir", "--format",
-                             "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword."})
+                             "ostrel_server_up", "JSON OUTPUT", "Bad rconpassword.",
+                             "players.sqlite"})
         EXPECT_TRUE(page.contains(word)) << word;
     // The engine's rate limits, and what a refused password past them gives.
     EXPECT_TRUE(page.simplified().contains("about one a second"));

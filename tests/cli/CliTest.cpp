@@ -83,8 +83,8 @@ TEST(ParseCliArgumentsTest, ValidRequests)
 TEST(ParseCliArgumentsTest, Errors)
 {
     const std::pair<QByteArrayList, const char*> cases[] = {
-        {{}, "No action given (status, rcon, mod or servers)"},
-        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon, mod or servers)"},
+        {{}, "No action given (status, rcon, mod, servers or seen)"},
+        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon, mod, servers or seen)"},
         {Args({"status"}), "No server given: status needs HOST:PORT, a stored name or --all"},
         {Args({"status", "h:1", "--password-file", "f"}), "status needs no password"},
         {Args({"rcon", "h:1"}), "No command given"},

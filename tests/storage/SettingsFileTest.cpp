@@ -290,7 +290,12 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "\r\n"
                                 "[Console]\r\n"
                                 "Command History=1\r\n"
-                                "Session Log=1\r\n");
+                                "Session Log=1\r\n"
+                                "\r\n"
+                                "[Player History]\r\n"
+                                "Record Players=1\r\n"
+                                "Keep Days=90\r\n"
+                                "Watchlist Sound=1\r\n");
     const ProgramSettings slotsBack = LoadProgramSettings(ini());
     EXPECT_FALSE(slotsBack.playerSlots);
     EXPECT_EQ(slotsBack.quickAnswerMs, 300);
@@ -315,6 +320,20 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     s = LoadProgramSettings(ini());
     EXPECT_TRUE(s.commandHistory);
     EXPECT_FALSE(s.sessionLog);
+
+    // The player history records and keeps 90 days unless told otherwise;
+    // a number of days out of range is held to 1..3650.
+    EXPECT_TRUE(s.recordPlayers && s.watchlistSound);
+    EXPECT_EQ(s.historyDays, 90);
+    for (const auto& [text, days] :
+         {std::pair<QByteArray, int>{"30", 30}, {"0", 1}, {"99999", 3650}, {"many", 90}}) {
+        WriteBytes(ini(), "[Player History]\r\nRecord Players=0\r\nKeep Days=" + text +
+                              "\r\nWatchlist Sound=0\r\n");
+        s = LoadProgramSettings(ini());
+        EXPECT_EQ(s.historyDays, days) << text.constData();
+        EXPECT_FALSE(s.recordPlayers);
+        EXPECT_FALSE(s.watchlistSound);
+    }
 }
 
 TEST_F(SettingsFileTest, EndpointsAndVoteWarning)

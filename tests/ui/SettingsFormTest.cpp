@@ -201,7 +201,9 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
                     "Game Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
                     "Player Slots=1\r\nQuick Answer Silence=0\r\n"
                     "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"
-                    "\r\n[Console]\r\nCommand History=1\r\nSession Log=1\r\n"));
+                    "\r\n[Console]\r\nCommand History=1\r\nSession Log=1\r\n"
+                    "\r\n[Player History]\r\nRecord Players=1\r\nKeep Days=90\r\n"
+                    "Watchlist Sound=1\r\n"));
     const ProgramSettings stored = LoadProgramSettings(iniPath());
     EXPECT_EQ(stored.receiveTimeoutMs, 2500);
     EXPECT_TRUE(stored.statusOnConnect);

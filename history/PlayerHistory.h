@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AddressPattern.h"
+#include "Watchlist.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace ot {
+struct PlayerDetail;
+}
+
+// The player history: every player seen on every server the program
+// watches, kept in players.sqlite of the program folder, with the
+// watchlist beside it. One continuous stretch of a name on a server is a
+// sighting; the name seen again after a gap of more than two poll periods
+// starts a new one.
+namespace ot::history {
+
+inline constexpr char kHistoryFileName[] = "players.sqlite";
+
+// players.sqlite in a program folder.
+QString HistoryFilePath(const QString& programDir);
+
+struct ServerKey
+{
+    QByteArray address; // as the server list has it
+    quint16 port = 0;
+    bool operator==(const ServerKey&) const = default;
+};
+
+// One player of a poll: the name as sent and, when the rcon slot list
+// names them, its slot and address.
+struct SeenPlayer
+{
+    QByteArray name;    // as sent, colour codes kept
+    int slot = -1;      // -1: not known
+    QByteArray address; // the IP without its port; empty: not known
+};
+
+// What one applied poll saw.
+struct PollRecord
+{
+    ServerKey server;
+    QDateTime time;
+    int periodMs = 0; // the poll's period
+    QList<SeenPlayer> players;
+};
+
+// Gives each player the slot and address of the slot list's entry with its
+// name (colour codes removed), when exactly one entry of the list has it.
+void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& details);
+
+// The name as a person reads it: colour codes removed, the server's 8-bit
+// text as Latin-1.
+QString CleanName(const QByteArray& sent);
+// CleanName case-folded: what name searches and the watchlist compare.
+QString FoldedName(const QString& clean);
+
+struct HistoryQuery
+{
+    QString namePart;                      // any case, colour codes ignored
+    std::optional<AddressPattern> address; // one address or a prefix
+    std::optional<ServerKey> server;
+    QDateTime from; // invalid: open
+    QDateTime to;
+    int limit = 500;
+};
+
+// The query a typed text stands for: an address or a prefix when it reads
+// as one, else a part of a name.
+HistoryQuery QueryFromText(const QString& text);
+
+// One sighting, as a search lists it.
+struct Sighting
+{
+    QByteArray name; // as sent
+    QString cleanName;
+    ServerKey server;
+    QByteArray address; // empty: not known
+    int slot = -1;
+    QDateTime firstSeen;
+    QDateTime lastSeen;
+    qint64 totalMs = 0; // every sighting of this name on this server
+    qint64 seenMs() const { return firstSeen.msecsTo(lastSeen); }
+};
+
+// The other names seen from a player's addresses and the other addresses
+// seen with its name, on any server.
+struct AlsoSeenAs
+{
+    QStringList names;
+    QByteArrayList addresses;
+};
+
+struct HistoryOpenResult
+{
+    enum class Status
+    {
+        Opened,    // the database as it was (migrated if older)
+        Recreated, // the old one could not be used: moved aside, a new one started
+        Failed     // no history this run: see error
+    };
+    Status status = Status::Failed;
+    QString movedTo; // where the unusable database went (Recreated, or Failed after the move)
+    QString error;
+    bool ok() const { return status != Status::Failed; }
+};
+
+struct WatchImportResult
+{
+    int added = 0;
+    int alreadyThere = 0;
+    QStringList errors; // non-empty: nothing was imported
+};
+
+class PlayerHistory final
+{
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    PlayerHistory();
+    ~PlayerHistory();
+    PlayerHistory(const PlayerHistory&) = delete;
+    PlayerHistory& operator=(const PlayerHistory&) = delete;
+
+    // Opens (creates, or migrates) the database at `path`. One that cannot be
+    // opened or fails its check is renamed with its -wal and -shm files,
+    // never deleted, and a new one is started in its place; with
+    // `moveAsideBroken` false (a reader beside the program) it is only
+    // reported.
+    HistoryOpenResult open(const QString& path, bool moveAsideBroken = true);
+    void close();
+    bool isOpen() const;
+    QString path() const;
+    QString lastError() const;
+
+    // Off: polls are not recorded; everything stays readable.
+    void setRecording(bool on);
+    bool recording() const;
+
+    // Records one poll in one transaction. False (and nothing written) on a
+    // database error.
+    bool recordPoll(const PollRecord& poll);
+
+    // Newest first.
+    QList<Sighting> search(const HistoryQuery& query) const;
+    AlsoSeenAs alsoSeenAs(const Sighting& sighting) const;
+
+    // Deletes the sightings that ended before `now` less `retentionDays`;
+    // returns how many.
+    int purge(const QDateTime& now, int retentionDays);
+    // Deletes every sighting of a name (colour codes and letter case
+    // ignored) or of an address, on every server; returns how many.
+    int forgetName(const QString& name);
+    int forgetAddress(const QByteArray& address);
+
+    QList<WatchEntry> watchlist() const;
+    // False when the pattern is not valid for its kind or already listed.
+    bool addWatch(const WatchEntry& entry);
+    bool removeWatch(qint64 id);
+    QByteArray exportWatchlist() const;
+    // All lines or none: a bad line leaves the stored list as it was.
+    WatchImportResult importWatchlist(const QByteArray& csv);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ot::history

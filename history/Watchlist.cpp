@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Watchlist.h"
+
+#include "AddressPattern.h"
+#include "PlayerHistory.h"
+
+#include <optional>
+
+namespace ot::history {
+
+namespace {
+
+constexpr char kHeader[] = "kind,pattern,note,added";
+
+QByteArray CsvField(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace('"', "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+// The records of a CSV text (RFC 4180: quoted fields may hold commas,
+// doubled quotes and line breaks), each with the line it starts on.
+struct CsvRecord
+{
+    int line = 0;
+    QStringList fields;
+    QString error;
+};
+
+QList<CsvRecord> SplitCsv(const QString& text)
+{
+    QList<CsvRecord> records;
+    CsvRecord record{1, {}, {}};
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    int line = 1;
+    const auto endRecord = [&](int nextLine) {
+        record.fields.append(field);
+        const bool blank = record.fields.size() == 1 && field.isEmpty() && !wasQuoted;
+        if (!blank)
+            records.append(record);
+        record = CsvRecord{nextLine, {}, {}};
+        field.clear();
+        wasQuoted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                line += c == u'\n';
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == u',') {
+            record.fields.append(field);
+            field.clear();
+            wasQuoted = false;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            endRecord(++line);
+        } else if (wasQuoted) {
+            record.error = QStringLiteral("text after a closing quote");
+            field += c;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        record.error = QStringLiteral("a quote is not closed");
+    if (!field.isEmpty() || !record.fields.isEmpty() || wasQuoted || !record.error.isEmpty())
+        endRecord(line);
+    return records;
+}
+
+bool NameMatches(const WatchEntry& entry, const QString& folded)
+{
+    return !entry.pattern.isEmpty() && folded.contains(FoldedName(entry.pattern));
+}
+
+} // namespace
+
+WatchEntry WatchEntry::forServerName(const QByteArray& sent, const QString& note,
+                                     const QDateTime& added)
+{
+    return WatchEntry{0, Kind::Name, CleanName(sent).trimmed(), note, added};
+}
+
+QString NormalizedWatchPattern(WatchEntry::Kind kind, const QString& pattern)
+{
+    if (kind == WatchEntry::Kind::Name)
+        return pattern.trimmed();
+    const std::optional<AddressPattern> address = ParseAddressPattern(pattern);
+    return address ? QString::fromLatin1(address->text()) : QString();
+}
+
+QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players)
+{
+    // Address patterns are read once, not once per player.
+    QList<std::optional<AddressPattern>> patterns;
+    for (const WatchEntry& entry : entries)
+        patterns.append(entry.kind == WatchEntry::Kind::Address ? ParseAddressPattern(entry.pattern)
+                                                                : std::nullopt);
+    QList<WatchMatch> matches;
+    for (int p = 0; p < players.size(); ++p) {
+        const QString folded = FoldedName(CleanName(players[p].name));
+        for (int e = 0; e < entries.size(); ++e) {
+            const bool match = entries[e].kind == WatchEntry::Kind::Name
+                                   ? NameMatches(entries[e], folded)
+                                   : patterns[e] && !players[p].address.isEmpty() &&
+                                         patterns[e]->contains(players[p].address);
+            if (match)
+                matches.append({p, e});
+        }
+    }
+    return matches;
+}
+
+QByteArray WatchlistCsv(const QList<WatchEntry>& entries)
+{
+    QByteArray out = QByteArray(kHeader) + "\r\n";
+    for (const WatchEntry& entry : entries) {
+        out += entry.kind == WatchEntry::Kind::Name ? "name," : "address,";
+        out += CsvField(entry.pattern) + ',' + CsvField(entry.note) + ',';
+        out += entry.added.toUTC().toString(Qt::ISODate).toLatin1() + "\r\n";
+    }
+    return out;
+}
+
+WatchCsvRead ReadWatchlistCsv(const QByteArray& csv)
+{
+    WatchCsvRead read;
+    QByteArray bytes = csv;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) {
+        read.errors.append(QStringList{QStringLiteral("The file is not UTF-8 text")});
+        return read;
+    }
+    const QList<CsvRecord> records = SplitCsv(text);
+    if (records.isEmpty() ||
+        records.first().fields.join(u',').trimmed() != QLatin1String(kHeader)) {
+        read.errors.append(
+            QStringLiteral("Line 1: the header must be \"%1\"").arg(QLatin1String(kHeader)));
+        return read;
+    }
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const CsvRecord& record = records[i];
+        const auto bad = [&](const QString& why) {
+            read.errors.append(QStringLiteral("Line %1: %2").arg(record.line).arg(why));
+        };
+        if (!record.error.isEmpty()) {
+            bad(record.error);
+            continue;
+        }
+        if (record.fields.size() != 4) {
+            bad(QStringLiteral("%1 fields, not 4 (kind,pattern,note,added)")
+                    .arg(record.fields.size()));
+            continue;
+        }
+        const QString kindText = record.fields[0].trimmed();
+        WatchEntry entry;
+        if (kindText == QLatin1String("name")) {
+            entry.kind = WatchEntry::Kind::Name;
+        } else if (kindText == QLatin1String("address")) {
+            entry.kind = WatchEntry::Kind::Address;
+        } else {
+            bad(QStringLiteral("the kind \"%1\" is neither name nor address").arg(kindText));
+            continue;
+        }
+        entry.pattern = NormalizedWatchPattern(entry.kind, record.fields[1]);
+        if (entry.pattern.isEmpty()) {
+            bad(entry.kind == WatchEntry::Kind::Name
+                    ? QStringLiteral("the name is empty")
+                    : QStringLiteral("\"%1\" is not an address, prefix or block")
+                          .arg(record.fields[1]));
+            continue;
+        }
+        entry.note = record.fields[2];
+        const QString addedText = record.fields[3].trimmed();
+        entry.added = QDateTime::fromString(addedText, Qt::ISODate);
+        if (!addedText.isEmpty() && !entry.added.isValid()) {
+            bad(QStringLiteral("\"%1\" is not a date and time (ISO 8601)").arg(addedText));
+            continue;
+        }
+        read.entries.append(entry);
+    }
+    return read;
+}
+
+} // namespace ot::history
