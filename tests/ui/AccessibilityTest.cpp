@@ -48,25 +48,15 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
-        m_windows.calcForm.reset();
-        m_windows.cmdsDialog.reset();
-        m_windows.aboutForm.reset();
-        m_windows.functionsForm.reset();
-        m_windows.updateForm.reset();
         WindowsFixture::TearDown();
     }
 
-    void createEveryWindow()
+    // Every window, with a server to connect to.
+    void createEveryWindowWithServer()
     {
         sim::SimServer& server = startServer();
         writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
-        createAllWindows(true, false);
-        ASSERT_TRUE(m_main);
-        m_windows.createAboutForm();
-        m_windows.createUpdateForm();
-        m_windows.createCmdsDialog();
-        m_windows.createCalcForm();
-        m_windows.createFunctionsForm();
+        createEveryWindow();
     }
 
     // Shown, painted and ready for input.
@@ -224,7 +214,7 @@ protected:
 
 TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
 {
-    createEveryWindow();
+    createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     const QStringList faults = onEveryView(checkedViews(), AccessibilityFaults);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
@@ -259,7 +249,7 @@ TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
 
 TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)
 {
-    createEveryWindow();
+    createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     const QStringList faults = onEveryView(checkedViews(), MnemonicFaults);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
@@ -274,7 +264,7 @@ TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)
 
 TEST_F(AccessibilityTest, TabFollowsTheReadingOrderAndTheFocusShows)
 {
-    createEveryWindow();
+    createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     QStringList faults =
         onEveryView(checkedViews(), [](QWidget* window) { return TabOrderFaults(window); });
@@ -296,7 +286,7 @@ TEST_F(AccessibilityTest, TabFollowsTheReadingOrderAndTheFocusShows)
 
 TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
 {
-    createEveryWindow();
+    createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     auto press = [](QWidget* w, Qt::Key key) {
         w->window()->activateWindow();
@@ -352,7 +342,7 @@ TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
 
 TEST_F(AccessibilityTest, WindowsStillToDoAreCheckedAndListed)
 {
-    createEveryWindow();
+    createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     connectToServer();
     for (const View& view : viewsStillToDo()) {
