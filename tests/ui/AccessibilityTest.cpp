@@ -228,11 +228,12 @@ TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
     };
     // On Linux a box is called by its current item and labelled by its label.
     EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->accessibleName(), QStringLiteral("Servername"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(connectChild<QComboBox>("SvrsCB"))
-                  ->relations(QAccessible::Label)
-                  .value(0)
-                  .first->text(QAccessible::Name),
-              QStringLiteral("Servername:"));
+    QStringList labels;
+    for (const auto& relation :
+         QAccessible::queryAccessibleInterface(connectChild<QComboBox>("SvrsCB"))
+             ->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    EXPECT_EQ(labels.value(0), QStringLiteral("Servername:"));
     EXPECT_EQ(name(connectChild<QLineEdit>("SvrIP_Edit")), QStringLiteral("Server IP"));
     EXPECT_EQ(name(connectChild<QLineEdit>("SvrRconPass_Edit")), QStringLiteral("Rcon Pasword"));
     EXPECT_EQ(description(connectChild<QLineEdit>("SvrModPass_Edit")),
@@ -334,8 +335,18 @@ TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
     calc->hide();
 
     // A picture page closes from the keyboard as on a click.
+    // It has the focus at once; a Tab (to itself, the page's only control)
+    // shows it.
     m_windows.functionsForm->openPage(0);
     shown(m_windows.functionsForm.get());
+    QLabel* picture = m_windows.functionsForm->func_ee1_image;
+    m_windows.functionsForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_windows.functionsForm.get()));
+    EXPECT_TRUE(picture->hasFocus());
+    const QImage unmarked = picture->grab().toImage();
+    QTest::keyClick(picture, Qt::Key_Tab);
+    EXPECT_TRUE(picture->hasFocus());
+    EXPECT_NE(picture->grab().toImage(), unmarked);
     press(m_windows.functionsForm->func_ee1_image, Qt::Key_Return);
     EXPECT_FALSE(m_windows.functionsForm->isVisible());
 }

@@ -237,6 +237,8 @@ QStringList FocusFaults(QWidget* window)
     const QList<QWidget*> stops = TabStops(window);
     for (qsizetype i = 0; i < stops.size(); ++i) {
         QWidget* w = stops.at(i);
+        // Arriving with Tab.
+        w->clearFocus();
         w->setFocus(Qt::TabFocusReason);
         const QImage focused = w->grab().toImage();
         if (stops.size() > 1)

@@ -7,15 +7,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace ot::ui {
 
 namespace {
 
-// Drawn over a clickable picture or link label while it has the focus: the
-// label itself draws no focus frame.
+// Drawn over a clickable picture or link label while it has the focus and
+// the keyboard moves the focus in its window (as the style's own focus
+// frames): the label itself draws no focus frame.
 class FocusCue final : public QWidget
 {
 public:
@@ -32,10 +31,13 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // A Tab that leaves the focus where it was (the window's only
+        // control) makes the focus a keyboard focus too.
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
-            event->type() == QEvent::Resize) {
+            event->type() == QEvent::Resize || event->type() == QEvent::KeyRelease) {
             setGeometry(m_target->rect());
-            setVisible(m_target->hasFocus());
+            setVisible(m_target->hasFocus() &&
+                       m_target->window()->testAttribute(Qt::WA_KeyboardFocusChange));
             raise();
         }
         return false;
@@ -43,12 +45,13 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
+        // The highlight colour with a white line inside: seen on a light
+        // label and on a dark colour swatch alike.
         QPainter p(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(m_target);
-        option.rect = rect();
-        option.backgroundColor = m_target->palette().color(m_target->backgroundRole());
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, m_target);
+        p.setPen(m_target->palette().color(QPalette::Active, QPalette::Highlight));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(Qt::white);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
     }
 
 private:
