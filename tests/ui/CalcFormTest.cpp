@@ -9,6 +9,7 @@
 #include "ui/calc/TCalcForm.h"
 #include "ui/calc/TwoPictureImage.h"
 #include "ui/calc/WarningPanel.h"
+#include "ui/common/Accessibility.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,8 +170,9 @@ TEST_F(CalcFormTest, MenuOpensEachCalculatorOnItsPage)
     EXPECT_EQ(m_calc->Vote_Spin->maximum(), 1073741823);
     EXPECT_EQ(m_calc->Gear_Spin->minimum(), 0);
     EXPECT_EQ(m_calc->Gear_Spin->maximum(), 63);
-    EXPECT_EQ(m_calc->allow_vote_label->text(), QStringLiteral("Set g_AllowVote"));
-    EXPECT_EQ(m_calc->Gear_Grid_Label->text(), QStringLiteral("Set g_Gear"));
+    // As shown: a mnemonic's mark is no part of the caption.
+    EXPECT_EQ(ui::ShownText(m_calc->allow_vote_label->text()), QStringLiteral("Set g_AllowVote"));
+    EXPECT_EQ(ui::ShownText(m_calc->Gear_Grid_Label->text()), QStringLiteral("Set g_Gear"));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
@@ -458,7 +460,8 @@ TEST_F(CalcFormTest, WarningGateWithAndWithoutTheBox)
     openVotes();
     expectGate(true);
     EXPECT_FALSE(m_calc->DSA_Checkbox->isChecked());
-    EXPECT_EQ(m_calc->DSA_Checkbox->text(), QStringLiteral("Don't show this message again."));
+    EXPECT_EQ(ui::ShownText(m_calc->DSA_Checkbox->text()),
+              QStringLiteral("Don't show this message again."));
     EXPECT_EQ(m_calc->Understand_Label->text(),
               QStringLiteral("I understand show me the calculator"));
     EXPECT_TRUE(m_calc->Understand_Label->font().bold());

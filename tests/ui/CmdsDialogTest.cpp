@@ -4,6 +4,7 @@
 #include "ConnectedFixture.h"
 
 #include "base/StringManager.h"
+#include "ui/common/Accessibility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,7 +193,8 @@ TEST_F(CmdsDialogTest, CreatedWithItsOwnCaptionAndSize)
     EXPECT_EQ(dialog.size(), QSize(342, 142));
     EXPECT_EQ(dialog.OrigIP_Label->text(), QStringLiteral("0.0.0.0"));
     EXPECT_FALSE(dialog.RangeBan_Checkbox->isEnabled());
-    EXPECT_EQ(dialog.RangeBan_Checkbox->text(), QStringLiteral("Format IP As Range"));
+    EXPECT_EQ(ui::ShownText(dialog.RangeBan_Checkbox->text()),
+              QStringLiteral("Format IP As Range"));
     QStringList teams;
     for (int i = 0; i < dialog.TeamCB->count(); ++i)
         teams << dialog.TeamCB->itemText(i);

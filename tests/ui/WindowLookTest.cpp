@@ -48,6 +48,9 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "this test runs on an X server";
         ui::ApplyApplicationLook(*qApp);
+        // Registered again at other scales: the screen has that pixel ratio.
+        ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(),
+                         qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
         // The carried font, whatever the machine has.
         ASSERT_EQ(QFontInfo(ui::WindowFont()).family(), QStringLiteral("Tahoma"));
         WindowsFixture::SetUp();
@@ -57,23 +60,7 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
-        m_calc.reset();
-        m_cmds.reset();
-        m_about.reset();
-        m_functions.reset();
-        m_update.reset();
         WindowsFixture::TearDown();
-    }
-
-    void createEveryWindow()
-    {
-        createAllWindows(true, false);
-        ASSERT_TRUE(m_main);
-        m_windows.createAboutForm();
-        m_windows.createUpdateForm();
-        m_windows.createCmdsDialog();
-        m_windows.createCalcForm();
-        m_windows.createFunctionsForm();
     }
 
     // Waits until the window is on screen and its title has reached the

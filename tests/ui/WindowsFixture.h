@@ -5,8 +5,13 @@
 
 #include "platform/CredentialStore.h"
 #include "storage/PasswordProtection.h"
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
+#include "ui/calc/TCalcForm.h"
+#include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/TListForm.h"
 #include "ui/settings/TSettingsForm.h"
+#include "ui/update/TUpdateForm.h"
 #include "ui/wizard/TWizardForm.h"
 
 #include <QApplication>
@@ -43,6 +48,11 @@ protected:
 
     void TearDown() override
     {
+        m_windows.calcForm.reset();
+        m_windows.cmdsDialog.reset();
+        m_windows.aboutForm.reset();
+        m_windows.functionsForm.reset();
+        m_windows.updateForm.reset();
         m_settings.reset();
         m_wizard.reset();
         m_list.reset();
@@ -72,6 +82,19 @@ protected:
         m_connect->installEventFilter(&m_connectCloses);
         if (show)
             m_connect->show();
+    }
+
+    // Every window of the program, none shown.
+    void createEveryWindow()
+    {
+        createAllWindows(true, false);
+        if (!m_main)
+            return;
+        m_windows.createAboutForm();
+        m_windows.createUpdateForm();
+        m_windows.createCmdsDialog();
+        m_windows.createCalcForm();
+        m_windows.createFunctionsForm();
     }
 
     QByteArray fileBytes(const QString& path) const

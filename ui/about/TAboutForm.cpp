@@ -2,6 +2,7 @@
 #include "TAboutForm.h"
 
 #include "storage/ProgramSettings.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +27,11 @@ QLabel* TextPage(QTabWidget* tabs, const char* pageName, const QString& title, c
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setOpenExternalLinks(true);
+    // Links are reached with Tab and opened with Enter too.
+    if (html.contains(QLatin1String("<a "))) {
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        ShowFocus(label);
+    }
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(label);
     tabs->addTab(page, title);
@@ -48,6 +55,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     root->addWidget(new HeaderBand(this));
     About_PageControl = new QTabWidget(this);
     About_PageControl->setObjectName(QStringLiteral("About_PageControl"));
+    About_PageControl->tabBar()->setAccessibleName(QStringLiteral("Pages"));
     const QString website = ReadEndpoints(SettingsFilePath()).supportAddress;
     About_Label =
         TextPage(About_PageControl, "AboutPage", QStringLiteral("About"), aboutText(website));
@@ -62,6 +70,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     OkBtn = new QPushButton(QStringLiteral("Ok"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    // The default button looks the same with the focus as without it.
+    ShowFocus(OkBtn);
     buttons->addWidget(OkBtn);
     body->addLayout(buttons);
     root->addLayout(body, 1);

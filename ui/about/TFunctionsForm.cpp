@@ -2,6 +2,7 @@
 #include "TFunctionsForm.h"
 
 #include "platform/SoundPlayer.h"
+#include "ui/common/Accessibility.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -48,6 +49,9 @@ TFunctionsForm::TFunctionsForm(QWidget* parent)
     func_ee2_image = Picture(page2, "func_ee2_image", QStringLiteral(":/pictures/page2.jpg"));
     func_ee1_image->installEventFilter(this);
     func_ee2_image->installEventFilter(this);
+    // A click closes the page; from the keyboard Space or Enter do.
+    MakeKeyboardClickable(func_ee1_image, QStringLiteral("Picture"));
+    MakeKeyboardClickable(func_ee2_image, QStringLiteral("Picture"));
     Funcs_PageControl->addWidget(page1);
     Funcs_PageControl->addWidget(page2);
     connect(Funcs_PageControl, &QStackedWidget::currentChanged, this, [this] { placePicture(); });
@@ -89,6 +93,7 @@ void TFunctionsForm::openPage(int pageIndex)
     placePicture();
     setWindowModality(Qt::ApplicationModal);
     showMaximized();
+    (pageIndex == 0 ? func_ee1_image : func_ee2_image)->setFocus();
 }
 
 } // namespace ot::ui

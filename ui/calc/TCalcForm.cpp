@@ -10,6 +10,7 @@
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
 #include "storage/TableFile.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 
@@ -149,6 +150,8 @@ void TCalcForm::setVoteControlsEnabled(bool enabled)
     for (QWidget* w : std::initializer_list<QWidget*>{allow_vote_label, Vote_Spin, CheckAll_Image,
                                                       UnCheckAll_Image, SendVotes_Button})
         w->setEnabled(enabled);
+    // Under the warning the grid can't be seen: Tab passes it by.
+    Allow_Vote_Grid->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TCalcForm::Understand_LabelClick()
@@ -248,7 +251,7 @@ bool TCalcForm::Gear_GridCanEditCell(int, int column) const
 void TCalcForm::send(const Calculator& calc)
 {
     const QString command =
-        CalculatorCommandText(calc.commandLabel->text(), calc.spin->valueText());
+        CalculatorCommandText(ShownText(calc.commandLabel->text()), calc.spin->valueText());
     // The main window sends it like a typed command, in the connection's mode.
     emit commandReady(command);
     close();

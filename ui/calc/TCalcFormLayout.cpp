@@ -7,6 +7,7 @@
 #include "WarningPanel.h"
 #include "calc/CalculatorRow.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
 
@@ -43,9 +44,23 @@ CalcSpinBox* Spin(const char* name, int maximum, QWidget* parent)
     return spin;
 }
 
-QLabel* CommandLabel(const char* name, const char* caption, QWidget* parent)
+// Arrow keys move in the grid; Tab goes on to the next control.
+CalcGrid* Grid(const char* name, const QString& accessibleName, QWidget* parent)
 {
-    auto* label = new QLabel(QLatin1String(caption), parent);
+    auto* grid = new CalcGrid(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setAccessibleName(accessibleName);
+    grid->setTabKeyNavigation(false);
+    return grid;
+}
+
+// The command's name as the label of its value; `mnemonic` is the letter
+// that marks the shortcut.
+QLabel* CommandLabel(const char* name, const char* caption, QChar mnemonic, QWidget* parent)
+{
+    QString text = QLatin1String(caption);
+    text.insert(text.indexOf(mnemonic), QLatin1Char('&'));
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     QFont font = label->font();
     font.setBold(true);
@@ -58,6 +73,7 @@ QLabel* CommandLabel(const char* name, const char* caption, QWidget* parent)
 void AddControls(QVBoxLayout* page, QLabel* label, CalcSpinBox* spin, TwoPictureImage* checkAll,
                  TwoPictureImage* uncheckAll, QPushButton* send, QPushButton* close)
 {
+    LabelField(label, spin);
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(label);
     valueRow->addWidget(spin);
@@ -102,8 +118,7 @@ QWidget* TCalcForm::buildVotePage()
 
     // The warning lies over the grid, in the same place.
     auto* gridArea = new QGridLayout;
-    Allow_Vote_Grid = new CalcGrid(vote_tab);
-    Allow_Vote_Grid->setObjectName(QStringLiteral("Allow_Vote_Grid"));
+    Allow_Vote_Grid = Grid("Allow_Vote_Grid", QStringLiteral("Votes"), vote_tab);
     Warning_Panel = new WarningPanel(vote_tab);
     Understand_Label = Warning_Panel->Understand_Label;
     DSA_Checkbox = Warning_Panel->DSA_Checkbox;
@@ -112,13 +127,14 @@ QWidget* TCalcForm::buildVotePage()
     Warning_Panel->raise();
     page->addLayout(gridArea, 1);
 
-    allow_vote_label = CommandLabel("allow_vote_label", kAllowVoteCommand, vote_tab);
+    allow_vote_label =
+        CommandLabel("allow_vote_label", kAllowVoteCommand, QLatin1Char('A'), vote_tab);
     Vote_Spin = Spin("Vote_Spin", kAllowVoteMax, vote_tab);
-    CheckAll_Image = new TwoPictureImage(SelectAllPicture(false), SelectAllPicture(true),
-                                         QStringLiteral("Select All Votes"), vote_tab);
+    CheckAll_Image =
+        new TwoPictureImage(SelectAllPicture, QStringLiteral("Select All Votes"), vote_tab);
     CheckAll_Image->setObjectName(QStringLiteral("CheckAll_Image"));
-    UnCheckAll_Image = new TwoPictureImage(UnselectAllPicture(false), UnselectAllPicture(true),
-                                           QStringLiteral("UnSelect All Votes"), vote_tab);
+    UnCheckAll_Image =
+        new TwoPictureImage(UnselectAllPicture, QStringLiteral("UnSelect All Votes"), vote_tab);
     UnCheckAll_Image->setObjectName(QStringLiteral("UnCheckAll_Image"));
     SendVotes_Button = Button("SendVotes_Button", QStringLiteral("Send to Server"), vote_tab);
     Vote_Close_Btn = Button("Vote_Close_Btn", QStringLiteral("Close"), vote_tab);
@@ -135,18 +151,17 @@ QWidget* TCalcForm::buildGearPage()
     auto* page = new QVBoxLayout(gear_tab);
     page->setContentsMargins(12, 10, 12, 10);
 
-    Gear_Grid = new CalcGrid(gear_tab);
-    Gear_Grid->setObjectName(QStringLiteral("Gear_Grid"));
+    Gear_Grid = Grid("Gear_Grid", QStringLiteral("Gear"), gear_tab);
     page->addWidget(Gear_Grid, 1);
 
-    Gear_Grid_Label = CommandLabel("Gear_Grid_Label", kGearCommand, gear_tab);
+    Gear_Grid_Label = CommandLabel("Gear_Grid_Label", kGearCommand, QLatin1Char('G'), gear_tab);
     Gear_Spin = Spin("Gear_Spin", kGearMax, gear_tab);
-    Check_All_Gear_Img = new TwoPictureImage(SelectAllPicture(false), SelectAllPicture(true),
-                                             QStringLiteral("Select All Gear"), gear_tab);
+    Check_All_Gear_Img =
+        new TwoPictureImage(SelectAllPicture, QStringLiteral("Select All Gear"), gear_tab);
     Check_All_Gear_Img->setObjectName(QStringLiteral("Check_All_Gear_Img"));
     Uncheck_All_Gear_Img = new TwoPictureImage(
-        UnselectAllPicture(false), UnselectAllPicture(true),
-        QStringLiteral("Unselect All Gear. (Knives are always available.)"), gear_tab);
+        UnselectAllPicture, QStringLiteral("Unselect All Gear. (Knives are always available.)"),
+        gear_tab);
     Uncheck_All_Gear_Img->setObjectName(QStringLiteral("Uncheck_All_Gear_Img"));
     SendGear_Btn = Button("SendGear_Btn", QStringLiteral("Send to Server"), gear_tab);
     Gear_Close_Btn = Button("Gear_Close_Btn", QStringLiteral("Close"), gear_tab);

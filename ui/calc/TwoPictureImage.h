@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLabel>
+#include "ui/common/PictureLabel.h"
+
 #include <QPixmap>
 
 namespace ot::ui {
 
-// A clickable picture with a second picture for while it is disabled. Its
-// hint shows only while it is enabled.
-class TwoPictureImage final : public QLabel
+// A clickable picture with a second picture for while it is disabled, both
+// drawn for the screen's pixel ratio. Its hint shows only while it is
+// enabled. Space and Enter click it too.
+class TwoPictureImage final : public PictureLabel
 {
     Q_OBJECT
 public:
-    TwoPictureImage(const QPixmap& normal, const QPixmap& dimmed, const QString& hint,
-                    QWidget* parent = nullptr);
+    // `drawing` draws the picture, greyed when `dimmed`, at a pixel ratio.
+    using Drawing = QPixmap (*)(bool dimmed, qreal ratio);
+    TwoPictureImage(Drawing drawing, const QString& hint, QWidget* parent = nullptr);
 
     // True while the second (disabled) picture is shown.
     bool showsDimmedPicture() const { return m_showsDimmed; }
@@ -29,15 +32,14 @@ protected:
 private:
     void follow();
 
-    QPixmap m_normal;
-    QPixmap m_dimmed;
+    Drawing m_picture;
     QString m_hint;
     bool m_showsDimmed = false;
 };
 
 // The pictures of the select-all and unselect-all images, drawn by the
 // program: a ticked and an emptied box, in colour or greyed.
-QPixmap SelectAllPicture(bool dimmed);
-QPixmap UnselectAllPicture(bool dimmed);
+QPixmap SelectAllPicture(bool dimmed, qreal ratio = 1.0);
+QPixmap UnselectAllPicture(bool dimmed, qreal ratio = 1.0);
 
 } // namespace ot::ui

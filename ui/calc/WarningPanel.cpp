@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WarningPanel.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Look.h"
 
 #include <QApplication>
@@ -60,9 +61,10 @@ WarningPanel::WarningPanel(QWidget* parent) : QWidget(parent)
     Understand_Label->setObjectName(QStringLiteral("Understand_Label"));
     MakeLink(Understand_Label);
     Understand_Label->installEventFilter(this);
+    MakeKeyboardClickable(Understand_Label, AccessibleText(Understand_Label->text()));
     root->addWidget(Understand_Label, 0, Qt::AlignHCenter);
 
-    DSA_Checkbox = new QCheckBox(QStringLiteral("Don't show this message again."), this);
+    DSA_Checkbox = new QCheckBox(QStringLiteral("&Don't show this message again."), this);
     DSA_Checkbox->setObjectName(QStringLiteral("DSA_Checkbox"));
     DSA_Checkbox->setPalette(palette);
     root->addWidget(DSA_Checkbox, 0, Qt::AlignHCenter);

@@ -112,26 +112,41 @@ bool BalloonHints::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-HintIcon::HintIcon(const QString& hint, QWidget* parent) : QLabel(parent)
+HintIcon::HintIcon(const QString& hint, QWidget* parent) : PictureLabel(parent)
 {
+    setAccessibleName(QStringLiteral("Info"));
     setToolTip(hint);
     setFixedSize(16, 16);
-    QPixmap icon(16, 16);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(33, 97, 186));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    p.setPen(Qt::white);
-    QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("i"));
-    p.end();
-    setPixmap(icon);
+    setPicture([](qreal ratio) {
+        return DrawnPixmap(QSize(16, 16), ratio, [](QPainter& p) {
+            p.setBrush(QColor(33, 97, 186));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+            p.setPen(Qt::white);
+            QFont f(QStringLiteral("DejaVu Serif"));
+            f.setPixelSize(12);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("i"));
+        });
+    });
     setCursor(Qt::WhatsThisCursor);
+}
+
+void HintIcon::describe(QWidget* field)
+{
+    m_field = field;
+    field->setAccessibleDescription(toolTip());
+}
+
+bool HintIcon::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTipChange) {
+        setAccessibleDescription(toolTip());
+        if (m_field)
+            m_field->setAccessibleDescription(toolTip());
+    }
+    return PictureLabel::event(event);
 }
 
 } // namespace ot::ui

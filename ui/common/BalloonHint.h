@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PictureLabel.h"
+
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -49,12 +51,21 @@ private:
     QPointer<BalloonTip> m_tip;
 };
 
-// The small info icon placed beside a field; its tool tip is the hint.
-class HintIcon final : public QLabel
+// The small info icon placed beside a field; its tool tip is the hint, and
+// screen readers give it as the description of the icon and of the field.
+class HintIcon final : public PictureLabel
 {
     Q_OBJECT
 public:
     HintIcon(const QString& hint, QWidget* parent = nullptr);
+    // The field the hint is about; its description follows the hint.
+    void describe(QWidget* field);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_field;
 };
 
 } // namespace ot::ui

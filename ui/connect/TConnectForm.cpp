@@ -4,6 +4,7 @@
 #include "base/TextHelpers.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
@@ -94,29 +95,36 @@ void TConnectForm::buildLayout()
 
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* w, const QString& hint = {}) {
-        grid->addWidget(new QLabel(caption, group), row, 0);
+        auto* label = new QLabel(caption, group);
+        LabelField(label, w);
+        grid->addWidget(label, row, 0);
         grid->addWidget(w, row, 1);
-        if (!hint.isEmpty())
-            grid->addWidget(new HintIcon(hint, group), row, 2);
+        if (!hint.isEmpty()) {
+            auto* icon = new HintIcon(hint, group);
+            icon->describe(w);
+            grid->addWidget(icon, row, 2);
+        }
         ++row;
     };
-    addRow(QStringLiteral("Servername:"), m_svrsCB);
-    addRow(QStringLiteral("Server IP:"), m_ipEdit);
-    addRow(QStringLiteral("Server Port:"), m_portEdit);
-    addRow(QStringLiteral("Mod Password:"), m_modPassEdit,
+    addRow(QStringLiteral("&Servername:"), m_svrsCB);
+    addRow(QStringLiteral("Server &IP:"), m_ipEdit);
+    addRow(QStringLiteral("Server &Port:"), m_portEdit);
+    addRow(QStringLiteral("&Mod Password:"), m_modPassEdit,
            QStringLiteral("This field is required if using the Mod system."));
-    addRow(QStringLiteral("Rcon Pasword:"), m_rconPassEdit,
+    addRow(QStringLiteral("&Rcon Pasword:"), m_rconPassEdit,
            QStringLiteral("This field is required if using the Rcon system."));
 
     m_mngSvrsLabel = new QLabel(QStringLiteral("Manage Servers"), group);
     m_mngSvrsLabel->setObjectName(QStringLiteral("MngSvrs_Label"));
     MakeLink(m_mngSvrsLabel);
     m_mngSvrsLabel->installEventFilter(this);
+    MakeKeyboardClickable(m_mngSvrsLabel, m_mngSvrsLabel->text());
     auto* linkRow = new QHBoxLayout;
     linkRow->addWidget(m_mngSvrsLabel);
-    linkRow->addWidget(new HintIcon(
-        QStringLiteral("Add, Edit, Delete Servers by clicking on the manage servers link."),
-        group));
+    auto* linkHint = new HintIcon(
+        QStringLiteral("Add, Edit, Delete Servers by clicking on the manage servers link."), group);
+    linkHint->describe(m_mngSvrsLabel);
+    linkRow->addWidget(linkHint);
     linkRow->addStretch(1);
     grid->addLayout(linkRow, row++, 1);
     grid->setColumnStretch(1, 1);

@@ -2,6 +2,7 @@
 #include "TCmdsDialog.h"
 
 #include "base/StringManager.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Latin1Validator.h"
 #include "ui/common/Look.h"
@@ -66,15 +67,15 @@ void TCmdsDialog::buildForceTeamPage()
     FTInfo_Label->setObjectName(QStringLiteral("FTInfo_Label"));
     FTInfo_Label->setGeometry(12, 10, 320, 16);
 
-    auto* numberLabel = new QLabel(QStringLiteral("Player Number:"), Forceteam_Page);
+    auto* numberLabel = new QLabel(QStringLiteral("Player &Number:"), Forceteam_Page);
     numberLabel->setGeometry(12, 42, 80, 21);
     PlayerNum_Edit = new QLineEdit(Forceteam_Page);
     PlayerNum_Edit->setObjectName(QStringLiteral("PlayerNum_Edit"));
     PlayerNum_Edit->setValidator(new Latin1Validator(PlayerNum_Edit));
     PlayerNum_Edit->setGeometry(96, 42, 60, 21);
-    numberLabel->setBuddy(PlayerNum_Edit);
+    LabelField(numberLabel, PlayerNum_Edit);
 
-    Team_Label = new QLabel(QStringLiteral("Team:"), Forceteam_Page);
+    Team_Label = new QLabel(QStringLiteral("&Team:"), Forceteam_Page);
     Team_Label->setObjectName(QStringLiteral("Team_Label"));
     Team_Label->setGeometry(172, 42, 36, 21);
     TeamCB = new QComboBox(Forceteam_Page);
@@ -83,6 +84,7 @@ void TCmdsDialog::buildForceTeamPage()
     TeamCB->addItems({QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Spectator")});
     TeamCB->setCurrentIndex(-1);
     TeamCB->setGeometry(210, 42, 120, 21);
+    LabelField(Team_Label, TeamCB);
 
     FTOK_Btn = DialogButton("FTOK_Btn", QStringLiteral("OK"), Forceteam_Page, 172, 104);
     FTCancel_Btn = DialogButton("FTCancel_Btn", QStringLiteral("Cancel"), Forceteam_Page, 255, 104);
@@ -101,15 +103,15 @@ void TCmdsDialog::buildBanPage()
     Addip_Info_Label->setObjectName(QStringLiteral("Addip_Info_Label"));
     Addip_Info_Label->setGeometry(12, 10, 320, 16);
 
-    auto* ipLabel = new QLabel(QStringLiteral("IP Address: "), Addip_Page);
+    auto* ipLabel = new QLabel(QStringLiteral("&IP Address: "), Addip_Page);
     ipLabel->setGeometry(12, 42, 64, 21);
     IPEdit = new QLineEdit(Addip_Page);
     IPEdit->setObjectName(QStringLiteral("IPEdit"));
     IPEdit->setValidator(new Latin1Validator(IPEdit));
     IPEdit->setGeometry(78, 42, 130, 21);
-    ipLabel->setBuddy(IPEdit);
+    LabelField(ipLabel, IPEdit);
 
-    RangeBan_Checkbox = new QCheckBox(QStringLiteral("Format IP As Range"), Addip_Page);
+    RangeBan_Checkbox = new QCheckBox(QStringLiteral("Format IP As &Range"), Addip_Page);
     RangeBan_Checkbox->setObjectName(QStringLiteral("RangeBan_Checkbox"));
     RangeBan_Checkbox->setGeometry(216, 42, 124, 21);
     RangeBan_Checkbox->setEnabled(false);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToolImage.h"
 
+#include "ui/common/PictureLabel.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,12 +11,8 @@ namespace ot::ui {
 
 namespace {
 
-QPixmap Draw(ToolImage::Kind kind)
+void Draw(QPainter& p, ToolImage::Kind kind)
 {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
     case ToolImage::Kind::Add:
         p.setBrush(QColor(46, 160, 67));
@@ -52,14 +50,15 @@ QPixmap Draw(ToolImage::Kind kind)
         break;
     }
     }
-    return pixmap;
 }
 
 } // namespace
 
-ToolImage::ToolImage(Kind kind, const QString& hint, QWidget* parent) : QLabel(parent)
+ToolImage::ToolImage(Kind kind, const QString& hint, QWidget* parent) : PictureLabel(parent)
 {
-    setPixmap(Draw(kind));
+    setPicture([kind](qreal ratio) {
+        return DrawnPixmap(QSize(20, 20), ratio, [kind](QPainter& p) { Draw(p, kind); });
+    });
     setFixedSize(20, 20);
     setToolTip(hint);
     setCursor(Qt::PointingHandCursor);
@@ -69,7 +68,7 @@ void ToolImage::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
-    QLabel::mouseReleaseEvent(event);
+    PictureLabel::mouseReleaseEvent(event);
 }
 
 } // namespace ot::ui

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLabel>
+#include "ui/common/PictureLabel.h"
 
 namespace ot::ui {
 
 // A small clickable picture of a row tool (add, edit, remove), drawn by the
-// program; its tool tip is its hint.
-class ToolImage final : public QLabel
+// program at the screen's pixel ratio; its tool tip is its hint.
+class ToolImage final : public PictureLabel
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MenuIcons.h"
 
+#include "ui/common/PictureLabel.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -147,22 +149,26 @@ void Draw(QPainter& p, ActionPicture picture)
 
 } // namespace
 
+QPixmap ActionPixmap(ActionPicture picture, int size, qreal ratio)
+{
+    return DrawnPixmap(QSize(size, size), ratio, [&](QPainter& p) {
+        p.scale(size / 16.0, size / 16.0);
+        Draw(p, picture);
+    });
+}
+
 QPixmap ActionPixmap(ActionPicture picture, int size)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    Draw(p, picture);
-    return pm;
+    return ActionPixmap(picture, size, ScreenPixelRatio());
 }
 
 QIcon ActionIcon(ActionPicture picture)
 {
+    // Drawn for the usual ratios of scaled screens: the icon picks the one
+    // its menu is painted at.
     QIcon icon;
-    icon.addPixmap(ActionPixmap(picture, 16));
-    icon.addPixmap(ActionPixmap(picture, 32));
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
+        icon.addPixmap(ActionPixmap(picture, 16, ratio));
     return icon;
 }
 

@@ -25,7 +25,10 @@ enum class ActionPicture
     Close
 };
 
+// A picture of `size` pixels, sharp at the screen's device pixel ratio or at
+// the `ratio` given.
 QPixmap ActionPixmap(ActionPicture picture, int size = 16);
+QPixmap ActionPixmap(ActionPicture picture, int size, qreal ratio);
 QIcon ActionIcon(ActionPicture picture);
 
 } // namespace ot::ui

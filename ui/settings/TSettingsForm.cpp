@@ -5,6 +5,7 @@
 #include "TimeoutSpinBox.h"
 #include "platform/ProgramStarter.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
@@ -23,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ot::ui {
@@ -84,30 +86,39 @@ void TSettingsForm::buildLayout()
                                                     QLineEdit::TrailingPosition);
     FilenameEdit1_Button->setObjectName(QStringLiteral("FilenameEdit1_Button"));
     FilenameEdit1_Button->setToolTip(QStringLiteral("Browse"));
+    // The field's own button for the action: reached with Tab after the field.
+    for (QToolButton* browse : FilenameEdit1->findChildren<QToolButton*>())
+        MakeKeyboardClickable(browse, QStringLiteral("Browse"));
 
     Timeout_SpinEdit = new TimeoutSpinBox(group);
     Timeout_SpinEdit->setObjectName(QStringLiteral("Timeout_SpinEdit"));
-    Status_OnConn_CB = new QCheckBox(QStringLiteral("Send status command on connect"), group);
+    Status_OnConn_CB = new QCheckBox(QStringLiteral("Send &status command on connect"), group);
     Status_OnConn_CB->setObjectName(QStringLiteral("Status_OnConn_CB"));
     Console_BGC_Panel = new ColorSwatch(ToQColor(kDefaultConsoleBgColor), group);
     Console_BGC_Panel->setObjectName(QStringLiteral("Console_BGC_Panel"));
     Console_FC_Panel = new ColorSwatch(ToQColor(kDefaultConsoleFontColor), group);
     Console_FC_Panel->setObjectName(QStringLiteral("Console_FC_Panel"));
 
-    grid->addWidget(new QLabel(QStringLiteral("Game Exe Path:"), group), 0, 0);
+    auto labelled = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, group);
+        LabelField(label, field);
+        return label;
+    };
+    grid->addWidget(labelled(QStringLiteral("&Game Exe Path:"), FilenameEdit1), 0, 0);
     grid->addWidget(FilenameEdit1, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Receive Timeout:"), group), 1, 0);
+    grid->addWidget(labelled(QStringLiteral("&Receive Timeout:"), Timeout_SpinEdit), 1, 0);
     grid->addWidget(Timeout_SpinEdit, 1, 1);
     grid->addWidget(Status_OnConn_CB, 2, 1);
     auto swatchRow = [&](ColorSwatch* swatch, const QString& text, int row) {
         auto* line = new QHBoxLayout;
+        MakeKeyboardClickable(swatch, QString());
         line->addWidget(swatch);
-        line->addWidget(new QLabel(text, group));
+        line->addWidget(labelled(text, swatch));
         line->addStretch(1);
         grid->addLayout(line, row, 1);
     };
-    swatchRow(Console_BGC_Panel, QStringLiteral("Console BG Color"), 3);
-    swatchRow(Console_FC_Panel, QStringLiteral("Console Font Color"), 4);
+    swatchRow(Console_BGC_Panel, QStringLiteral("Console &BG Color"), 3);
+    swatchRow(Console_FC_Panel, QStringLiteral("Console &Font Color"), 4);
     buildConsoleExtras(grid, group, 5);
     grid->setColumnStretch(1, 1);
     auto* groupRow = new QHBoxLayout;
@@ -146,9 +157,9 @@ void TSettingsForm::buildLayout()
 void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int row)
 {
     PlayerSlots_CB =
-        new QCheckBox(QStringLiteral("Ask the server for player slots (Rcon mode)"), group);
+        new QCheckBox(QStringLiteral("Ask the server for &player slots (Rcon mode)"), group);
     PlayerSlots_CB->setObjectName(QStringLiteral("PlayerSlots_CB"));
-    QuickAnswers_CB = new QCheckBox(QStringLiteral("End an answer after"), group);
+    QuickAnswers_CB = new QCheckBox(QStringLiteral("&End an answer after"), group);
     QuickAnswers_CB->setObjectName(QStringLiteral("QuickAnswers_CB"));
     QuickAnswers_SpinEdit = new QSpinBox(group);
     QuickAnswers_SpinEdit->setObjectName(QStringLiteral("QuickAnswers_SpinEdit"));
@@ -157,6 +168,7 @@ void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int ro
     QuickAnswers_SpinEdit->setValue(kDefaultQuickAnswerMs);
     QuickAnswers_SpinEdit->setSuffix(QStringLiteral(" ms"));
     QuickAnswers_SpinEdit->setEnabled(false);
+    QuickAnswers_SpinEdit->setAccessibleName(QStringLiteral("Silence that ends an answer"));
     // Across both columns: the texts are longer than the value column.
     grid->addWidget(PlayerSlots_CB, row, 0, 1, 2);
     auto* line = new QHBoxLayout;
@@ -192,14 +204,15 @@ QWidget* TSettingsForm::buildRecordsGroup()
     group->setFixedHeight(kRecordsGroupHeight - 6);
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(4);
-    CommandHistory_CB = new QCheckBox(QStringLiteral("Keep a history of the commands sent"), group);
+    CommandHistory_CB =
+        new QCheckBox(QStringLiteral("Keep a &history of the commands sent"), group);
     CommandHistory_CB->setObjectName(QStringLiteral("CommandHistory_CB"));
     CommandHistory_CB->setToolTip(
         QStringLiteral("Up and Down in the command box recall the commands sent to the server."));
     ClearHistory_Btn = new QPushButton(QStringLiteral("Clear history"), group);
     ClearHistory_Btn->setObjectName(QStringLiteral("ClearHistory_Btn"));
     ClearHistory_Btn->setAutoDefault(false);
-    SessionLog_CB = new QCheckBox(QStringLiteral("Write a session log in the Logs folder"), group);
+    SessionLog_CB = new QCheckBox(QStringLiteral("Write a session &log in the Logs folder"), group);
     SessionLog_CB->setObjectName(QStringLiteral("SessionLog_CB"));
     SessionLog_CB->setToolTip(
         QStringLiteral("Every console record also goes to a file per server and day."));

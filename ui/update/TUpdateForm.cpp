@@ -4,6 +4,7 @@
 
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
@@ -106,6 +107,9 @@ void TUpdateForm::buildLayout()
 
     UpdateMemo = new QPlainTextEdit(group);
     UpdateMemo->setObjectName(QStringLiteral("UpdateMemo"));
+    UpdateMemo->setAccessibleName(QStringLiteral("Release notes"));
+    // Read-only: no caret shows where the focus is.
+    ShowFocus(UpdateMemo);
     UpdateMemo->setReadOnly(true);
     UpdateMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     UpdateMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

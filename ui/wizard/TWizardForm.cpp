@@ -7,6 +7,7 @@
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
@@ -123,25 +124,28 @@ void TWizardForm::buildLayout()
             edit->setEchoMode(QLineEdit::Password);
         auto* icon = new HintIcon(hint, group);
         icon->setObjectName(QLatin1String(iconName));
-        grid->addWidget(new QLabel(label, group), row, 0);
+        icon->describe(edit);
+        auto* caption = new QLabel(label, group);
+        LabelField(caption, edit);
+        grid->addWidget(caption, row, 0);
         grid->addWidget(edit, row, 1);
         grid->addWidget(icon, row, 2);
         ++row;
         return std::pair{edit, icon};
     };
     std::tie(SName_Edit, SName_Info_Image) =
-        field("SName_Edit", QStringLiteral("Servername: "), false, "SName_Info_Image", QString());
-    SIp_Edit = field("SIp_Edit", QStringLiteral("Server IP:"), false, "SIp_Info_Image",
+        field("SName_Edit", QStringLiteral("&Servername: "), false, "SName_Info_Image", QString());
+    SIp_Edit = field("SIp_Edit", QStringLiteral("Server &IP:"), false, "SIp_Info_Image",
                      QStringLiteral("Enter the IP Address for the above server here. (Required)"))
                    .first;
-    SPort_Edit = field("SPort_Edit", QStringLiteral("Server Port:"), false, "SPort_Info_Image",
+    SPort_Edit = field("SPort_Edit", QStringLiteral("Server &Port:"), false, "SPort_Info_Image",
                        QStringLiteral("Enter the port the above server runs on here. (Required)"))
                      .first;
-    MPass_Edit = field("MPass_Edit", QStringLiteral("Mod Password:"), true, "MPass_Info_Image",
+    MPass_Edit = field("MPass_Edit", QStringLiteral("&Mod Password:"), true, "MPass_Info_Image",
                        QStringLiteral("Enter your Mod password here. (Required if using the Mod "
                                       "System)"))
                      .first;
-    RPass_Edit = field("RPass_Edit", QStringLiteral("Rcon Password: "), true, "RPass_Info_Image",
+    RPass_Edit = field("RPass_Edit", QStringLiteral("&Rcon Password: "), true, "RPass_Info_Image",
                        QStringLiteral("Enter the Rcon password for the above server here. "
                                       "(Required if using the Rcon System)"))
                      .first;
@@ -333,6 +337,13 @@ void TWizardForm::showFinalStep()
     FinalStep_Panel->show();
     FinalStep_Panel->raise();
     setFixedSize(kWidth, kFinalStepHeight);
+    // The entry controls lie under the panel or below the window's edge now:
+    // Tab passes them by.
+    if (auto* entry = findChild<QWidget*>(QStringLiteral("Entry_Panel"))) {
+        for (QWidget* w : entry->findChildren<QWidget*>())
+            w->setFocusPolicy(Qt::NoFocus);
+    }
+    Continue_Btn->setFocus();
 }
 
 void TWizardForm::closeEvent(QCloseEvent* event)

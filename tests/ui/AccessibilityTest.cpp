@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every window, dialog and page as a screen reader and the keyboard reach
+// it: controls named after their labels, password fields that keep their
+// text, a mnemonic for every labelled field, Tab in reading order, pictures
+// and links that act on Space and Enter, and a focus that shows.
+#include "AccessibleChecks.h"
+#include "WindowsFixture.h"
+
+#include "ui/about/TAboutForm.h"
+#include "ui/about/TFunctionsForm.h"
+#include "ui/calc/CalcGrid.h"
+#include "ui/calc/CalcGridModel.h"
+#include "ui/calc/TCalcForm.h"
+#include "ui/calc/TwoPictureImage.h"
+#include "ui/calc/WarningPanel.h"
+#include "ui/dialogs/TCmdsDialog.h"
+#include "ui/main/ConsoleFindDialog.h"
+#include "ui/settings/ColorSwatch.h"
+#include "ui/settings/TimeoutSpinBox.h"
+#include "ui/update/TUpdateForm.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace ot::test {
+namespace {
+
+// One window or page as the screenshot tool shows it.
+struct View
+{
+    QString name;
+    std::function<QWidget*()> show; // shows it and returns its window
+};
+
+class AccessibilityTest : public WindowsFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        WindowsFixture::TearDown();
+    }
+
+    // Every window, with a server to connect to.
+    void createEveryWindowWithServer()
+    {
+        sim::SimServer& server = startServer();
+        writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+        createEveryWindow();
+    }
+
+    // Shown, painted and ready for input.
+    static QWidget* shown(QWidget* window)
+    {
+        if (!window->isVisible())
+            window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << qPrintable(window->objectName());
+        return window;
+    }
+
+    // Every window and page of the screenshot tool's list whose controls are
+    // done, each shown alone.
+    QList<View> checkedViews()
+    {
+        auto* connect = m_connect.get();
+        auto* cmds = m_windows.cmdsDialog.get();
+        auto* settings = m_settings.get();
+        auto* calc = m_windows.calcForm.get();
+        auto* about = m_windows.aboutForm.get();
+        auto* update = m_windows.updateForm.get();
+        auto* functions = m_windows.functionsForm.get();
+        auto* wizard = m_wizard.get();
+        return {
+            {QStringLiteral("connect window"),
+             [connect] {
+                 shown(connect);
+                 // The password fields hold the chosen server's passwords.
+                 EXPECT_TRUE(WaitUntil([connect] {
+                     return !connect->findChild<QLineEdit*>(QStringLiteral("SvrRconPass_Edit"))
+                                 ->text()
+                                 .isEmpty();
+                 }));
+                 return connect;
+             }},
+            {QStringLiteral("force-team dialog"),
+             [cmds] {
+                 cmds->FTeamBtnClick();
+                 return shown(cmds);
+             }},
+            {QStringLiteral("ban dialog"),
+             [cmds] {
+                 cmds->BanUser_BtnClick();
+                 return shown(cmds);
+             }},
+            {QStringLiteral("settings window"),
+             [settings] {
+                 settings->Settings1Click();
+                 return shown(settings);
+             }},
+            {QStringLiteral("calculator with its warning"),
+             [calc] {
+                 calc->VoteCalculator1Click();
+                 EXPECT_TRUE(calc->Warning_Panel->isVisible());
+                 return shown(calc);
+             }},
+            {QStringLiteral("vote calculator"),
+             [calc] {
+                 calc->VoteCalculator1Click();
+                 calc->Understand_LabelClick();
+                 return shown(calc);
+             }},
+            {QStringLiteral("gear calculator"),
+             [calc] {
+                 calc->GearCalculator1Click();
+                 return shown(calc);
+             }},
+            {QStringLiteral("about window"),
+             [about] {
+                 about->About2Click();
+                 return shown(about);
+             }},
+            {QStringLiteral("about window, third parties"),
+             [about] {
+                 about->About2Click();
+                 about->About_PageControl->setCurrentIndex(1);
+                 return shown(about);
+             }},
+            {QStringLiteral("update window"), [update] { return shown(update); }},
+            {QStringLiteral("picture page 1"),
+             [functions] {
+                 functions->openPage(0);
+                 return shown(functions);
+             }},
+            {QStringLiteral("picture page 2"),
+             [functions] {
+                 functions->openPage(1);
+                 return shown(functions);
+             }},
+            {QStringLiteral("wizard"),
+             [wizard] {
+                 shown(wizard);
+                 // Typed passwords, for the check that they are not told.
+                 wizard->MPass_Edit->setText(QStringLiteral("typedmod"));
+                 wizard->RPass_Edit->setText(QStringLiteral("typedrcon"));
+                 return wizard;
+             }},
+        };
+    }
+
+    // The windows whose controls get the same treatment in a later step:
+    // they are checked too, and fail the checks until then. When one
+    // passes, it moves to the checked views above.
+    QList<View> viewsStillToDo()
+    {
+        auto* main = m_main.get();
+        auto* list = m_list.get();
+        return {
+            {QStringLiteral("main window"), [main] { return shown(main); }},
+            {QStringLiteral("console find dialog"),
+             [main] {
+                 main->Console_Find_IamgeClick();
+                 return shown(main->findDialog());
+             }},
+            {QStringLiteral("list window, servers"),
+             [list] {
+                 list->openServersPage();
+                 return shown(list);
+             }},
+            {QStringLiteral("list window, commands"),
+             [list] {
+                 list->openCommandsPage();
+                 return shown(list);
+             }},
+        };
+    }
+
+    // Runs `check` on every view in turn; each view is hidden afterwards.
+    QStringList onEveryView(const QList<View>& views,
+                            const std::function<QStringList(QWidget*)>& check)
+    {
+        QStringList faults;
+        for (const View& view : views) {
+            QWidget* window = view.show();
+            if (!window) {
+                faults << view.name + QStringLiteral(": not shown");
+                continue;
+            }
+            for (const QString& fault : check(window))
+                faults << view.name + QStringLiteral(" - ") + fault;
+            window->hide();
+        }
+        return faults;
+    }
+
+    void connectToServer()
+    {
+        shown(m_connect.get());
+        ASSERT_TRUE(
+            WaitUntil([&] { return connectChild<QPushButton>("Rcon_Conn_Btn")->isEnabled(); }));
+        QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && m_main->link().isIdle(); }));
+    }
+};
+
+TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    const QStringList faults = onEveryView(checkedViews(), AccessibilityFaults);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+
+    // The names are the labels' texts, and hints describe their fields.
+    auto name = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    auto description = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    // On Linux a box is called by its current item and labelled by its label.
+    EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->accessibleName(), QStringLiteral("Servername"));
+    QStringList labels;
+    for (const auto& relation :
+         QAccessible::queryAccessibleInterface(connectChild<QComboBox>("SvrsCB"))
+             ->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    EXPECT_EQ(labels.value(0), QStringLiteral("Servername:"));
+    EXPECT_EQ(name(connectChild<QLineEdit>("SvrIP_Edit")), QStringLiteral("Server IP"));
+    EXPECT_EQ(name(connectChild<QLineEdit>("SvrRconPass_Edit")), QStringLiteral("Rcon Pasword"));
+    EXPECT_EQ(description(connectChild<QLineEdit>("SvrModPass_Edit")),
+              QStringLiteral("This field is required if using the Mod system."));
+    EXPECT_EQ(name(m_wizard->RPass_Edit), QStringLiteral("Rcon Password"));
+    m_wizard->show();
+    EXPECT_EQ(description(m_wizard->SName_Edit),
+              QStringLiteral("Enter the name of your server here.\r\nIt can be whatever you want "
+                             "but it must be unique. (Required)"));
+    EXPECT_EQ(name(m_settings->Timeout_SpinEdit), QStringLiteral("Receive Timeout"));
+    EXPECT_EQ(name(m_settings->Console_FC_Panel), QStringLiteral("Console Font Color"));
+    EXPECT_EQ(name(m_windows.cmdsDialog->TeamCB), QStringLiteral("Team"));
+}
+
+TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    const QStringList faults = onEveryView(checkedViews(), MnemonicFaults);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+
+    // A mnemonic moves the focus to its field.
+    shown(m_settings.get());
+    m_settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_settings.get()));
+    QTest::keyClick(m_settings.get(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_settings->Timeout_SpinEdit);
+}
+
+TEST_F(AccessibilityTest, TabFollowsTheReadingOrderAndTheFocusShows)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    QStringList faults =
+        onEveryView(checkedViews(), [](QWidget* window) { return TabOrderFaults(window); });
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+
+    QStringList visited;
+    m_windows.calcForm->VoteCalculator1Click();
+    shown(m_windows.calcForm.get());
+    EXPECT_TRUE(TabOrderFaults(m_windows.calcForm.get(), &visited).isEmpty());
+    // Under the warning the grid is passed by; the link and the check box are not.
+    EXPECT_EQ(visited,
+              (QStringList{QStringLiteral("Understand_Label"), QStringLiteral("DSA_Checkbox"),
+                           QStringLiteral("Vote_Close_Btn")}));
+    m_windows.calcForm->hide();
+
+    faults = onEveryView(checkedViews(), FocusFaults);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    auto press = [](QWidget* w, Qt::Key key) {
+        w->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        w->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(w->hasFocus()) << qPrintable(Described(w));
+        QTest::keyClick(w, key);
+    };
+
+    // The connect window's link to the server list.
+    shown(m_connect.get());
+    auto* manage = connectChild<QLabel>("MngSvrs_Label");
+    ASSERT_TRUE(WaitUntil([&] { return connectChild<QPushButton>("Rcon_Conn_Btn")->isEnabled(); }));
+    QSignalSpy manageAsked(m_connect.get(), &ui::TConnectForm::manageServersRequested);
+    press(manage, Qt::Key_Space);
+    EXPECT_EQ(manageAsked.count(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+
+    // The settings window's colours and its browse button.
+    m_settings->Settings1Click();
+    shown(m_settings.get());
+    m_dialogs.colorAnswers.push_back(QColor(10, 20, 30));
+    press(m_settings->Console_BGC_Panel, Qt::Key_Return);
+    EXPECT_EQ(m_settings->Console_BGC_Panel->color(), QColor(10, 20, 30));
+    auto* browse = m_settings->FilenameEdit1->findChild<QToolButton*>();
+    ASSERT_TRUE(browse);
+    const qsizetype opened = m_dialogs.openFilters.size();
+    press(browse, Qt::Key_Space);
+    EXPECT_EQ(m_dialogs.openFilters.size(), opened + 1);
+    m_settings->hide();
+
+    // The calculator's link past the warning and its pictures.
+    ui::TCalcForm* calc = m_windows.calcForm.get();
+    calc->VoteCalculator1Click();
+    shown(calc);
+    press(calc->Understand_Label, Qt::Key_Enter);
+    EXPECT_FALSE(calc->Warning_Panel->isVisible());
+    press(calc->CheckAll_Image, Qt::Key_Space);
+    const QList<bool> marks = calc->Allow_Vote_Grid->cells().checkMarks();
+    EXPECT_FALSE(marks.isEmpty());
+    EXPECT_FALSE(marks.contains(false));
+    press(calc->UnCheckAll_Image, Qt::Key_Return);
+    EXPECT_FALSE(calc->Allow_Vote_Grid->cells().checkMarks().contains(true));
+    calc->hide();
+
+    // A picture page closes from the keyboard as on a click.
+    // It has the focus at once; a Tab (to itself, the page's only control)
+    // shows it.
+    m_windows.functionsForm->openPage(0);
+    shown(m_windows.functionsForm.get());
+    QLabel* picture = m_windows.functionsForm->func_ee1_image;
+    m_windows.functionsForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_windows.functionsForm.get()));
+    EXPECT_TRUE(picture->hasFocus());
+    const QImage unmarked = picture->grab().toImage();
+    QTest::keyClick(picture, Qt::Key_Tab);
+    EXPECT_TRUE(picture->hasFocus());
+    EXPECT_NE(picture->grab().toImage(), unmarked);
+    press(m_windows.functionsForm->func_ee1_image, Qt::Key_Return);
+    EXPECT_FALSE(m_windows.functionsForm->isVisible());
+}
+
+TEST_F(AccessibilityTest, WindowsStillToDoAreCheckedAndListed)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    connectToServer();
+    for (const View& view : viewsStillToDo()) {
+        const QStringList faults = onEveryView({view}, [](QWidget* window) {
+            return AccessibilityFaults(window) + MnemonicFaults(window);
+        });
+        EXPECT_FALSE(faults.isEmpty())
+            << qPrintable(view.name) << " passes now: move it to the checked windows";
+    }
+}
+
+} // namespace
+} // namespace ot::test
