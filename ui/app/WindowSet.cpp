@@ -7,6 +7,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/history/TPlayerHistoryForm.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
 #include "ui/settings/TSettingsForm.h"
@@ -50,6 +51,7 @@ bool WindowSet::createAll()
     createSettingsForm();
     createCalcForm();
     createFunctionsForm();
+    createPlayerHistoryForm();
     return true;
 }
 
@@ -71,6 +73,9 @@ TMainForm* WindowSet::createMainForm()
                          });
         QObject::connect(main, &TMainForm::endProgramRequested, connect, &TConnectForm::close);
     }
+    // Watch alerts the desktop could not show are said in the main window.
+    QObject::connect(&App().playerHistory(), &HistoryService::notificationUnavailable, main,
+                     &TMainForm::showWatchNotice);
     return main;
 }
 
@@ -188,8 +193,24 @@ TFunctionsForm* WindowSet::createFunctionsForm()
     return functionsForm.get();
 }
 
+TPlayerHistoryForm* WindowSet::createPlayerHistoryForm()
+{
+    playerHistoryForm = std::make_unique<TPlayerHistoryForm>();
+    TPlayerHistoryForm* history = playerHistoryForm.get();
+    if (TMainForm* main = mainForm.get()) {
+        main->PlayerHistory_MI->setEnabled(true);
+        QObject::connect(main, &TMainForm::playerHistoryRequested, history,
+                         &TPlayerHistoryForm::showHistoryOf);
+    }
+    if (TCmdsDialog* cmds = cmdsDialog.get())
+        QObject::connect(history, &TPlayerHistoryForm::banRequested, cmds,
+                         &TCmdsDialog::banAddress);
+    return history;
+}
+
 void WindowSet::destroyAll()
 {
+    playerHistoryForm.reset();
     functionsForm.reset();
     calcForm.reset();
     settingsForm.reset();

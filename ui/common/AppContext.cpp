@@ -21,8 +21,23 @@ AppContext& AppContext::operator=(AppContext&& fresh)
     settings = std::move(fresh.settings);
     history = std::move(fresh.history);
     lock = fresh.lock;
+    m_playerHistory = std::move(fresh.m_playerHistory);
     servers.clear();
     return *this;
+}
+
+HistoryService& AppContext::playerHistory()
+{
+    if (!m_playerHistory)
+        m_playerHistory = std::make_unique<HistoryService>();
+    return *m_playerHistory;
+}
+
+bool AppContext::openPlayerHistory(const QString& programDir)
+{
+    HistoryService& service = playerHistory();
+    service.applySettings(settings);
+    return service.open(programDir);
 }
 
 bool RestartProgram()

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "HistoryService.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/ServerListModel.h"
+
+#include <memory>
 
 namespace ot {
 class SingleInstanceLock;
@@ -30,6 +33,15 @@ struct AppContext
     // The stored servers, shown by every server box.
     ServerListModel servers;
     SingleInstanceLock* lock = nullptr;
+
+    // The player history and watchlist (players.sqlite), opened once by
+    // openPlayerHistory; closed until then, and every window works without it.
+    HistoryService& playerHistory();
+    // Opens it in `programDir` with the run's settings; false: none this run.
+    bool openPlayerHistory(const QString& programDir);
+
+private:
+    std::unique_ptr<HistoryService> m_playerHistory;
 };
 
 AppContext& App();

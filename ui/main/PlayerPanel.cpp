@@ -167,6 +167,13 @@ void PlayerPanel::buildDetailsMenu()
     RefreshDetails1 = UserPopup->addAction(QStringLiteral("Refresh player details"));
     RefreshDetails1->setObjectName(QStringLiteral("RefreshDetails1"));
     connect(RefreshDetails1, &QAction::triggered, this, &PlayerPanel::RefreshDetailsClick);
+    PlayerHistory1 = UserPopup->addAction(QStringLiteral("History of this player"));
+    PlayerHistory1->setObjectName(QStringLiteral("PlayerHistory1"));
+    connect(PlayerHistory1, &QAction::triggered, this, [this] {
+        const QByteArray name = m_slots->menuPlayer().name;
+        if (!name.isEmpty())
+            emit historyRequested(QString::fromLatin1(name));
+    });
     connect(UserPopup, &QMenu::aboutToShow, this, [this] {
         const bool rcon = m_slots->isRconMode();
         TrackIPPlayer1->setVisible(rcon);

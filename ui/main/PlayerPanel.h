@@ -67,6 +67,8 @@ signals:
     void commandTyped(const QByteArray& command);
     // A slot list is wanted: `command` asked for it, `number` names it.
     void detailsRequested(const QByteArray& command, quint64 number);
+    // "History of this player": the player history searched for `text`.
+    void historyRequested(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +96,7 @@ public:
     QMenu* UserPopup = nullptr;
     QAction* TrackIPPlayer1 = nullptr;
     QAction* RefreshDetails1 = nullptr;
+    QAction* PlayerHistory1 = nullptr;
 };
 
 } // namespace ot::ui

@@ -6,6 +6,7 @@
 #include "CompletionWords.h"
 #include "MainStatusView.h"
 #include "PartLayout.h"
+#include "history/PlayerHistory.h"
 #include "protocol/StatusQuery.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ namespace {
 constexpr int kClientWidth = 898;
 constexpr int kClientHeight = 649;
 constexpr int kStatusBarHeight = 19;
+constexpr int kWatchNoticeMs = 15000; // a watch alert said in the status bar
 
 } // namespace
 
@@ -165,6 +168,7 @@ void TMainForm::wireParts()
     p->setLinkState([c] { return c->linkState(); });
     connect(p, &PlayerPanel::pollingHeld, c, &ConnectionPart::holdPolling);
     connect(p, &PlayerPanel::detailsRequested, c, &ConnectionPart::requestDetails);
+    connect(p, &PlayerPanel::historyRequested, this, &TMainForm::playerHistoryRequested);
     connect(p, &PlayerPanel::commandTyped, m,
             [m](const QByteArray& command) { m->sendAsTyped(QString::fromLatin1(command)); });
 
@@ -191,6 +195,8 @@ void TMainForm::wireMenus()
     connect(SelectAll_MI, &QAction::triggered, k, &ConsolePanel::SelectAll2Click);
     connect(OpenLogsFolder_MI, &QAction::triggered, k, &ConsolePanel::OpenLogsFolder_MIClick);
     connect(Help_MI, &QAction::triggered, this, &TMainForm::N1Click);
+    connect(PlayerHistory_MI, &QAction::triggered, this,
+            [this] { emit playerHistoryRequested(QString()); });
 
     connect(&m_servers, &ServerListModel::currentChanged, this,
             &TMainForm::showCurrentRecordFields);
@@ -252,6 +258,46 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     ApplyStatusReply(answer, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
     m_playerPanel->statusApplied();
+    recordPollInHistory();
+}
+
+void TMainForm::recordPollInHistory()
+{
+    HistoryService& history = App().playerHistory();
+    if (!history.isOpen())
+        return;
+    PlayerTableModel& table = players();
+    QList<history::SeenPlayer> seen;
+    QList<int> rows;
+    for (int row = 1; row < table.gridRowCount(); ++row) {
+        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
+        if (name.isEmpty())
+            continue;
+        seen.append({name, -1, {}});
+        rows.append(row);
+    }
+    // A slot list of the last two polls still names the players' addresses.
+    const int period = infoTimer().interval();
+    const PlayerDetails& details = playerDetails();
+    if (details.taken.isValid() &&
+        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(period))
+        history::AttachSlotDetails(seen, details.players);
+    const QByteArray server = historyKey();
+    QHash<int, QString> marks;
+    for (const WatchHit& hit : history.recordPoll(server, period, seen)) {
+        marks.insert(rows.at(hit.player), hit.entry.note);
+        if (hit.arrived)
+            console().appendText(WatchAlertText(server,
+                                                history::CleanName(seen.at(hit.player).name),
+                                                seen.at(hit.player).address, hit.entry.note)
+                                     .toLatin1());
+    }
+    table.setWatchMarks(marks, QBrush(QColor(255, 214, 120)));
+}
+
+void TMainForm::showWatchNotice(const QString& text)
+{
+    statusBar()->showMessage(text, kWatchNoticeMs);
 }
 
 void TMainForm::refillServerBox()

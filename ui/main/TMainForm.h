@@ -58,6 +58,9 @@ public:
     // Applies the receive time-out and colours of the run's settings.
     void applySettings();
 
+    // A watch alert that the desktop could not show, said in this window.
+    void showWatchNotice(const QString& text);
+
     ConsoleDocument& console() { return m_consolePanel->console(); }
     ServerLink& link() { return m_connection->link(); }
     IcmpPinger& pinger() { return m_connection->pinger(); }
@@ -124,6 +127,9 @@ signals:
     // The force-team and ban buttons: another window asks for the details.
     void forceTeamRequested();
     void banRequested();
+    // Tools > Player History and the player menu's "History of this player"
+    // (searched for the player's name).
+    void playerHistoryRequested(const QString& text);
     // The window was closed: the program ends.
     void endProgramRequested();
 
@@ -140,6 +146,7 @@ private:
     void FormShow();
     void showCurrentRecordFields();
     void applyStatus(const QByteArray& answer, bool first);
+    void recordPollInHistory();
     void applicationMinimized();
     void applicationRestored();
 
