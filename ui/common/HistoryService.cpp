@@ -6,6 +6,7 @@
 #include "platform/SoundPlayer.h"
 #include "storage/ProgramSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 
@@ -62,6 +63,10 @@ bool HistoryService::open(const QString& programDir)
     }
     if (!result.ok())
         return false;
+    // Qt SQL's connections end with the application object: a history still
+    // open in a context that outlives it is closed with it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QObject::destroyed, this, &HistoryService::close, Qt::UniqueConnection);
     reloadWatchlist();
     purgeNow();
     m_dailyPurge.start();
