@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The freedesktop notification service over the session bus.
 #include "DesktopNotifier.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,8 @@
 
 namespace ot {
 
-// No notification service is used here: the caller says it in its window.
+// Windows: no notification service is used yet; the caller says it in its
+// window.
 void ShowDesktopNotification(const QString&, const QString&, std::function<void()> unavailable)
 {
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(unavailable));
