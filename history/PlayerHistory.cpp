@@ -608,8 +608,7 @@ bool IsBroadName(const QSqlDatabase& db, const QString& names, const QVariant& v
     const double sightings = q.value(1).toDouble();
     if (total <= 0 || sightings <= 0)
         return false;
-    // Walking costs about twice as much a row as sorting.
-    const double threshold = 2 * total * std::sqrt(double(limit) / sightings);
+    const double threshold = total * std::sqrt(double(limit) / sightings);
     q.prepare(
         QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(names).arg(qint64(threshold) + 1));
     q.addBindValue(value);
