@@ -404,9 +404,13 @@ TEST_P(BrokenDatabaseTest, IsMovedAsideWithItsLogFilesAndANewOneStarted)
     EXPECT_TRUE(find(QStringLiteral("Player")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, BrokenDatabaseTest,
-                         ::testing::Values(Damage::NotADatabase, Damage::OverwrittenPages,
-                                           Damage::Truncated));
+INSTANTIATE_TEST_SUITE_P(
+    Damages, BrokenDatabaseTest,
+    ::testing::Values(Damage::NotADatabase, Damage::OverwrittenPages, Damage::Truncated),
+    [](const auto& info) {
+        const char* const names[] = {"NotADatabase", "OverwrittenPages", "Truncated"};
+        return std::string(names[int(info.param)]);
+    });
 
 TEST_F(PlayerHistoryTest, ADatabaseOfANewerVersionIsLeftAloneAndNothingIsRecorded)
 {
