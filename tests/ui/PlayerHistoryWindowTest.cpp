@@ -6,6 +6,7 @@
 #include "ConnectedFixture.h"
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
+#include "storage/ProgramSettings.h"
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/history/WatchlistPage.h"
 
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -353,6 +355,42 @@ TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
     EXPECT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(db().watchlist().size(), 1);
+}
+
+TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)
+{
+    openHistory();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    seed("198.51.100.4", 27960, now.addDays(-40), {{"Old", 1, "192.0.2.1"}});
+    seed("198.51.100.4", 27960, now.addDays(-5), {{"Recent", 2, "192.0.2.2"}});
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->PlayerHistory1Click();
+    EXPECT_TRUE(form->RecordPlayers_Check->isChecked());
+    EXPECT_EQ(form->KeepDays_Spin->value(), 90);
+
+    // Thirty days kept: saved to settings.ini and the older sighting goes at
+    // once; a start purges the same way.
+    form->KeepDays_Spin->setValue(30);
+    form->RecordPlayers_Check->setChecked(false);
+    form->WatchSound_Check->setChecked(false);
+    QTest::mouseClick(form->SaveHistorySettings_Btn, Qt::LeftButton);
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("old"))).isEmpty());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("recent"))).size(), 1);
+    EXPECT_FALSE(db().recording());
+    EXPECT_FALSE(ui::App().playerHistory().soundOn());
+    const ProgramSettings saved =
+        LoadProgramSettings(m_dir.path() + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(saved.historyDays, 30);
+    EXPECT_FALSE(saved.recordPlayers);
+    EXPECT_FALSE(saved.watchlistSound);
+
+    db().setRecording(true);
+    seed("198.51.100.4", 27960, now.addDays(-31), {{"Stale", 3, "192.0.2.3"}});
+    ui::App().playerHistory().close();
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("stale"))).isEmpty());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("recent"))).size(), 1);
 }
 
 TEST(WatchSound, IsAShortWaveOfTheProgram)
