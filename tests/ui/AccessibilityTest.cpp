@@ -407,6 +407,22 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
     const int rows = m_list->SvrsGrid->model()->rowCount();
     press(m_list->AddSrv_Image, Qt::Key_Space);
     EXPECT_EQ(m_list->SvrsGrid->model()->rowCount(), rows + 1);
+
+    // Tab goes from cell to cell and leaves after the last; Ctrl+Tab leaves
+    // from any cell.
+    ui::ListGrid* grid = m_list->SvrsGrid;
+    const int columns = grid->model()->columnCount();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_list->AddSrv_Image);
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(rows, columns - 1));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_list->AddSrv_Image);
 }
 
 } // namespace
