@@ -99,6 +99,9 @@ int main(int argc, char** argv)
     auto& calc = windows.calcForm;
     auto& functions = windows.functionsForm;
 
+    // The pictures show the main window at its default size on any screen.
+    main->setMinimumSize(main->defaultSize());
+    main->resize(main->defaultSize());
     connect->show();
     Run(300);
     bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);

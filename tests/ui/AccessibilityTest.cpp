@@ -13,6 +13,7 @@
 #include "ui/calc/TCalcForm.h"
 #include "ui/calc/TwoPictureImage.h"
 #include "ui/calc/WarningPanel.h"
+#include "ui/common/BalloonHint.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/ListGrid.h"
 #include "ui/lists/TListForm.h"
@@ -247,6 +248,18 @@ TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
     EXPECT_EQ(name(m_settings->Timeout_SpinEdit), QStringLiteral("Receive Timeout"));
     EXPECT_EQ(name(m_settings->Console_FC_Panel), QStringLiteral("Console Font Color"));
     EXPECT_EQ(name(m_windows.cmdsDialog->TeamCB), QStringLiteral("Team"));
+
+    // The main and list windows' controls without labels have names of
+    // their own, and the list's key hint describes its grid.
+    EXPECT_EQ(name(m_main->PlayersGrid), QStringLiteral("Players"));
+    EXPECT_EQ(name(m_main->ConsoleRE), QStringLiteral("Console output"));
+    EXPECT_EQ(name(m_main->rcon_mod_CB), QStringLiteral("Command"));
+    EXPECT_EQ(name(m_main->Console_Find_Image), QStringLiteral("Find"));
+    EXPECT_EQ(name(m_main->JoinServer_Label), QStringLiteral("Join Server"));
+    EXPECT_EQ(m_main->SvrsCB2->accessibleName(), QStringLiteral("Servername"));
+    EXPECT_EQ(name(m_list->SvrsGrid), QStringLiteral("Servers"));
+    EXPECT_FALSE(description(m_list->SvrsGrid).isEmpty());
+    EXPECT_EQ(description(m_list->SvrsGrid), m_list->KeyAssign_Info_Image->toolTip());
 }
 
 TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)

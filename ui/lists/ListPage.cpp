@@ -101,6 +101,8 @@ ListPage::ListPage(const Names& names, QWidget* parent) : QWidget(parent), m_nam
     if (names.extraHint)
         ExtraHint = Hint(names.extraHint, names.extraHintText, Group);
     KeyHint = Hint(names.keyHint, QString(), Group);
+    // The keys of the grid are what a screen reader tells of it.
+    KeyHint->describe(Grid);
     KeyLabel = new QLabel(QStringLiteral("Key Assigments"), Group);
     KeyLabel->setObjectName(QLatin1String(names.keyLabel));
     SavedLabel = SavedLabelOf(names.saved, names.savedText, this);
