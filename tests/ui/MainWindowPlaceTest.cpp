@@ -145,6 +145,14 @@ TEST_F(MainWindowPlaceTest, OnASmallScreenTheContentScrolls)
     // as on a screen smaller than the default size.
     auto* scroll = child<QScrollArea>(m_main.get(), "MainScroll");
     ASSERT_TRUE(scroll);
+    // A screen narrower or lower than the default size (as the offscreen
+    // screen is) bounds the window's smallest size; the content scrolls.
+    const QSize smallest = m_main->defaultSize().boundedTo(Available().size());
+    resizeMain(100, 100);
+    EXPECT_EQ(m_main->size(), smallest);
+    if (smallest.width() < 898) {
+        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    }
     m_main->setMinimumSize(400, 300);
     resizeMain(600, 400);
     ASSERT_EQ(m_main->size(), QSize(600, 400));
