@@ -101,6 +101,9 @@ int main(int argc, char** argv)
     auto& calc = windows.calcForm;
     auto& functions = windows.functionsForm;
 
+    // The pictures show the main window at its default size on any screen.
+    main->setMinimumSize(main->defaultSize());
+    main->resize(main->defaultSize());
     connect->show();
     Run(300);
     bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);
@@ -114,6 +117,11 @@ int main(int argc, char** argv)
     Run(100);
     ok = Save(main.get(), out + QStringLiteral("main-window-slots.png"), false) && ok;
     main->PlayersGrid->horizontalScrollBar()->setValue(0);
+    // Widened, every player column shows; then back to the default size.
+    main->resize(1400, 900);
+    ok = Save(main.get(), out + QStringLiteral("main-window-1400x900.png"), false) && ok;
+    main->resize(main->defaultSize());
+    Run(100);
     main->Console_Find_IamgeClick();
     ok = Save(main->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
 

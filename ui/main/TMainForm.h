@@ -12,6 +12,9 @@
 
 #include <memory>
 
+class QSplitter;
+class QVBoxLayout;
+
 namespace ot::ui {
 
 class CommandCompleter;
@@ -41,6 +44,10 @@ public:
     // "/rcon" or "/mod": the program's record of the connection's mode.
     QString modeText() const { return m_commands->modeText(); }
     bool isRconMode() const { return m_commands->isRconMode(); }
+
+    // The window's size when first shown, and its smallest where the
+    // screen has room for it.
+    QSize defaultSize() const;
 
     // Sends `command` in the connection's mode with the connection's password.
     // The record lands in the console when the exchange ends.
@@ -76,6 +83,9 @@ public:
     // step selected, 0 when none since the find dialog was opened.
     int consoleSearchPosition() const { return m_consolePanel->consoleSearchPosition(); }
     ConsoleFindDialog* findDialog() const { return m_consolePanel->findDialog(); }
+
+    // Between the player side and the console side.
+    QSplitter* Main_Splitter = nullptr;
 
     // Handlers.
     void SendBtnClick() { m_commands->SendBtnClick(); }
@@ -140,7 +150,11 @@ protected:
 
 private:
     void buildLayout();
-    void buildHeader(QWidget* central);
+    void buildHeader(QWidget* central, QVBoxLayout* column);
+    // The window's place as it was left, or its default place.
+    void restorePlace();
+    void savePlace() const;
+    static bool PlaceIsOnAScreen(const QRect& geometry);
     void wireParts();
     void wireMenus();
     void FormShow();
