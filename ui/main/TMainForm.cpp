@@ -6,9 +6,10 @@
 #include "CompletionWords.h"
 #include "MainStatusView.h"
 #include "PartLayout.h"
-#include "history/PlayerHistory.h"
+#include "PollRecording.h"
+#include "ShareSplitter.h"
+#include "WindowPlace.h"
 #include "protocol/StatusQuery.h"
-#include "storage/ProgramSettings.h"
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -18,12 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,8 +30,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace ot::ui {
@@ -43,60 +40,6 @@ constexpr int kClientWidth = 898;
 constexpr int kClientHeight = 649;
 constexpr int kStatusBarHeight = 19;
 constexpr int kWatchNoticeMs = 15000; // a watch alert said in the status bar
-constexpr int kPlayerSideWidth = 252;
-constexpr int kConsoleSideWidth = 628;
-
-// The player side keeps its share of the width beyond the two sides'
-// smallest widths as the window grows or shrinks; moving the handle sets
-// a new share.
-class ShareSplitter final : public QSplitter
-{
-public:
-    explicit ShareSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
-    {
-        connect(this, &QSplitter::splitterMoved, this, [this] { takeShare(); });
-    }
-
-    // Sets the sides' widths as saved; the share follows from them.
-    void setSideWidths(const QList<int>& widths)
-    {
-        setSizes(widths);
-        takeShare(widths);
-        applyShare();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QSplitter::resizeEvent(event);
-        applyShare();
-    }
-
-private:
-    void takeShare(const QList<int>& widths)
-    {
-        if (widths.size() != 2)
-            return;
-        const int extra = widths.at(0) + widths.at(1) - kPlayerSideWidth - kConsoleSideWidth;
-        if (extra > 0)
-            m_share = std::clamp(double(widths.at(0) - kPlayerSideWidth) / extra, 0.0, 1.0);
-    }
-    void takeShare() { takeShare(sizes()); }
-
-    void applyShare()
-    {
-        const QList<int> now = sizes();
-        if (now.size() != 2)
-            return;
-        const int total = now.at(0) + now.at(1);
-        const int extra = std::max(0, total - kPlayerSideWidth - kConsoleSideWidth);
-        const int player = kPlayerSideWidth + int(std::lround(m_share * extra));
-        if (player != now.at(0))
-            setSizes({player, total - player});
-    }
-
-    double m_share = 0.45;
-};
 
 } // namespace
 
@@ -159,11 +102,11 @@ void TMainForm::buildLayout()
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(6);
     m_connection = new ConnectionPart(left);
-    m_connection->setMinimumSize(kPlayerSideWidth, 150);
+    m_connection->setMinimumSize(ShareSplitter::kPlayerSideWidth, 150);
     m_connection->setMaximumHeight(150);
     leftColumn->addWidget(m_connection);
     m_playerPanel = new PlayerPanel(left);
-    m_playerPanel->setMinimumSize(kPlayerSideWidth, 410);
+    m_playerPanel->setMinimumSize(ShareSplitter::kPlayerSideWidth, 410);
     leftColumn->addWidget(m_playerPanel, 1);
 
     auto* right = new QWidget(Main_Splitter);
@@ -171,16 +114,16 @@ void TMainForm::buildLayout()
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(6);
     m_consolePanel = new ConsolePanel(right);
-    m_consolePanel->setMinimumSize(kConsoleSideWidth, 436);
+    m_consolePanel->setMinimumSize(ShareSplitter::kConsoleSideWidth, 436);
     rightColumn->addWidget(m_consolePanel, 1);
     m_commands = new CommandPanel(right);
-    m_commands->setMinimumSize(kConsoleSideWidth, 124);
+    m_commands->setMinimumSize(ShareSplitter::kConsoleSideWidth, 124);
     m_commands->setMaximumHeight(124);
     rightColumn->addWidget(m_commands);
 
     Main_Splitter->addWidget(left);
     Main_Splitter->addWidget(right);
-    Main_Splitter->setSizes({kPlayerSideWidth, kConsoleSideWidth});
+    Main_Splitter->setSizes({ShareSplitter::kPlayerSideWidth, ShareSplitter::kConsoleSideWidth});
 
     VersionStatus_Label =
         new QLabel(QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT), this);
@@ -363,36 +306,8 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
 
 void TMainForm::recordPollInHistory()
 {
-    HistoryService& history = App().playerHistory();
-    if (!history.isOpen())
-        return;
-    PlayerTableModel& table = players();
-    QList<history::SeenPlayer> seen;
-    QList<int> rows;
-    for (int row = 1; row < table.gridRowCount(); ++row) {
-        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
-        if (name.isEmpty())
-            continue;
-        seen.append({name, -1, {}});
-        rows.append(row);
-    }
-    // A slot list of the last two polls still names the players' addresses.
-    const int period = infoTimer().interval();
-    const PlayerDetails& details = playerDetails();
-    if (details.taken.isValid() &&
-        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(period))
-        history::AttachSlotDetails(seen, details.players);
-    const QByteArray server = historyKey();
-    QHash<int, QString> marks;
-    for (const WatchHit& hit : history.recordPoll(server, period, seen)) {
-        marks.insert(rows.at(hit.player), hit.entry.note);
-        if (hit.arrived)
-            console().appendText(WatchAlertText(server,
-                                                history::CleanName(seen.at(hit.player).name),
-                                                seen.at(hit.player).address, hit.entry.note)
-                                     .toLatin1());
-    }
-    table.setWatchMarks(marks, QBrush(QColor(255, 214, 120)));
+    RecordPollInHistory(App().playerHistory(), historyKey(), infoTimer().interval(), players(),
+                        playerDetails(), console());
 }
 
 void TMainForm::showWatchNotice(const QString& text)
@@ -475,57 +390,13 @@ QSize TMainForm::defaultSize() const
 
 void TMainForm::restorePlace()
 {
-    const QRect available = screen() ? screen()->availableGeometry() : QRect();
-    QSize smallest = defaultSize();
-    if (available.isValid())
-        smallest = smallest.boundedTo(available.size());
-    setMinimumSize(smallest);
-    resize(smallest);
-
-    const std::optional<MainWindowPlace> place = ReadMainWindowPlace();
-    if (!place) {
-        if (available.isValid())
-            move(available.center() - rect().center());
-        return;
-    }
-    QRect geometry(place->geometry.topLeft(), place->geometry.size().expandedTo(smallest));
-    if (!PlaceIsOnAScreen(geometry)) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const QRect room = primary ? primary->availableGeometry() : QRect();
-        geometry.setSize(geometry.size().boundedTo(room.size()).expandedTo(smallest));
-        geometry.moveCenter(room.center());
-    }
-    setGeometry(geometry);
-    if (place->splitter.size() == 2 && place->splitter.at(0) > 0 && place->splitter.at(1) > 0)
-        static_cast<ShareSplitter*>(Main_Splitter)->setSideWidths(place->splitter);
-    m_playerPanel->setColumnWidths(place->playerColumns);
-    if (place->maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-bool TMainForm::PlaceIsOnAScreen(const QRect& geometry)
-{
-    // Enough of its top (the title bar's row) to take hold of it.
-    const QRect top(geometry.x(), geometry.y(), geometry.width(), 24);
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect shown = screen->availableGeometry().intersected(top);
-        if (shown.width() >= 64 && shown.height() >= 8)
-            return true;
-    }
-    return false;
+    RestoreWindowPlace(*this, defaultSize(), *static_cast<ShareSplitter*>(Main_Splitter),
+                       *m_playerPanel);
 }
 
 void TMainForm::savePlace() const
 {
-    MainWindowPlace place;
-    place.maximized = isMaximized();
-    place.geometry = place.maximized ? normalGeometry() : geometry();
-    if (!place.geometry.isValid())
-        place.geometry = geometry();
-    place.splitter = Main_Splitter->sizes();
-    place.playerColumns = m_playerPanel->columnWidths();
-    // A place that cannot be kept is not worth a message.
-    (void)WriteMainWindowPlace(place);
+    SaveWindowPlace(*this, *Main_Splitter, *m_playerPanel);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -154,7 +154,6 @@ private:
     // The window's place as it was left, or its default place.
     void restorePlace();
     void savePlace() const;
-    static bool PlaceIsOnAScreen(const QRect& geometry);
     void wireParts();
     void wireMenus();
     void FormShow();

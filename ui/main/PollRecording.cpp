@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PollRecording.h"
+
+#include "console/ConsoleDocument.h"
+#include "history/PlayerHistory.h"
+#include "protocol/PlayerDetails.h"
+#include "protocol/PlayerTableModel.h"
+#include "ui/common/HistoryService.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+
+namespace ot::ui {
+
+void RecordPollInHistory(HistoryService& history, const QByteArray& server, int periodMs,
+                         PlayerTableModel& table, const PlayerDetails& details,
+                         ConsoleDocument& console)
+{
+    if (!history.isOpen())
+        return;
+    QList<history::SeenPlayer> seen;
+    QList<int> rows;
+    for (int row = 1; row < table.gridRowCount(); ++row) {
+        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
+        if (name.isEmpty())
+            continue;
+        seen.append({name, -1, {}});
+        rows.append(row);
+    }
+    if (details.taken.isValid() &&
+        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
+        history::AttachSlotDetails(seen, details.players);
+    QHash<int, QString> marks;
+    for (const WatchHit& hit : history.recordPoll(server, periodMs, seen)) {
+        marks.insert(rows.at(hit.player), hit.entry.note);
+        if (hit.arrived)
+            console.appendText(WatchAlertText(server, history::CleanName(seen.at(hit.player).name),
+                                              seen.at(hit.player).address, hit.entry.note)
+                                   .toLatin1());
+    }
+    table.setWatchMarks(marks, QBrush(QColor(255, 214, 120)));
+}
+
+} // namespace ot::ui
