@@ -12,6 +12,7 @@ class TConnectForm;
 class TFunctionsForm;
 class TListForm;
 class TMainForm;
+class TOverviewForm;
 class TSettingsForm;
 class TUpdateForm;
 class TWizardForm;
@@ -19,7 +20,7 @@ class TWizardForm;
 // The one place that knows more than one window: it creates the program's
 // windows and makes every connection between them. Windows are created in
 // the program's order (connect, main, list, About, update, force-team and
-// ban, wizard, settings, calculator, picture pages); each one is connected,
+// ban, wizard, settings, calculator, picture pages, overview); each one is connected,
 // signal to slot, to the windows that exist already. No window holds a
 // pointer to another; the run's services they share (settings, history, the
 // server list) are in AppContext. The program, the tests, the benchmarks and
@@ -50,6 +51,7 @@ public:
     TSettingsForm* createSettingsForm();
     TCalcForm* createCalcForm();
     TFunctionsForm* createFunctionsForm();
+    TOverviewForm* createOverviewForm();
 
     // Takes every window down now, in the reverse order.
     void destroyAll();
@@ -66,6 +68,7 @@ public:
     std::unique_ptr<TSettingsForm> settingsForm;
     std::unique_ptr<TCalcForm> calcForm;
     std::unique_ptr<TFunctionsForm> functionsForm;
+    std::unique_ptr<TOverviewForm> overviewForm;
 };
 
 } // namespace ot::ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "protocol/ServerBudget.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/ServerListModel.h"
@@ -29,6 +30,10 @@ struct AppContext
     CommandHistory history;
     // The stored servers, shown by every server box.
     ServerListModel servers;
+    // The program's one budget per server: the main window's link and the
+    // overview's polls and commands all take their turns from it, so
+    // together they never send a server more than it answers.
+    ServerBudgetRegistry budgets;
     SingleInstanceLock* lock = nullptr;
 };
 

@@ -105,6 +105,8 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
                       QKeySequence(QStringLiteral("Ctrl+Alt+G")));
     Settings_MI = add(tools, "Settings_MI", QStringLiteral("Settings"),
                       QKeySequence(QStringLiteral("Ctrl+Alt+O")));
+    Overview_MI = add(tools, "Overview_MI", QStringLiteral("Servers Overview"),
+                      QKeySequence(QStringLiteral("Ctrl+Alt+W")));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     Help_MI = add(help, "Help_MI", QStringLiteral("Ostrel Rcon Help"), QKeySequence(Qt::Key_F1));
@@ -114,7 +116,7 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
 
     // These open other windows; each is enabled once its window exists.
     for (QAction* opener : {ManageServers_MI, ManageCommands_MI, VoteCalc_MI, GearCalc_MI,
-                            Settings_MI, CheckUpdate_MI, About_MI})
+                            Settings_MI, CheckUpdate_MI, About_MI, Overview_MI})
         opener->setEnabled(false);
 }
 
