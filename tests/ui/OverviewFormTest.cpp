@@ -400,7 +400,7 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
     ASSERT_TRUE(m_main->isVisible());
 
     // Commands from the main window at once: with the polls, past the burst.
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 11; ++i)
         m_main->sendInMode("echo m" + QByteArray::number(i));
     o->OverviewAll_CB->click();
     o->OverviewCmd_Edit->setText(QStringLiteral("echo several"));
@@ -414,8 +414,10 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
     EXPECT_EQ(o->OverviewResults_Grid->item(1, 1)->text(), QStringLiteral("complete"));
     ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }, 30000));
     const QString console = m_main->console().plainText();
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(console.contains(QStringLiteral("m%1").arg(i))) << i;
+    // The waits past a second were said in the console.
+    EXPECT_TRUE(console.contains(QStringLiteral("for the server's request limit.")));
     ASSERT_TRUE(pollsPast(2));
     EXPECT_EQ(a.droppedByLimit(), 0);
     EXPECT_EQ(b.droppedByLimit(), 0);
