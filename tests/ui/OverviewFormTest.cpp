@@ -314,7 +314,7 @@ TEST_F(OverviewFormTest, SendToSeveralPreviewsThenReportsEachServer)
     silent.silent = true;
     good.rconPassword = "goodpw";
     wrong.rconPassword = "other";
-    writeServers({{"Good", "127.0.0.1", good.portText(), "m", "goodpw"},
+    writeServers({{"^2Good", "127.0.0.1", good.portText(), "m", "goodpw"},
                   {"Wrong", "127.0.0.1", wrong.portText(), "m", "guess"},
                   {"NoPass", "127.0.0.1", good.portText(), "m", ""},
                   {"Quiet", "127.0.0.1", silent.portText(), "m", "pw"}});

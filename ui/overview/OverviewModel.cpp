@@ -122,7 +122,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     case Response:
         if (role == Qt::DisplayRole)
             return s.responseMs >= 0 && s.state == OverviewServer::State::Answering
-                       ? QStringLiteral("%1 ms").arg(s.responseMs)
+                       ? (s.responseMs > 0 ? QStringLiteral("%1 ms").arg(s.responseMs)
+                                           : QStringLiteral("<1 ms"))
                        : QString();
         if (role == kSortRole)
             return s.state == OverviewServer::State::Answering ? s.responseMs : INT_MAX;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SeveralSend.h"
 
+#include "base/TextHelpers.h"
 #include "protocol/Packets.h"
 #include "protocol/ReplyText.h"
 #include "storage/CommandHistory.h"
@@ -58,8 +59,9 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < targets.size(); ++row) {
         const SendTarget& t = targets[row];
-        const QString where = QString::fromLatin1(t.record.ServerName + " (" + t.record.IP + ':' +
-                                                  t.record.Port + ')');
+        const QString where =
+            QString::fromLatin1(RemoveAll(t.record.ServerName, StatusCleaningList()) + " (" +
+                                t.record.IP + ':' + t.record.Port + ')');
         m_grid->setItem(row, 0, new QTableWidgetItem(where));
         m_grid->setItem(row, 1,
                         new QTableWidgetItem(t.skip.isEmpty() ? QStringLiteral("/rcon ") +

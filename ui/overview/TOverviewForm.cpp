@@ -50,7 +50,7 @@ TOverviewForm::~TOverviewForm() = default;
 
 void TOverviewForm::buildLayout()
 {
-    resize(980, 560);
+    resize(1040, 560);
     auto* root = new QVBoxLayout(this);
 
     auto* filterRow = new QHBoxLayout;
@@ -77,9 +77,10 @@ void TOverviewForm::buildLayout()
     Overview_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Overview_Grid->verticalHeader()->hide();
     Overview_Grid->horizontalHeader()->setStretchLastSection(true);
-    Overview_Grid->setColumnWidth(OverviewModel::Name, 190);
-    Overview_Grid->setColumnWidth(OverviewModel::Address, 130);
-    Overview_Grid->setColumnWidth(OverviewModel::Password, 70);
+    // Every column in view at the window's first size, the state last.
+    const int widths[OverviewModel::ColumnCount] = {170, 125, 90, 65, 65, 75, 150};
+    for (int c = 0; c < OverviewModel::ColumnCount; ++c)
+        Overview_Grid->setColumnWidth(c, widths[c]);
     Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     Overview_Grid->setAccessibleName(QStringLiteral("Servers"));
     OverviewPlayers_Grid = new QTableView(split);
@@ -93,7 +94,11 @@ void TOverviewForm::buildLayout()
     OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, true);
     OverviewPlayers_Grid->setAccessibleName(QStringLiteral("Players"));
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 1);
+    split->setSizes({770, 250});
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Name, 120);
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Score, 50);
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Ping, 50);
     root->addWidget(split, 3);
 
     auto* sendRow = new QHBoxLayout;
