@@ -6,6 +6,7 @@
 #include "ui/common/Look.h"
 
 #include <QColor>
+#include <QHostAddress>
 
 #include <algorithm>
 #include <climits>
@@ -93,9 +94,11 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     case Address:
         if (role == Qt::DisplayRole)
             return QString::fromLatin1(s.record.IP + ':' + s.record.Port);
-        if (role == kSortRole)
-            return QString::fromLatin1(s.record.IP).split(QLatin1Char('.')).join(QString()) +
-                   QString::fromLatin1(s.record.Port);
+        if (role == kSortRole) // by address, then port, as numbers
+            return (static_cast<qulonglong>(
+                        QHostAddress(QString::fromLatin1(s.record.IP)).toIPv4Address())
+                    << 16) |
+                   s.record.Port.toUShort();
         break;
     case Map:
         if (role == Qt::DisplayRole || role == kSortRole)

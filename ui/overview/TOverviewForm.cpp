@@ -41,8 +41,6 @@ TOverviewForm::TOverviewForm(QWidget* parent)
     m_pollTimer.setObjectName(QStringLiteral("OverviewPollTimer"));
     m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
     connect(&m_pollTimer, &QTimer::timeout, this, &TOverviewForm::pollNow);
-    // A poll changes rows in place; the players beside follow it.
-    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { m_players.refresh(); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
 }
 
@@ -242,6 +240,8 @@ void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
             m_model.applySilence(r, result.offline);
         }
     }
+    // The players beside follow the poll, once for all its rows.
+    m_players.refresh();
     ++m_pollsDone;
 }
 
