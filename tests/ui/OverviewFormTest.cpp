@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace ot;
 using namespace ot::test;
 using ot::ui::OverviewModel;
@@ -186,6 +188,14 @@ TEST_F(OverviewFormTest, SortAndSelectionSurviveRefreshes)
 
     o->Overview_Grid->horizontalHeader()->setSortIndicator(OverviewModel::Name, Qt::AscendingOrder);
     EXPECT_EQ(shownNames(), QStringLiteral("Few,Many,Some"));
+
+    // Addresses sort as numbers: ports of any length in their order.
+    o->Overview_Grid->horizontalHeader()->setSortIndicator(OverviewModel::Address,
+                                                           Qt::AscendingOrder);
+    QList<int> ports;
+    for (int r = 0; r < 3; ++r)
+        ports << cell(r, OverviewModel::Address).section(QLatin1Char(':'), 1).toInt();
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
 }
 
 // The filter box finds a player by name on any server, colour codes and
