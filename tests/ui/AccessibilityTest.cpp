@@ -78,6 +78,7 @@ protected:
         auto* calc = m_windows.calcForm.get();
         auto* about = m_windows.aboutForm.get();
         auto* update = m_windows.updateForm.get();
+        auto* overview = m_windows.overviewForm.get();
         auto* functions = m_windows.functionsForm.get();
         auto* wizard = m_wizard.get();
         return {
@@ -145,6 +146,19 @@ protected:
              [functions] {
                  functions->openPage(1);
                  return shown(functions);
+             }},
+            {QStringLiteral("servers overview"),
+             [overview] {
+                 overview->showOverview();
+                 return shown(overview);
+             }},
+            {QStringLiteral("servers overview, send preview"),
+             [overview] {
+                 overview->showOverview();
+                 overview->model().setAllChecked(true);
+                 overview->OverviewCmd_Edit->setText(QStringLiteral("say hi"));
+                 overview->OverviewSend_BtnClick();
+                 return overview->sendPreview() ? shown(overview->sendPreview()) : nullptr;
              }},
             {QStringLiteral("wizard"),
              [wizard] {

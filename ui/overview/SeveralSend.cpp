@@ -5,6 +5,7 @@
 #include "protocol/Packets.h"
 #include "protocol/ReplyText.h"
 #include "storage/CommandHistory.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 
 #include <QDialogButtonBox>
@@ -55,6 +56,9 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     m_grid->setHorizontalHeaderLabels(
         {QStringLiteral("Server"), QStringLiteral("Command"), QStringLiteral("Note")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setAccessibleName(QStringLiteral("Servers and commands"));
+    ShowFocus(m_grid);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < targets.size(); ++row) {
@@ -83,6 +87,8 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
         buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("SendPreviewCancel_Btn"));
     cancel->setDefault(true);
+    ShowFocus(ok);
+    ShowFocus(cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);

@@ -149,6 +149,16 @@ void TOverviewForm::buildLayout()
             OverviewPopup->popup(Overview_Grid->viewport()->mapToGlobal(at));
     });
 
+    // Tab leaves a table for the next control; the focus shows on each.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(Overview_Grid),
+                                    static_cast<QAbstractItemView*>(OverviewPlayers_Grid),
+                                    static_cast<QAbstractItemView*>(OverviewResults_Grid)})
+        view->setTabKeyNavigation(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             OverviewFilter_Edit, Overview_Grid, OverviewPlayers_Grid, OverviewAll_CB,
+             OverviewCmd_Edit, OverviewSend_Btn, OverviewResults_Grid, OverviewAnswer_Memo})
+        ShowFocus(w);
+
     connect(Overview_Grid, &QAbstractItemView::activated, this,
             &TOverviewForm::Overview_GridActivated);
     connect(Overview_Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
