@@ -117,6 +117,8 @@ BenchWindows::BenchWindows(const QByteArray& serverName, const QByteArray& port,
     PasswordProtection::setCredentialStore(std::make_unique<UnreachableStore>());
     PasswordProtection::setConfigFolder(m_keyDir.path());
     ui::App().settings.receiveTimeoutMs = receiveTimeoutMs;
+    // As the program runs: the player history open, every poll recorded.
+    ui::App().openPlayerHistory(m_dir.path());
     if (m_windows.createConnectForm()->createdOk())
         m_windows.createMainForm();
 }

@@ -85,7 +85,7 @@ struct StatusReport
     PrometheusTarget metrics;
 };
 
-StatusReport Report(const StatusTarget& item, const ScheduledResult* result)
+StatusReport Report(const StatusTarget& item, const ScheduledResult* result, bool wantJson)
 {
     StatusReport report;
     QJsonObject& json = report.json;
@@ -120,7 +120,6 @@ StatusReport Report(const StatusTarget& item, const ScheduledResult* result)
             const StatusFields fields = ReadStatusFields(result->answer);
             const StatusFacts facts{ServerName(result->answer), result->pingNs};
             report.lines = StatusLines(fields, view, table, facts);
-            const QJsonObject parsed = StatusAnswerJson(result->answer);
             json.insert(QStringLiteral("name"), facts.name ? QJsonValue(JsonText(*facts.name))
                                                            : QJsonValue(QJsonValue::Null));
             json.insert(QStringLiteral("map"), JsonText(view.mapText));
@@ -131,8 +130,13 @@ StatusReport Report(const StatusTarget& item, const ScheduledResult* result)
                                                           : QJsonValue(QJsonValue::Null));
             json.insert(QStringLiteral("players_count"), view.barPosition);
             json.insert(QStringLiteral("ping_ms"), PingMs(facts.pingNs));
-            json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
-            json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
+            // The variables and players as JSON cost more than the rest of
+            // the report: only for --json (hundreds of servers at a time).
+            if (wantJson) {
+                const QJsonObject parsed = StatusAnswerJson(result->answer);
+                json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
+                json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
+            }
             PrometheusTarget& metrics = report.metrics;
             metrics.up = true;
             metrics.players = view.barPosition;
@@ -162,7 +166,7 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
     QList<PrometheusTarget> metrics;
     QByteArray text;
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        const StatusReport report = Report(targets[i], &results[i]);
+        const StatusReport report = Report(targets[i], &results[i], request.json);
         exitCode = WorseExitCode(exitCode, report.exitCode);
         if (!report.error.isEmpty())
             output.err(CliErrorLine(report.error));

@@ -26,8 +26,9 @@ void PlayerTableModel::setGrid(QList<QByteArrayList> rows, int columns)
         row.resize(m_columns);
     }
     m_cells = std::move(rows);
-    // The details belong to the rows they were merged into.
+    // The details and marks belong to the rows they were made for.
     m_details.clear();
+    m_watchNotes.clear();
     endResetModel();
 }
 
@@ -58,6 +59,7 @@ void PlayerTableModel::clearPlayerCells()
     for (int r = 1; r < gridRowCount(); ++r)
         for (int c = 1; c < m_columns; ++c)
             m_cells[r][c].clear();
+    m_watchNotes.clear();
     if (gridRowCount() > 1 && m_columns > 1)
         emit dataChanged(index(0, 1), index(rowCount() - 1, m_columns - 1));
 }
@@ -72,8 +74,28 @@ int PlayerTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_columns + (m_detailsShown ? DetailColumns : 0);
 }
 
+void PlayerTableModel::setWatchMarks(QHash<int, QString> notes, QVariant background)
+{
+    if (notes.isEmpty() && m_watchNotes.isEmpty())
+        return;
+    m_watchNotes = std::move(notes);
+    m_watchBackground = std::move(background);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
 {
+    if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+        const auto mark = m_watchNotes.constFind(index.row() + 1);
+        if (mark == m_watchNotes.cend())
+            return {};
+        if (role == Qt::BackgroundRole)
+            return m_watchBackground;
+        return mark->isEmpty() ? QStringLiteral("Watched player")
+                               : QStringLiteral("Watched player: %1").arg(*mark);
+    }
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     if (index.column() >= m_columns) {

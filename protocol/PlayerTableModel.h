@@ -4,7 +4,9 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
 #include <QList>
+#include <QVariant>
 
 namespace ot {
 
@@ -69,6 +71,12 @@ public:
     int detailColumn(DetailColumn which) const { return m_columns + which; }
     RowDetail rowDetail(int gridRow) const;
 
+    // --- watch marks: rows of watched players until the next grid ---
+    // `notes` by grid row (from 1); the rows get `background` (a brush the
+    // view understands) and the note as their tip.
+    void setWatchMarks(QHash<int, QString> notes, QVariant background);
+    bool isWatchMarked(int gridRow) const { return m_watchNotes.contains(gridRow); }
+
     // --- QAbstractTableModel ---
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -82,6 +90,8 @@ private:
     int m_columns = 0;
     QList<RowDetail> m_details;
     bool m_detailsShown = false;
+    QHash<int, QString> m_watchNotes;
+    QVariant m_watchBackground;
 };
 
 } // namespace ot

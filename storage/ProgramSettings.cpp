@@ -121,4 +121,65 @@ WriteResult WriteShowVoteWarning(bool value, const QString& iniPath)
     return IniFile(iniPath).writeBool(kMessages, kShowVoteWarning, value);
 }
 
+namespace {
+
+QList<int> NumbersFromText(const QByteArray& text)
+{
+    QList<int> numbers;
+    for (const QByteArray& part : text.split(',')) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 0)
+            return {};
+        numbers.append(n);
+    }
+    return numbers;
+}
+
+QByteArray TextOfNumbers(const QList<int>& numbers)
+{
+    QByteArrayList parts;
+    for (const int n : numbers)
+        parts.append(QByteArray::number(n));
+    return parts.join(',');
+}
+
+} // namespace
+
+std::optional<MainWindowPlace> ReadMainWindowPlace(const QString& iniPath)
+{
+    const IniFile ini(iniPath);
+    auto number = [&ini](const char* key) -> std::optional<int> {
+        bool ok = false;
+        const int n = ini.readText(kMainWindow, key).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    const auto left = number(kLeft);
+    const auto top = number(kTop);
+    const auto width = number(kWidth);
+    const auto height = number(kHeight);
+    if (!left || !top || !width || !height || *width < 1 || *height < 1)
+        return std::nullopt;
+    MainWindowPlace place;
+    place.geometry = QRect(*left, *top, *width, *height);
+    place.maximized = ini.readBool(kMainWindow, kMaximized, false);
+    place.splitter = NumbersFromText(ini.readText(kMainWindow, kSplitter));
+    place.playerColumns = NumbersFromText(ini.readText(kMainWindow, kPlayerColumns));
+    return place;
+}
+
+WriteResult WriteMainWindowPlace(const MainWindowPlace& place, const QString& iniPath)
+{
+    const QRect& g = place.geometry;
+    return IniFile(iniPath).writeTexts({
+        {kMainWindow, kLeft, QByteArray::number(g.x())},
+        {kMainWindow, kTop, QByteArray::number(g.y())},
+        {kMainWindow, kWidth, QByteArray::number(g.width())},
+        {kMainWindow, kHeight, QByteArray::number(g.height())},
+        {kMainWindow, kMaximized, place.maximized ? "1" : "0"},
+        {kMainWindow, kSplitter, TextOfNumbers(place.splitter)},
+        {kMainWindow, kPlayerColumns, TextOfNumbers(place.playerColumns)},
+    });
+}
+
 } // namespace ot

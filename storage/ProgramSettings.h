@@ -6,7 +6,11 @@
 #include "StorageResult.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 // The keys of settings.ini and ProgramSettings, the settings
 // of the current run: loaded once at start, held for the run, saved by the
@@ -39,6 +43,14 @@ inline constexpr char kPlayerHistory[] = "Player History";
 inline constexpr char kRecordPlayers[] = "Record Players";
 inline constexpr char kKeepDays[] = "Keep Days";
 inline constexpr char kWatchlistSound[] = "Watchlist Sound";
+inline constexpr char kMainWindow[] = "Main Window";
+inline constexpr char kLeft[] = "Left";
+inline constexpr char kTop[] = "Top";
+inline constexpr char kWidth[] = "Width";
+inline constexpr char kHeight[] = "Height";
+inline constexpr char kMaximized[] = "Maximized";
+inline constexpr char kSplitter[] = "Splitter";
+inline constexpr char kPlayerColumns[] = "Player Columns";
 // The servers overview.
 inline constexpr char kOverview[] = "Overview";
 inline constexpr char kPollSeconds[] = "Poll Seconds";
@@ -133,5 +145,22 @@ Endpoints ReadEndpoints(const QString& iniPath = SettingsFilePath());
 // shown ("Don't show this message again." was ticked). Default false.
 bool ReadShowVoteWarning(const QString& iniPath = SettingsFilePath());
 WriteResult WriteShowVoteWarning(bool value, const QString& iniPath = SettingsFilePath());
+
+// [Main Window]: where the main window was and how it was divided, as it
+// was closed. Files of earlier versions have no such section: nothing is
+// restored then.
+struct MainWindowPlace
+{
+    QRect geometry; // the window's normal (not maximised) frame-less place
+    bool maximized = false;
+    QList<int> splitter;      // the widths of the player side and the console side
+    QList<int> playerColumns; // Score, Ping, Name, Slot, Team, IP
+};
+
+// Nothing when the section is missing or its place cannot be read (a
+// width or height below one pixel); the lists are empty when unreadable.
+std::optional<MainWindowPlace> ReadMainWindowPlace(const QString& iniPath = SettingsFilePath());
+WriteResult WriteMainWindowPlace(const MainWindowPlace& place,
+                                 const QString& iniPath = SettingsFilePath());
 
 } // namespace ot

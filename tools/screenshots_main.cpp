@@ -15,6 +15,7 @@
 #include "ui/common/Look.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/history/TPlayerHistoryForm.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/ConsoleFindDialog.h"
 #include "ui/main/TMainForm.h"
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <cstdio>
@@ -104,6 +106,9 @@ int main(int argc, char** argv)
     auto& calc = windows.calcForm;
     auto& functions = windows.functionsForm;
 
+    // The pictures show the main window at its default size on any screen.
+    main->setMinimumSize(main->defaultSize());
+    main->resize(main->defaultSize());
     connect->show();
     Run(300);
     bool ok = Save(connect.get(), out + QStringLiteral("connect-window.png"), false);
@@ -117,6 +122,11 @@ int main(int argc, char** argv)
     Run(100);
     ok = Save(main.get(), out + QStringLiteral("main-window-slots.png"), false) && ok;
     main->PlayersGrid->horizontalScrollBar()->setValue(0);
+    // Widened, every player column shows; then back to the default size.
+    main->resize(1400, 900);
+    ok = Save(main.get(), out + QStringLiteral("main-window-1400x900.png"), false) && ok;
+    main->resize(main->defaultSize());
+    Run(100);
     main->Console_Find_IamgeClick();
     ok = Save(main->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
 
@@ -148,6 +158,29 @@ int main(int argc, char** argv)
     ok = Save(functions.get(), out + QStringLiteral("picture-page1.png")) && ok;
     functions->openPage(1);
     ok = Save(functions.get(), out + QStringLiteral("picture-page2.png")) && ok;
+
+    // The player history of the demo's program folder, seeded with a player
+    // who came back under another name from the same address.
+    if (ctx.openPlayerHistory(demo.programFolder())) {
+        ot::history::PlayerHistory& db = ctx.playerHistory().database();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // A stretch of `minutes` polls a minute apart, ending at `end`.
+        const auto seed = [&db](const QByteArray& server, const QDateTime& end, int minutes,
+                                const QList<ot::history::SeenPlayer>& players) {
+            for (int m = minutes; m >= 0; --m)
+                db.recordPoll({{server, 27960}, end.addSecs(-60 * m), 60000, players});
+        };
+        seed("198.51.100.4", now.addDays(-12), 95, {{"^1Sn^7eaky", 3, "203.0.113.7"}});
+        seed("198.51.100.4", now.addDays(-3), 40, {{"^4Quiet^7Guy", 6, "203.0.113.7"}});
+        seed("198.51.100.9", now.addDays(-1), 130, {{"Sneaky", 2, "192.0.2.55"}});
+        seed("198.51.100.9", now.addSecs(-600), 25,
+             {{"Sneaky_", 4, "203.0.113.7"}, {"Bystander", 5, "192.0.2.9"}});
+        auto& history = windows.playerHistoryForm;
+        history->showHistoryOf(QStringLiteral("sneaky"));
+        // The oldest: its address was seen with two other names since.
+        history->Results_List->setCurrentItem(history->Results_List->topLevelItem(2));
+        ok = Save(history.get(), out + QStringLiteral("player-history.png")) && ok;
+    }
 
     main->hide();
     ok = Save(wizard.get(), out + QStringLiteral("wizard-window.png")) && ok;

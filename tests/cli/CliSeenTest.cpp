@@ -144,7 +144,7 @@ TEST(ParseSeenTest, TakesTheWordsAsOneTextAndRefusesWhatSeenDoesNotUse)
     const std::pair<QByteArrayList, const char*> bad[] = {
         {{"seen"}, "No text given"},
         {{"--password-file", "-", "seen", "x"}, "seen needs no password"},
-        {{"--all", "seen", "x"}, "--all is for status only"},
+        {{"--all", "seen", "x"}, "--all is for status, rcon and mod only"},
         {{"seen", "x", "--names"}, "--names is for servers only"},
         {{"look", "x"}, "Unknown action 'look' (status, rcon, mod, servers or seen)"},
     };

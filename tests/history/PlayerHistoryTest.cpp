@@ -404,9 +404,16 @@ TEST_P(BrokenDatabaseTest, IsMovedAsideWithItsLogFilesAndANewOneStarted)
     EXPECT_TRUE(find(QStringLiteral("Player")).isEmpty());
 }
 
+std::string DamageName(const ::testing::TestParamInfo<Damage>& info)
+{
+    static const char* const names[] = {"NotADatabase", "OverwrittenPages", "Truncated"};
+    return names[int(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, BrokenDatabaseTest,
                          ::testing::Values(Damage::NotADatabase, Damage::OverwrittenPages,
-                                           Damage::Truncated));
+                                           Damage::Truncated),
+                         DamageName);
 
 TEST_F(PlayerHistoryTest, ADatabaseOfANewerVersionIsLeftAloneAndNothingIsRecorded)
 {

@@ -336,6 +336,62 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     }
 }
 
+TEST_F(SettingsFileTest, MainWindowPlaceRoundTripAndEarlierFiles)
+{
+    // A file of an earlier version: nothing to restore, nothing else lost.
+    WriteBytes(ini(), "[General]\r\nStatus On Connect=1\r\n");
+    EXPECT_FALSE(ReadMainWindowPlace(ini()).has_value());
+
+    MainWindowPlace place;
+    place.geometry = QRect(-120, 40, 1400, 900);
+    place.maximized = true;
+    place.splitter = {420, 960};
+    place.playerColumns = {40, 40, 170, 34, 72, 96};
+    ASSERT_TRUE(WriteMainWindowPlace(place, ini()).ok());
+    EXPECT_TRUE(ReadBytes(ini()).startsWith("[General]\r\nStatus On Connect=1\r\n"));
+    EXPECT_TRUE(ReadBytes(ini()).contains("[Main Window]\r\nLeft=-120\r\nTop=40\r\n"
+                                          "Width=1400\r\nHeight=900\r\nMaximized=1\r\n"
+                                          "Splitter=420,960\r\n"
+                                          "Player Columns=40,40,170,34,72,96\r\n"));
+    const auto read = ReadMainWindowPlace(ini());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->geometry, place.geometry);
+    EXPECT_TRUE(read->maximized);
+    EXPECT_EQ(read->splitter, place.splitter);
+    EXPECT_EQ(read->playerColumns, place.playerColumns);
+    EXPECT_TRUE(LoadProgramSettings(ini()).statusOnConnect);
+
+    // Unreadable parts: no place without a size; lists that cannot be read
+    // are empty and the rest stays.
+    const struct
+    {
+        QByteArray section;
+        bool placeRead;
+        QList<int> splitter;
+    } cases[] = {
+        {"[Main Window]\r\nLeft=1\r\nTop=2\r\nWidth=0\r\nHeight=600\r\n", false, {}},
+        {"[Main Window]\r\nLeft=x\r\nTop=2\r\nWidth=900\r\nHeight=600\r\n", false, {}},
+        {"[Main Window]\r\nLeft=1\r\nTop=2\r\nWidth=900\r\nHeight=600\r\n"
+         "Splitter=10,-4\r\n",
+         true,
+         {}},
+        {"[main window]\r\nleft=1\r\ntop=2\r\nwidth=900\r\nheight=600\r\n"
+         "splitter= 300 , 590\r\n",
+         true,
+         {300, 590}},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(ini(), c.section);
+        const auto got = ReadMainWindowPlace(ini());
+        ASSERT_EQ(got.has_value(), c.placeRead) << c.section.constData();
+        if (got) {
+            EXPECT_EQ(got->splitter, c.splitter) << c.section.constData();
+            EXPECT_TRUE(got->playerColumns.isEmpty());
+            EXPECT_FALSE(got->maximized);
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, EndpointsAndVoteWarning)
 {
     Endpoints e = ReadEndpoints(ini());

@@ -13,12 +13,18 @@
 #include "ui/calc/TCalcForm.h"
 #include "ui/calc/TwoPictureImage.h"
 #include "ui/calc/WarningPanel.h"
+#include "ui/common/BalloonHint.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/lists/ListGrid.h"
+#include "ui/lists/TListForm.h"
+#include "ui/lists/ToolImage.h"
 #include "ui/main/ConsoleFindDialog.h"
+#include "ui/main/TMainForm.h"
 #include "ui/settings/ColorSwatch.h"
 #include "ui/settings/TimeoutSpinBox.h"
 #include "ui/update/TUpdateForm.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
@@ -81,6 +87,8 @@ protected:
         auto* overview = m_windows.overviewForm.get();
         auto* functions = m_windows.functionsForm.get();
         auto* wizard = m_wizard.get();
+        auto* main = m_main.get();
+        auto* list = m_list.get();
         return {
             {QStringLiteral("connect window"),
              [connect] {
@@ -160,26 +168,12 @@ protected:
                  overview->OverviewSend_BtnClick();
                  return overview->sendPreview() ? shown(overview->sendPreview()) : nullptr;
              }},
-            {QStringLiteral("wizard"),
-             [wizard] {
-                 shown(wizard);
-                 // Typed passwords, for the check that they are not told.
-                 wizard->MPass_Edit->setText(QStringLiteral("typedmod"));
-                 wizard->RPass_Edit->setText(QStringLiteral("typedrcon"));
-                 return wizard;
+            {QStringLiteral("main window"),
+             [this, main] {
+                 if (!main->isVisible())
+                     connectToServer();
+                 return shown(main);
              }},
-        };
-    }
-
-    // The windows whose controls get the same treatment in a later step:
-    // they are checked too, and fail the checks until then. When one
-    // passes, it moves to the checked views above.
-    QList<View> viewsStillToDo()
-    {
-        auto* main = m_main.get();
-        auto* list = m_list.get();
-        return {
-            {QStringLiteral("main window"), [main] { return shown(main); }},
             {QStringLiteral("console find dialog"),
              [main] {
                  main->Console_Find_IamgeClick();
@@ -194,6 +188,14 @@ protected:
              [list] {
                  list->openCommandsPage();
                  return shown(list);
+             }},
+            {QStringLiteral("wizard"),
+             [wizard] {
+                 shown(wizard);
+                 // Typed passwords, for the check that they are not told.
+                 wizard->MPass_Edit->setText(QStringLiteral("typedmod"));
+                 wizard->RPass_Edit->setText(QStringLiteral("typedrcon"));
+                 return wizard;
              }},
         };
     }
@@ -260,6 +262,18 @@ TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
     EXPECT_EQ(name(m_settings->Timeout_SpinEdit), QStringLiteral("Receive Timeout"));
     EXPECT_EQ(name(m_settings->Console_FC_Panel), QStringLiteral("Console Font Color"));
     EXPECT_EQ(name(m_windows.cmdsDialog->TeamCB), QStringLiteral("Team"));
+
+    // The main and list windows' controls without labels have names of
+    // their own, and the list's key hint describes its grid.
+    EXPECT_EQ(name(m_main->PlayersGrid), QStringLiteral("Players"));
+    EXPECT_EQ(name(m_main->ConsoleRE), QStringLiteral("Console output"));
+    EXPECT_EQ(name(m_main->rcon_mod_CB), QStringLiteral("Command"));
+    EXPECT_EQ(name(m_main->Console_Find_Image), QStringLiteral("Find"));
+    EXPECT_EQ(name(m_main->JoinServer_Label), QStringLiteral("Join Server"));
+    EXPECT_EQ(m_main->SvrsCB2->accessibleName(), QStringLiteral("Servername"));
+    EXPECT_EQ(name(m_list->SvrsGrid), QStringLiteral("Servers"));
+    EXPECT_FALSE(description(m_list->SvrsGrid).isEmpty());
+    EXPECT_EQ(description(m_list->SvrsGrid), m_list->KeyAssign_Info_Image->toolTip());
 }
 
 TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)
@@ -365,18 +379,77 @@ TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
     EXPECT_FALSE(m_windows.functionsForm->isVisible());
 }
 
-TEST_F(AccessibilityTest, WindowsStillToDoAreCheckedAndListed)
+TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
 {
     createEveryWindowWithServer();
     ASSERT_TRUE(m_main);
     connectToServer();
-    for (const View& view : viewsStillToDo()) {
-        const QStringList faults = onEveryView({view}, [](QWidget* window) {
-            return AccessibilityFaults(window) + MnemonicFaults(window);
-        });
-        EXPECT_FALSE(faults.isEmpty())
-            << qPrintable(view.name) << " passes now: move it to the checked windows";
+    auto press = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        w->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        if (!w->hasFocus())
+            w->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(w->hasFocus()) << qPrintable(Described(w));
+        QTest::keyClick(w, key, modifiers);
+    };
+
+    // The console's tools act on Space and Enter.
+    m_main->console().appendText("a line");
+    press(m_main->Console_Clear_Image, Qt::Key_Space);
+    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    press(m_main->Console_Find_Image, Qt::Key_Return);
+    ASSERT_TRUE(m_main->findDialog());
+    EXPECT_TRUE(m_main->findDialog()->isVisible());
+    m_main->findDialog()->hide();
+
+    // Tab completes in the command box while it holds text; Shift+Tab
+    // leaves it, with the list of choices open or not.
+    QComboBox* box = m_main->rcon_mod_CB;
+    box->setEditText(QString());
+    press(box, Qt::Key_Tab);
+    EXPECT_FALSE(box->hasFocus());
+    box->setEditText(QStringLiteral("ki"));
+    press(box, Qt::Key_Tab);
+    EXPECT_TRUE(box->hasFocus());
+    press(box, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_main->Console_Savelog_Image);
+    box->setEditText(QStringLiteral("s"));
+    press(box, Qt::Key_Tab);
+    QAbstractItemView* choices = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("CommandCompleterList"))
+            choices = qobject_cast<QAbstractItemView*>(w);
+    ASSERT_TRUE(choices);
+    EXPECT_TRUE(choices->isVisible());
+    if (choices->isVisible()) {
+        QTest::keyClick(choices, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(choices->isVisible());
+        EXPECT_FALSE(box->hasFocus());
     }
+    m_main->hide();
+
+    // The list window's row tools.
+    m_list->openServersPage();
+    shown(m_list.get());
+    const int rows = m_list->SvrsGrid->model()->rowCount();
+    press(m_list->AddSrv_Image, Qt::Key_Space);
+    EXPECT_EQ(m_list->SvrsGrid->model()->rowCount(), rows + 1);
+
+    // Tab goes from cell to cell and leaves after the last; Ctrl+Tab leaves
+    // from any cell.
+    ui::ListGrid* grid = m_list->SvrsGrid;
+    const int columns = grid->model()->columnCount();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_list->AddSrv_Image);
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(rows, columns - 1));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_list->AddSrv_Image);
 }
 
 } // namespace

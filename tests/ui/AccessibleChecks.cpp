@@ -2,12 +2,14 @@
 #include "AccessibleChecks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -205,15 +207,35 @@ QStringList MnemonicFaults(QWidget* window)
     return faults;
 }
 
+// A radio button after the first of its exclusive group: Tab reaches the
+// group once, the arrows move within it.
+static bool LaterInItsRadioGroup(const QWidget* w, const QList<QWidget*>& stops)
+{
+    const auto* radio = qobject_cast<const QRadioButton*>(w);
+    if (!radio || !radio->autoExclusive())
+        return false;
+    return std::any_of(stops.begin(), stops.end(), [radio](const QWidget* stop) {
+        const auto* other = qobject_cast<const QRadioButton*>(stop);
+        return other && other->autoExclusive() && other->parentWidget() == radio->parentWidget();
+    });
+}
+
 // The controls Tab can reach in `window`, once each.
 static QList<QWidget*> TabStops(QWidget* window)
 {
     QList<QWidget*> stops;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if (ShownFocusable(w, window) && !stops.contains(w))
+        if (ShownFocusable(w, window) && !stops.contains(w) && !LaterInItsRadioGroup(w, stops))
             stops << w;
     }
     return stops;
+}
+
+// A grid whose Tab moves from cell to cell is left with Ctrl+Tab.
+static Qt::KeyboardModifiers LeavingModifiers(const QWidget* w)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(w);
+    return view && view->tabKeyNavigation() ? Qt::ControlModifier : Qt::NoModifier;
 }
 
 // The window active, as after a Tab: the focus then shows as it does for
@@ -267,7 +289,7 @@ QStringList TabOrderFaults(QWidget* window, QStringList* visited)
     // Around once: a link label may keep the focus for a Tab per link.
     for (int presses = 0; presses < 4 * expected.size() + 8; ++presses) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+        QTest::keyClick(focus ? focus : window, Qt::Key_Tab, LeavingModifiers(focus));
         QWidget* now = QApplication::focusWidget();
         if (now == expected.first())
             break;

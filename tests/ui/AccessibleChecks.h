@@ -23,7 +23,9 @@ QStringList MnemonicFaults(QWidget* window);
 // Tabs through `window` (it is made the active window) and compares the
 // controls the focus passes with the controls in reading order: top to
 // bottom by rows, left to right in a row. One line per difference, empty
-// when they agree. The controls Tab passes are named in `visited`.
+// when they agree. The controls Tab passes are named in `visited`. A grid
+// whose Tab moves between its cells is left with Ctrl+Tab; an exclusive
+// group of radio buttons is one stop.
 QStringList TabOrderFaults(QWidget* window, QStringList* visited = nullptr);
 
 // Each control Tab reaches in `window` looks different with the focus than

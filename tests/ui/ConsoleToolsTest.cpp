@@ -211,11 +211,24 @@ TEST_F(ConsoleToolsTest, SelectAllCopyAndClearFromMenusPicturesAndPopup)
     QTest::mouseClick(m_main->Console_Copy_Image, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
 
-    EXPECT_EQ(m_main->Console_Copy_Image->toolTip(), QStringLiteral("Copy selected text."));
-    EXPECT_EQ(m_main->Console_Clear_Image->toolTip(), QStringLiteral("Clear console contents."));
+    // Each tool's tooltip names the menu shortcut that does the same.
+    EXPECT_EQ(m_main->Console_Copy_Image->toolTip(),
+              QStringLiteral("Copy selected text. (Ctrl+C)"));
+    EXPECT_EQ(m_main->Console_Clear_Image->toolTip(),
+              QStringLiteral("Clear console contents. (Del)"));
     EXPECT_EQ(m_main->Console_Find_Image->toolTip(),
-              QStringLiteral("Search for one or more words in the console."));
-    EXPECT_EQ(m_main->Console_Savelog_Image->toolTip(), QStringLiteral("Save console to log."));
+              QStringLiteral("Search for one or more words in the console. (Ctrl+F)"));
+    EXPECT_EQ(m_main->Console_Savelog_Image->toolTip(),
+              QStringLiteral("Save console to log. (Ctrl+S)"));
+    const std::pair<const char*, QWidget*> tools[] = {
+        {"Copy_MI", m_main->Console_Copy_Image},
+        {"Clear_MI", m_main->Console_Clear_Image},
+        {"Find_MI", m_main->Console_Find_Image},
+        {"SaveConsoleAs_MI", m_main->Console_Savelog_Image}};
+    for (const auto& [item, tool] : tools)
+        EXPECT_TRUE(tool->toolTip().endsWith(QStringLiteral("(%1)").arg(
+            menuItem(item)->shortcut().toString(QKeySequence::NativeText))))
+            << item;
 
     menuItem("Clear_MI")->trigger();
     EXPECT_TRUE(m_main->console().plainText().isEmpty());
@@ -371,7 +384,7 @@ TEST_F(ConsoleToolsTest, HelpOpensTheShippedFileOrSaysItIsMissing)
     connectIn();
     RecordingDesktop desktop;
     QAction* help = menuItem("Help_MI");
-    EXPECT_EQ(help->text(), QStringLiteral("Ostrel Rcon Help"));
+    EXPECT_EQ(help->text(), QStringLiteral("Ostrel Rcon &Help"));
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
     help->trigger();
     EXPECT_TRUE(desktop.documents.isEmpty());

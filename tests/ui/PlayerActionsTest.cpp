@@ -238,7 +238,7 @@ TEST_F(PlayerActionsTest, PlayerMenuLayout)
 {
     connectIn();
     const QList<QAction*> actions = m_main->UserPopup->actions();
-    ASSERT_EQ(actions.size(), 13);
+    ASSERT_EQ(actions.size(), 14);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("          - Actions -"));
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
@@ -252,6 +252,7 @@ TEST_F(PlayerActionsTest, PlayerMenuLayout)
     EXPECT_TRUE(actions[10]->isSeparator());
     EXPECT_EQ(actions[11]->text(), QStringLiteral("Track IP"));
     EXPECT_EQ(actions[12]->text(), QStringLiteral("Refresh player details"));
+    EXPECT_EQ(actions[13]->text(), QStringLiteral("History of this player"));
 }
 
 TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)

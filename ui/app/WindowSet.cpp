@@ -7,6 +7,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/history/TPlayerHistoryForm.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
 #include "ui/overview/TOverviewForm.h"
@@ -51,6 +52,7 @@ bool WindowSet::createAll()
     createSettingsForm();
     createCalcForm();
     createFunctionsForm();
+    createPlayerHistoryForm();
     createOverviewForm();
     return true;
 }
@@ -73,6 +75,9 @@ TMainForm* WindowSet::createMainForm()
                          });
         QObject::connect(main, &TMainForm::endProgramRequested, connect, &TConnectForm::close);
     }
+    // Watch alerts the desktop could not show are said in the main window.
+    QObject::connect(&App().playerHistory(), &HistoryService::notificationUnavailable, main,
+                     &TMainForm::showWatchNotice);
     return main;
 }
 
@@ -190,6 +195,21 @@ TFunctionsForm* WindowSet::createFunctionsForm()
     return functionsForm.get();
 }
 
+TPlayerHistoryForm* WindowSet::createPlayerHistoryForm()
+{
+    playerHistoryForm = std::make_unique<TPlayerHistoryForm>();
+    TPlayerHistoryForm* history = playerHistoryForm.get();
+    if (TMainForm* main = mainForm.get()) {
+        main->PlayerHistory_MI->setEnabled(true);
+        QObject::connect(main, &TMainForm::playerHistoryRequested, history,
+                         &TPlayerHistoryForm::showHistoryOf);
+    }
+    if (TCmdsDialog* cmds = cmdsDialog.get())
+        QObject::connect(history, &TPlayerHistoryForm::banRequested, cmds,
+                         &TCmdsDialog::banAddress);
+    return history;
+}
+
 TOverviewForm* WindowSet::createOverviewForm()
 {
     overviewForm = std::make_unique<TOverviewForm>();
@@ -224,6 +244,7 @@ TOverviewForm* WindowSet::createOverviewForm()
 void WindowSet::destroyAll()
 {
     overviewForm.reset();
+    playerHistoryForm.reset();
     functionsForm.reset();
     calcForm.reset();
     settingsForm.reset();

@@ -11,6 +11,7 @@ class TCmdsDialog;
 class TConnectForm;
 class TFunctionsForm;
 class TListForm;
+class TPlayerHistoryForm;
 class TMainForm;
 class TOverviewForm;
 class TSettingsForm;
@@ -20,7 +21,8 @@ class TWizardForm;
 // The one place that knows more than one window: it creates the program's
 // windows and makes every connection between them. Windows are created in
 // the program's order (connect, main, list, About, update, force-team and
-// ban, wizard, settings, calculator, picture pages, overview); each one is connected,
+// ban, wizard, settings, calculator, picture pages, player history, overview); each one is
+// connected,
 // signal to slot, to the windows that exist already. No window holds a
 // pointer to another; the run's services they share (settings, history, the
 // server list) are in AppContext. The program, the tests, the benchmarks and
@@ -52,6 +54,9 @@ public:
     TCalcForm* createCalcForm();
     TFunctionsForm* createFunctionsForm();
     TOverviewForm* createOverviewForm();
+    // The Player History window, opened from the main window's Tools menu
+    // and player menu; its ban action opens the ban dialog.
+    TPlayerHistoryForm* createPlayerHistoryForm();
 
     // Takes every window down now, in the reverse order.
     void destroyAll();
@@ -69,6 +74,7 @@ public:
     std::unique_ptr<TCalcForm> calcForm;
     std::unique_ptr<TFunctionsForm> functionsForm;
     std::unique_ptr<TOverviewForm> overviewForm;
+    std::unique_ptr<TPlayerHistoryForm> playerHistoryForm;
 };
 
 } // namespace ot::ui

@@ -23,8 +23,23 @@ AppContext& AppContext::operator=(AppContext&& fresh)
     lock = fresh.lock;
     // Reset in place: the links that take their turns from it keep it.
     budgets = std::move(fresh.budgets);
+    m_playerHistory = std::move(fresh.m_playerHistory);
     servers.clear();
     return *this;
+}
+
+HistoryService& AppContext::playerHistory()
+{
+    if (!m_playerHistory)
+        m_playerHistory = std::make_unique<HistoryService>();
+    return *m_playerHistory;
+}
+
+bool AppContext::openPlayerHistory(const QString& programDir)
+{
+    HistoryService& service = playerHistory();
+    service.applySettings(settings);
+    return service.open(programDir);
 }
 
 bool RestartProgram()

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "HistoryService.h"
 #include "protocol/ServerBudget.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/ServerListModel.h"
+
+#include <memory>
 
 namespace ot {
 class SingleInstanceLock;
@@ -35,6 +38,15 @@ struct AppContext
     // together they never send a server more than it answers.
     ServerBudgetRegistry budgets;
     SingleInstanceLock* lock = nullptr;
+
+    // The player history and watchlist (players.sqlite), opened once by
+    // openPlayerHistory; closed until then, and every window works without it.
+    HistoryService& playerHistory();
+    // Opens it in `programDir` with the run's settings; false: none this run.
+    bool openPlayerHistory(const QString& programDir);
+
+private:
+    std::unique_ptr<HistoryService> m_playerHistory;
 };
 
 AppContext& App();

@@ -149,6 +149,12 @@ void TCmdsDialog::BanUser_BtnClick()
     IPEdit->setFocus();
 }
 
+void TCmdsDialog::banAddress(const QByteArray& ip)
+{
+    BanUser_BtnClick();
+    IPEdit->setText(QString::fromLatin1(ip));
+}
+
 void TCmdsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

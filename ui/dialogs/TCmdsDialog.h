@@ -29,6 +29,8 @@ public:
     // dialog is modal but they return at once; OK and Cancel close it.
     void FTeamBtnClick();
     void BanUser_BtnClick();
+    // The ban page opened with `ip` filled in, for the user to confirm.
+    void banAddress(const QByteArray& ip);
 
     void FTOK_BtnClick();
     void FTCancel_BtnClick();

@@ -42,6 +42,7 @@ ListPage::Names CommandsNames()
                        " row/command from the list please add another row/command first."),
         QStringLiteral("Remove Row/Command"),
         QStringLiteral("Are you sure you want to remove this row/command from the list?"),
+        QStringLiteral("Commands"),
     };
 }
 

@@ -70,8 +70,28 @@ void ListGrid::commitEdit()
     }
 }
 
+bool ListGrid::focusNextPrevChild(bool next)
+{
+    const QModelIndex current = currentIndex();
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    const bool atEdge = next ? current.row() == rows - 1 && current.column() == columns - 1
+                             : current.row() == 0 && current.column() == 0;
+    if (state() != EditingState && (!current.isValid() || atEdge))
+        return QWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
 void ListGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // The editor closes itself on Enter (committing its text) and passes
         // the key on; only a grid that is not editing opens the editor. The

@@ -33,6 +33,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab moves from cell to cell and leaves the grid after its last cell
+    // (Shift+Tab before its first); Ctrl+Tab leaves it from any cell.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     TableGridModel* m_model;

@@ -4,6 +4,7 @@
 #include "ListGrid.h"
 #include "TableGridModel.h"
 #include "ToolImage.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
 
@@ -55,10 +56,14 @@ QPushButton* Button(const char* name, const QString& text, QWidget* parent)
     return button;
 }
 
-ToolImage* Tool(const char* name, ToolImage::Kind kind, const QString& hint, QWidget* parent)
+// A row tool, reached with Tab and used with Space or Enter as with a click.
+ToolImage* Tool(const char* name, ToolImage::Kind kind, const QString& toolName,
+                const QString& hint, QWidget* parent)
 {
     auto* image = new ToolImage(kind, hint, parent);
     image->setObjectName(QLatin1String(name));
+    MakeKeyboardClickable(image, toolName);
+    image->setAccessibleDescription(hint);
     return image;
 }
 
@@ -83,16 +88,21 @@ ListPage::ListPage(const Names& names, QWidget* parent) : QWidget(parent), m_nam
     m_model = new TableGridModel(names.columns, this);
     Grid = new ListGrid(m_model, names.widths, Group);
     Grid->setObjectName(QLatin1String(names.grid));
+    Grid->setAccessibleName(names.gridName);
     box->addWidget(Grid, 1);
 
     auto* tools = new QHBoxLayout;
-    AddImage = Tool(names.add, ToolImage::Kind::Add, names.addHint, Group);
-    EditImage =
-        Tool(names.edit, ToolImage::Kind::Edit, QStringLiteral("Edit selected cell"), Group);
-    RemoveImage = Tool(names.remove, ToolImage::Kind::Remove, names.removeHint, Group);
+    AddImage =
+        Tool(names.add, ToolImage::Kind::Add, QStringLiteral("Add row"), names.addHint, Group);
+    EditImage = Tool(names.edit, ToolImage::Kind::Edit, QStringLiteral("Edit cell"),
+                     QStringLiteral("Edit selected cell"), Group);
+    RemoveImage = Tool(names.remove, ToolImage::Kind::Remove, QStringLiteral("Remove row"),
+                       names.removeHint, Group);
     if (names.extraHint)
         ExtraHint = Hint(names.extraHint, names.extraHintText, Group);
     KeyHint = Hint(names.keyHint, QString(), Group);
+    // The keys of the grid are what a screen reader tells of it.
+    KeyHint->describe(Grid);
     KeyLabel = new QLabel(QStringLiteral("Key Assigments"), Group);
     KeyLabel->setObjectName(QLatin1String(names.keyLabel));
     SavedLabel = SavedLabelOf(names.saved, names.savedText, this);

@@ -55,6 +55,8 @@ public:
         QString lastRowRefusal;
         QString removeCaption;
         QString removeQuestion;
+        // What a screen reader calls the grid.
+        QString gridName;
     };
 
     ListPage(const Names& names, QWidget* parent);

@@ -49,6 +49,7 @@ ListPage::Names ServersNames()
                        " row/server from the list please add another row/server first."),
         QStringLiteral("Remove Row/Server"),
         QStringLiteral("Are you sure you want to remove this row/server from the list?"),
+        QStringLiteral("Servers"),
     };
 }
 

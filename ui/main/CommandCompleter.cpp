@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
@@ -57,6 +58,13 @@ bool CommandCompleter::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Escape:
             list->hide();
             return true;
+        case Qt::Key_Backtab: {
+            // Shift+Tab always leaves the box, the list open or not.
+            list->hide();
+            QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, key->modifiers());
+            QCoreApplication::sendEvent(m_box, &back);
+            return true;
+        }
         default:
             return QObject::eventFilter(watched, event);
         }

@@ -40,6 +40,7 @@ CommandPanel::CommandPanel(QWidget* parent)
     rcon_mod_CB = new QComboBox(this);
     rcon_mod_CB->setObjectName(QStringLiteral("rcon_mod_CB"));
     rcon_mod_CB->setEditable(true);
+    rcon_mod_CB->setAccessibleName(QStringLiteral("Command"));
     rcon_mod_CB->setInsertPolicy(QComboBox::NoInsert);
     rcon_mod_CB->setGeometry(52, 25, 478, 22);
     SendBtn = Button("SendBtn", QStringLiteral("Send"), this);

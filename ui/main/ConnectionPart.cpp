@@ -8,6 +8,7 @@
 #include "base/TextHelpers.h"
 #include "platform/DesktopOpen.h"
 #include "protocol/StatusQuery.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
@@ -53,6 +54,8 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     IsPassProt_Label->hide();
     OnClick(Extended_Label, [this] { Extended_LabelClick(); });
     OnClick(JoinServer_Label, [this] { JoinSvr_LabelClick(); });
+    MakeKeyboardClickable(Extended_Label, QStringLiteral("Full Details"));
+    MakeKeyboardClickable(JoinServer_Label, QStringLiteral("Join Server"));
 
     m_infoTimer.setObjectName(QStringLiteral("InfoTimer"));
     m_infoTimer.setInterval(2500);

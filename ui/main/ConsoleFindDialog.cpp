@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleFindDialog.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Look.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ ConsoleFindDialog::ConsoleFindDialog(QWidget* parent)
     auto* what = new QLabel(QStringLiteral("Fi&nd what:"), this);
     FindText_Edit = new QLineEdit(this);
     FindText_Edit->setObjectName(QStringLiteral("FindText_Edit"));
-    what->setBuddy(FindText_Edit);
+    LabelField(what, FindText_Edit);
 
     // Offered as the standard dialog offers them; the console search always
     // runs forward and does not require whole words.
@@ -63,6 +64,13 @@ ConsoleFindDialog::ConsoleFindDialog(QWidget* parent)
     grid->addWidget(direction, 1, 2);
     grid->addWidget(FindCancel_Btn, 1, 3, Qt::AlignTop);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab goes row by row, as the dialog reads.
+    QWidget::setTabOrder(FindText_Edit, FindNext_Btn);
+    QWidget::setTabOrder(FindNext_Btn, WholeWord_Check);
+    QWidget::setTabOrder(WholeWord_Check, FindCancel_Btn);
+    QWidget::setTabOrder(FindCancel_Btn, MatchCase_Check);
+    QWidget::setTabOrder(MatchCase_Check, Up_Radio);
+    QWidget::setTabOrder(Up_Radio, Down_Radio);
 
     connect(FindText_Edit, &QLineEdit::textChanged, this,
             [this](const QString& text) { FindNext_Btn->setEnabled(!text.isEmpty()); });

@@ -11,6 +11,7 @@
 #include "console/CommandReply.h"
 #include "platform/DesktopOpen.h"
 #include "storage/ProgramFolder.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/QtColors.h"
@@ -51,6 +52,8 @@ ConsolePanel::ConsolePanel(QWidget* parent) : QGroupBox(QStringLiteral("Console"
     ConsoleRE->setDocument(m_console.document());
     ConsoleRE->setLineWrapMode(QTextEdit::WidgetWidth);
     ConsoleRE->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ConsoleRE->setAccessibleName(QStringLiteral("Console output"));
+    ConsoleRE->setTabChangesFocus(true);
     // Over the lower left of the console, hidden until a lookup.
     IPInfo_Panel = new IpInfoPanel(this);
     IPInfo_Panel->move(ConsoleRE->x(), ConsoleRE->geometry().bottom() + 1 - IpInfoPanel::kHeight);
@@ -78,28 +81,44 @@ void ConsolePanel::buildConsoleTools()
 {
     auto* strip = new QWidget(this);
     strip->setGeometry(8, 410, 612, 20);
-    auto picture = [strip](const char* name, ActionPicture kind, const QString& hint, int x) {
+    m_toolStrip = strip;
+    // Each tool's tooltip names the window's shortcut for it.
+    auto picture = [strip](const char* name, ActionPicture kind, const QString& toolName,
+                           const QString& hint, const QKeySequence& keys, int x) {
         auto* image = new QLabel(strip);
         image->setObjectName(QLatin1String(name));
         image->setPixmap(ActionPixmap(kind));
         image->setGeometry(x, 2, 16, 16);
         image->setCursor(Qt::PointingHandCursor);
-        image->setToolTip(hint);
+        image->setToolTip(
+            QStringLiteral("%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
+        MakeKeyboardClickable(image, toolName);
+        image->setAccessibleDescription(hint);
         return image;
     };
-    Console_Copy_Image = picture("Console_Copy_Image", ActionPicture::Copy,
-                                 QStringLiteral("Copy selected text."), 528);
-    Console_Clear_Image = picture("Console_Clear_Image", ActionPicture::Clear,
-                                  QStringLiteral("Clear console contents."), 550);
+    Console_Copy_Image = picture("Console_Copy_Image", ActionPicture::Copy, QStringLiteral("Copy"),
+                                 QStringLiteral("Copy selected text."), kCopyKeys, 528);
+    Console_Clear_Image =
+        picture("Console_Clear_Image", ActionPicture::Clear, QStringLiteral("Clear"),
+                QStringLiteral("Clear console contents."), kClearKeys, 550);
     Console_Find_Image =
-        picture("Console_Find_Image", ActionPicture::Find,
-                QStringLiteral("Search for one or more words in the console."), 572);
-    Console_Savelog_Image = picture("Console_Savelog_Image", ActionPicture::SaveLog,
-                                    QStringLiteral("Save console to log."), 594);
+        picture("Console_Find_Image", ActionPicture::Find, QStringLiteral("Find"),
+                QStringLiteral("Search for one or more words in the console."), kFindKeys, 572);
+    Console_Savelog_Image =
+        picture("Console_Savelog_Image", ActionPicture::SaveLog, QStringLiteral("Save"),
+                QStringLiteral("Save console to log."), kSaveKeys, 594);
     OnClick(Console_Copy_Image, [this] { Console_Copy_ImageClick(); });
     OnClick(Console_Clear_Image, [this] { Console_Clear_ImageClick(); });
     OnClick(Console_Find_Image, [this] { Console_Find_IamgeClick(); });
     OnClick(Console_Savelog_Image, [this] { Console_Savelog_ImageClick(); });
+}
+
+void ConsolePanel::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    ConsoleRE->setGeometry(8, 20, width() - 16, height() - 50);
+    m_toolStrip->move(width() - 8 - m_toolStrip->width(), height() - 26);
+    IPInfo_Panel->move(ConsoleRE->x(), ConsoleRE->geometry().bottom() + 1 - IpInfoPanel::kHeight);
 }
 
 void ConsolePanel::buildConsoleMenu()

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QGroupBox>
+#include <QKeySequence>
 
 class QLabel;
 class QMenu;
@@ -16,6 +17,13 @@ namespace ot::ui {
 
 class ConsoleFindDialog;
 class IpInfoPanel;
+
+// The window's shortcuts for the console's tools (its Edit and File menus),
+// named in the tools' tooltips.
+inline constexpr QKeyCombination kCopyKeys = Qt::CTRL | Qt::Key_C;
+inline constexpr QKeyCombination kClearKeys = QKeyCombination(Qt::Key_Delete);
+inline constexpr QKeyCombination kFindKeys = Qt::CTRL | Qt::Key_F;
+inline constexpr QKeyCombination kSaveKeys = Qt::CTRL | Qt::Key_S;
 
 // The "Console" group: the console document and its view, the records of the
 // work done (the session log), find, save as log and the small tools under
@@ -61,6 +69,10 @@ signals:
     // Server variables a cvarlist answer named.
     void variablesNamed(const QByteArrayList& names);
 
+protected:
+    // The console takes the group's room; the tools stay at its lower right.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildConsoleTools();
     void buildConsoleMenu();
@@ -75,6 +87,7 @@ private:
     int m_searchPos = 0;
     ConsoleFindDialog* m_findDialog = nullptr;
     bool m_logFailureShown = false;
+    QWidget* m_toolStrip = nullptr;
 
 public:
     QTextEdit* ConsoleRE = nullptr;

@@ -94,6 +94,7 @@ struct MainControls
     QAction* GearCalc_MI = nullptr;
     QAction* Settings_MI = nullptr;
     QAction* Overview_MI = nullptr;
+    QAction* PlayerHistory_MI = nullptr;
     QAction* CheckUpdate_MI = nullptr;
     QAction* About_MI = nullptr;
 };

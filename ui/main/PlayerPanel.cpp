@@ -70,6 +70,9 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(QStringLiteral("Live Playe
     connect(m_slots, &PlayerSlots::detailColumnsShown, this, &PlayerPanel::restoreNameColumnWidth);
     PlayersGrid = new QTableView(this);
     PlayersGrid->setObjectName(QStringLiteral("PlayersGrid"));
+    PlayersGrid->setAccessibleName(QStringLiteral("Players"));
+    // The arrows move between the players; Tab moves on to the next control.
+    PlayersGrid->setTabKeyNavigation(false);
     PlayersGrid->setGeometry(8, 20, 236, 340);
     PlayersGrid->setModel(&m_players);
     PlayersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -79,11 +82,20 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(QStringLiteral("Live Playe
     PlayersGrid->verticalHeader()->setDefaultSectionSize(18);
     PlayersGrid->horizontalHeader()->setHighlightSections(false);
     PlayersGrid->setWordWrap(false);
+    m_columnWidths = {PlayerTableModel::kScoreColWidth, PlayerTableModel::kPingColWidth,
+                      PlayerTableModel::kNameColWidth,  PlayerTableModel::kSlotColWidth,
+                      PlayerTableModel::kTeamColWidth,  PlayerTableModel::kIpColWidth};
     restoreNameColumnWidth();
     connect(&m_players, &QAbstractItemModel::modelReset, this,
             &PlayerPanel::restoreNameColumnWidth);
+    connect(PlayersGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                const int at = columnWidthIndex(column);
+                if (!m_settingWidths && at >= 0 && width > 0)
+                    m_columnWidths[at] = width;
+            });
 
-    Caption(QStringLiteral("Players: "), this, 8, 366, 46);
+    m_countCaption = Caption(QStringLiteral("Players: "), this, 8, 366, 46);
     PlayersOn_Label = new QLabel(QStringLiteral("0"), this);
     PlayersOn_Label->setObjectName(QStringLiteral("PlayersOn_Label"));
     PlayersOn_Label->setGeometry(54, 366, 24, 16);
@@ -167,6 +179,13 @@ void PlayerPanel::buildDetailsMenu()
     RefreshDetails1 = UserPopup->addAction(QStringLiteral("Refresh player details"));
     RefreshDetails1->setObjectName(QStringLiteral("RefreshDetails1"));
     connect(RefreshDetails1, &QAction::triggered, this, &PlayerPanel::RefreshDetailsClick);
+    PlayerHistory1 = UserPopup->addAction(QStringLiteral("History of this player"));
+    PlayerHistory1->setObjectName(QStringLiteral("PlayerHistory1"));
+    connect(PlayerHistory1, &QAction::triggered, this, [this] {
+        const QByteArray name = m_slots->menuPlayer().name;
+        if (!name.isEmpty())
+            emit historyRequested(QString::fromLatin1(name));
+    });
     connect(UserPopup, &QMenu::aboutToShow, this, [this] {
         const bool rcon = m_slots->isRconMode();
         TrackIPPlayer1->setVisible(rcon);
@@ -335,21 +354,61 @@ void PlayerPanel::setBarPosition(int position)
     PlayersPB->setBarValue(position);
 }
 
+int PlayerPanel::columnWidthIndex(int column) const
+{
+    if (column == PlayerTableModel::ScoreCol)
+        return 0;
+    if (column == PlayerTableModel::PingCol)
+        return 1;
+    if (column == PlayerTableModel::NameCol)
+        return 2;
+    if (!m_players.detailsShown())
+        return -1;
+    if (column == m_players.detailColumn(PlayerTableModel::SlotDetail))
+        return 3;
+    if (column == m_players.detailColumn(PlayerTableModel::TeamDetail))
+        return 4;
+    if (column == m_players.detailColumn(PlayerTableModel::IpDetail))
+        return 5;
+    return -1;
+}
+
+void PlayerPanel::setColumnWidths(const QList<int>& widths)
+{
+    for (qsizetype i = 0; i < std::min(widths.size(), m_columnWidths.size()); ++i)
+        if (widths.at(i) > 0)
+            m_columnWidths[i] = widths.at(i);
+    restoreNameColumnWidth();
+}
+
+void PlayerPanel::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    PlayersGrid->setGeometry(8, 20, width() - 16, height() - 70);
+    const int countY = height() - 44;
+    m_countCaption->move(8, countY);
+    PlayersOn_Label->move(54, countY);
+    MaxPlayers_Label->move(80, countY);
+    PlayersPB->setGeometry(8, height() - 24, width() - 16, 16);
+}
+
 void PlayerPanel::restoreNameColumnWidth()
 {
     QTableView* grid = PlayersGrid;
+    m_settingWidths = true;
     grid->setColumnHidden(PlayerTableModel::NumCol, true);
-    grid->setColumnWidth(PlayerTableModel::ScoreCol, PlayerTableModel::kScoreColWidth);
-    grid->setColumnWidth(PlayerTableModel::PingCol, PlayerTableModel::kPingColWidth);
-    grid->setColumnWidth(PlayerTableModel::NameCol, PlayerTableModel::kNameColWidth);
+    grid->setColumnWidth(PlayerTableModel::ScoreCol, m_columnWidths.at(0));
+    grid->setColumnWidth(PlayerTableModel::PingCol, m_columnWidths.at(1));
+    grid->setColumnWidth(PlayerTableModel::NameCol, m_columnWidths.at(2));
     if (m_players.detailsShown()) {
         grid->setColumnWidth(m_players.detailColumn(PlayerTableModel::SlotDetail),
-                             PlayerTableModel::kSlotColWidth);
+                             m_columnWidths.at(3));
         grid->setColumnWidth(m_players.detailColumn(PlayerTableModel::TeamDetail),
-                             PlayerTableModel::kTeamColWidth);
+                             m_columnWidths.at(4));
         grid->setColumnWidth(m_players.detailColumn(PlayerTableModel::IpDetail),
-                             PlayerTableModel::kIpColWidth);
+                             m_columnWidths.at(5));
     }
+    m_settingWidths = false;
 }
 
 } // namespace ot::ui

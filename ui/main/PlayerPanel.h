@@ -58,6 +58,11 @@ public:
     void setPlayerCountText(const QByteArray& text);
     void setBarPosition(int position);
     void restoreNameColumnWidth();
+    // The widths of the grid's columns: Score, Ping, Name, and Slot, Team
+    // and IP (kept while the slot columns are hidden). The grid keeps them
+    // through its refreshes, and a user's resizing changes them.
+    QList<int> columnWidths() const { return m_columnWidths; }
+    void setColumnWidths(const QList<int>& widths);
 
 signals:
     // The list holds still (the user works on it) or goes live again: the
@@ -67,12 +72,18 @@ signals:
     void commandTyped(const QByteArray& command);
     // A slot list is wanted: `command` asked for it, `number` names it.
     void detailsRequested(const QByteArray& command, quint64 number);
+    // "History of this player": the player history searched for `text`.
+    void historyRequested(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The grid takes the group's room; the count and the bar stay below it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildPlayerMenu();
+    // Where a grid column's width is kept in the widths, or -1.
+    int columnWidthIndex(int column) const;
     void buildDetailsMenu();
     void setPollPaused(bool paused);
     void showTitle();
@@ -85,6 +96,9 @@ private:
     bool m_pollPaused = false;
     bool m_silent = false;
     int m_currentGridRow = 1; // the player grid's current row, header row being 0
+    QList<int> m_columnWidths;
+    bool m_settingWidths = false;
+    QLabel* m_countCaption = nullptr;
 
 public:
     QTableView* PlayersGrid = nullptr;
@@ -94,6 +108,7 @@ public:
     QMenu* UserPopup = nullptr;
     QAction* TrackIPPlayer1 = nullptr;
     QAction* RefreshDetails1 = nullptr;
+    QAction* PlayerHistory1 = nullptr;
 };
 
 } // namespace ot::ui

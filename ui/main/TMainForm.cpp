@@ -6,7 +6,10 @@
 #include "CompletionWords.h"
 #include "MainStatusView.h"
 #include "PartLayout.h"
+#include "history/PlayerHistory.h"
 #include "protocol/StatusQuery.h"
+#include "storage/ProgramSettings.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
@@ -15,14 +18,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ot::ui {
@@ -32,13 +42,68 @@ namespace {
 constexpr int kClientWidth = 898;
 constexpr int kClientHeight = 649;
 constexpr int kStatusBarHeight = 19;
+constexpr int kWatchNoticeMs = 15000; // a watch alert said in the status bar
+constexpr int kPlayerSideWidth = 252;
+constexpr int kConsoleSideWidth = 628;
+
+// The player side keeps its share of the width beyond the two sides'
+// smallest widths as the window grows or shrinks; moving the handle sets
+// a new share.
+class ShareSplitter final : public QSplitter
+{
+public:
+    explicit ShareSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { takeShare(); });
+    }
+
+    // Sets the sides' widths as saved; the share follows from them.
+    void setSideWidths(const QList<int>& widths)
+    {
+        setSizes(widths);
+        takeShare(widths);
+        applyShare();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        applyShare();
+    }
+
+private:
+    void takeShare(const QList<int>& widths)
+    {
+        if (widths.size() != 2)
+            return;
+        const int extra = widths.at(0) + widths.at(1) - kPlayerSideWidth - kConsoleSideWidth;
+        if (extra > 0)
+            m_share = std::clamp(double(widths.at(0) - kPlayerSideWidth) / extra, 0.0, 1.0);
+    }
+    void takeShare() { takeShare(sizes()); }
+
+    void applyShare()
+    {
+        const QList<int> now = sizes();
+        if (now.size() != 2)
+            return;
+        const int total = now.at(0) + now.at(1);
+        const int extra = std::max(0, total - kPlayerSideWidth - kConsoleSideWidth);
+        const int player = kPlayerSideWidth + int(std::lround(m_share * extra));
+        if (player != now.at(0))
+            setSizes({player, total - player});
+    }
+
+    double m_share = 0.45;
+};
 
 } // namespace
 
 TMainForm::TMainForm(ServerListModel& servers, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_servers(servers)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -46,12 +111,11 @@ TMainForm::TMainForm(ServerListModel& servers, QWidget* parent)
     ApplyWindowLook(this);
     buildLayout();
     buildMenus(menuBar(), this);
-    // A fixed window: the menu bar sits above the client area.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     takeControls(*m_connection, *m_playerPanel, *m_consolePanel, *m_commands);
     m_statusView = std::make_unique<MainStatusView>(*m_connection, *m_playerPanel);
     wireParts();
     wireMenus();
+    restorePlace();
 }
 
 TMainForm::~TMainForm()
@@ -64,25 +128,59 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildLayout()
 {
-    auto* central = new QWidget(this);
+    // The client area at its smallest is the window's default; on a
+    // smaller screen it scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("MainScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* central = new QWidget(scroll);
     central->setObjectName(QStringLiteral("MainClient"));
-    central->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
-    setCentralWidget(central);
-    buildHeader(central);
+    central->setMinimumSize(kClientWidth, kClientHeight - kStatusBarHeight);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    buildHeader(central, column);
 
-    const int panelHeight = kClientHeight - kStatusBarHeight - 64;
-    auto* left = new QWidget(central);
+    // The player side and the console side share the room below the header;
+    // the console side takes the most of any extra width.
+    Main_Splitter = new ShareSplitter(central);
+    Main_Splitter->setObjectName(QStringLiteral("Main_Splitter"));
+    Main_Splitter->setChildrenCollapsible(false);
+    Main_Splitter->setHandleWidth(6);
+    Main_Splitter->setContentsMargins(6, 0, 6, 4);
+    column->addWidget(Main_Splitter, 1);
+
+    auto* left = new QWidget(Main_Splitter);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(6);
     m_connection = new ConnectionPart(left);
-    m_connection->setGeometry(0, 0, 252, 150);
+    m_connection->setMinimumSize(kPlayerSideWidth, 150);
+    m_connection->setMaximumHeight(150);
+    leftColumn->addWidget(m_connection);
     m_playerPanel = new PlayerPanel(left);
-    m_playerPanel->setGeometry(0, 156, 252, 410);
-    left->setGeometry(6, 60, 252, panelHeight);
-    auto* right = new QWidget(central);
+    m_playerPanel->setMinimumSize(kPlayerSideWidth, 410);
+    leftColumn->addWidget(m_playerPanel, 1);
+
+    auto* right = new QWidget(Main_Splitter);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(6);
     m_consolePanel = new ConsolePanel(right);
-    m_consolePanel->setGeometry(0, 0, 628, 436);
+    m_consolePanel->setMinimumSize(kConsoleSideWidth, 436);
+    rightColumn->addWidget(m_consolePanel, 1);
     m_commands = new CommandPanel(right);
-    m_commands->setGeometry(0, 442, 628, 124);
-    right->setGeometry(264, 60, 628, panelHeight);
+    m_commands->setMinimumSize(kConsoleSideWidth, 124);
+    m_commands->setMaximumHeight(124);
+    rightColumn->addWidget(m_commands);
+
+    Main_Splitter->addWidget(left);
+    Main_Splitter->addWidget(right);
+    Main_Splitter->setSizes({kPlayerSideWidth, kConsoleSideWidth});
 
     VersionStatus_Label =
         new QLabel(QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT), this);
@@ -93,19 +191,24 @@ void TMainForm::buildLayout()
     statusBar()->addWidget(VersionStatus_Label, 1);
 }
 
-void TMainForm::buildHeader(QWidget* central)
+void TMainForm::buildHeader(QWidget* central, QVBoxLayout* column)
 {
     auto* header = new HeaderBand(central);
-    header->setGeometry(0, 0, kClientWidth, 55);
-    Caption(QStringLiteral("Servername:"), header, 520, 19, 90)
-        ->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    SvrsCB2 = new QComboBox(header);
+    column->addWidget(header);
+    // The server box and its button stay at the band's right end.
+    auto* tools = new QWidget(header);
+    tools->setFixedSize(378, 43);
+    header->layout()->addWidget(tools);
+    QLabel* serverCaption = Caption(QStringLiteral("Server&name:"), tools, 8, 13, 90);
+    serverCaption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    SvrsCB2 = new QComboBox(tools);
     SvrsCB2->setObjectName(QStringLiteral("SvrsCB2"));
+    LabelField(serverCaption, SvrsCB2);
     SvrsCB2->setEditable(false);
     SvrsCB2->setModel(&m_servers);
-    SvrsCB2->setGeometry(612, 16, 190, 22);
-    SvrConnect_Btn = Button("SvrConnect_Btn", QStringLiteral("Connect"), header);
-    SvrConnect_Btn->setGeometry(810, 15, 78, 24);
+    SvrsCB2->setGeometry(100, 10, 190, 22);
+    SvrConnect_Btn = Button("SvrConnect_Btn", QStringLiteral("Connect"), tools);
+    SvrConnect_Btn->setGeometry(298, 9, 78, 24);
     auto hidden = [header](const char* name, bool password) {
         auto* edit = new QLineEdit(header);
         edit->setObjectName(QLatin1String(name));
@@ -170,6 +273,7 @@ void TMainForm::wireParts()
     p->setLinkState([c] { return c->linkState(); });
     connect(p, &PlayerPanel::pollingHeld, c, &ConnectionPart::holdPolling);
     connect(p, &PlayerPanel::detailsRequested, c, &ConnectionPart::requestDetails);
+    connect(p, &PlayerPanel::historyRequested, this, &TMainForm::playerHistoryRequested);
     connect(p, &PlayerPanel::commandTyped, m,
             [m](const QByteArray& command) { m->sendAsTyped(QString::fromLatin1(command)); });
 
@@ -196,6 +300,8 @@ void TMainForm::wireMenus()
     connect(SelectAll_MI, &QAction::triggered, k, &ConsolePanel::SelectAll2Click);
     connect(OpenLogsFolder_MI, &QAction::triggered, k, &ConsolePanel::OpenLogsFolder_MIClick);
     connect(Help_MI, &QAction::triggered, this, &TMainForm::N1Click);
+    connect(PlayerHistory_MI, &QAction::triggered, this,
+            [this] { emit playerHistoryRequested(QString()); });
 
     connect(&m_servers, &ServerListModel::currentChanged, this,
             &TMainForm::showCurrentRecordFields);
@@ -257,6 +363,46 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     ApplyStatusReply(answer, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
     m_playerPanel->statusApplied();
+    recordPollInHistory();
+}
+
+void TMainForm::recordPollInHistory()
+{
+    HistoryService& history = App().playerHistory();
+    if (!history.isOpen())
+        return;
+    PlayerTableModel& table = players();
+    QList<history::SeenPlayer> seen;
+    QList<int> rows;
+    for (int row = 1; row < table.gridRowCount(); ++row) {
+        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
+        if (name.isEmpty())
+            continue;
+        seen.append({name, -1, {}});
+        rows.append(row);
+    }
+    // A slot list of the last two polls still names the players' addresses.
+    const int period = infoTimer().interval();
+    const PlayerDetails& details = playerDetails();
+    if (details.taken.isValid() &&
+        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(period))
+        history::AttachSlotDetails(seen, details.players);
+    const QByteArray server = historyKey();
+    QHash<int, QString> marks;
+    for (const WatchHit& hit : history.recordPoll(server, period, seen)) {
+        marks.insert(rows.at(hit.player), hit.entry.note);
+        if (hit.arrived)
+            console().appendText(WatchAlertText(server,
+                                                history::CleanName(seen.at(hit.player).name),
+                                                seen.at(hit.player).address, hit.entry.note)
+                                     .toLatin1());
+    }
+    table.setWatchMarks(marks, QBrush(QColor(255, 214, 120)));
+}
+
+void TMainForm::showWatchNotice(const QString& text)
+{
+    statusBar()->showMessage(text, kWatchNoticeMs);
 }
 
 void TMainForm::refillServerBox()
@@ -338,8 +484,69 @@ void TMainForm::applicationRestored()
     m_playerPanel->windowRestored();
 }
 
+QSize TMainForm::defaultSize() const
+{
+    return {kClientWidth, kClientHeight + menuBar()->sizeHint().height()};
+}
+
+void TMainForm::restorePlace()
+{
+    const QRect available = screen() ? screen()->availableGeometry() : QRect();
+    QSize smallest = defaultSize();
+    if (available.isValid())
+        smallest = smallest.boundedTo(available.size());
+    setMinimumSize(smallest);
+    resize(smallest);
+
+    const std::optional<MainWindowPlace> place = ReadMainWindowPlace();
+    if (!place) {
+        if (available.isValid())
+            move(available.center() - rect().center());
+        return;
+    }
+    QRect geometry(place->geometry.topLeft(), place->geometry.size().expandedTo(smallest));
+    if (!PlaceIsOnAScreen(geometry)) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect room = primary ? primary->availableGeometry() : QRect();
+        geometry.setSize(geometry.size().boundedTo(room.size()).expandedTo(smallest));
+        geometry.moveCenter(room.center());
+    }
+    setGeometry(geometry);
+    if (place->splitter.size() == 2 && place->splitter.at(0) > 0 && place->splitter.at(1) > 0)
+        static_cast<ShareSplitter*>(Main_Splitter)->setSideWidths(place->splitter);
+    m_playerPanel->setColumnWidths(place->playerColumns);
+    if (place->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TMainForm::PlaceIsOnAScreen(const QRect& geometry)
+{
+    // Enough of its top (the title bar's row) to take hold of it.
+    const QRect top(geometry.x(), geometry.y(), geometry.width(), 24);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(top);
+        if (shown.width() >= 64 && shown.height() >= 8)
+            return true;
+    }
+    return false;
+}
+
+void TMainForm::savePlace() const
+{
+    MainWindowPlace place;
+    place.maximized = isMaximized();
+    place.geometry = place.maximized ? normalGeometry() : geometry();
+    if (!place.geometry.isValid())
+        place.geometry = geometry();
+    place.splitter = Main_Splitter->sizes();
+    place.playerColumns = m_playerPanel->columnWidths();
+    // A place that cannot be kept is not worth a message.
+    (void)WriteMainWindowPlace(place);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    savePlace();
     event->accept();
     emit endProgramRequested();
 }

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+class QSplitter;
+class QVBoxLayout;
+
 namespace ot::ui {
 
 class CommandCompleter;
@@ -42,6 +45,10 @@ public:
     QString modeText() const { return m_commands->modeText(); }
     bool isRconMode() const { return m_commands->isRconMode(); }
 
+    // The window's size when first shown, and its smallest where the
+    // screen has room for it.
+    QSize defaultSize() const;
+
     // Sends `command` in the connection's mode with the connection's password.
     // The record lands in the console when the exchange ends.
     void sendInMode(const QByteArray& command) { m_connection->sendInMode(command); }
@@ -58,6 +65,9 @@ public:
     // Applies the receive time-out and colours of the run's settings.
     void applySettings();
 
+    // A watch alert that the desktop could not show, said in this window.
+    void showWatchNotice(const QString& text);
+
     ConsoleDocument& console() { return m_consolePanel->console(); }
     ServerLink& link() { return m_connection->link(); }
     IcmpPinger& pinger() { return m_connection->pinger(); }
@@ -73,6 +83,9 @@ public:
     // step selected, 0 when none since the find dialog was opened.
     int consoleSearchPosition() const { return m_consolePanel->consoleSearchPosition(); }
     ConsoleFindDialog* findDialog() const { return m_consolePanel->findDialog(); }
+
+    // Between the player side and the console side.
+    QSplitter* Main_Splitter = nullptr;
 
     // Handlers.
     void SendBtnClick() { m_commands->SendBtnClick(); }
@@ -127,6 +140,9 @@ signals:
     // The force-team and ban buttons: another window asks for the details.
     void forceTeamRequested();
     void banRequested();
+    // Tools > Player History and the player menu's "History of this player"
+    // (searched for the player's name).
+    void playerHistoryRequested(const QString& text);
     // The window was closed: the program ends.
     void endProgramRequested();
 
@@ -137,12 +153,17 @@ protected:
 
 private:
     void buildLayout();
-    void buildHeader(QWidget* central);
+    void buildHeader(QWidget* central, QVBoxLayout* column);
+    // The window's place as it was left, or its default place.
+    void restorePlace();
+    void savePlace() const;
+    static bool PlaceIsOnAScreen(const QRect& geometry);
     void wireParts();
     void wireMenus();
     void FormShow();
     void showCurrentRecordFields();
     void applyStatus(const QByteArray& answer, bool first);
+    void recordPollInHistory();
     void applicationMinimized();
     void applicationRestored();
 

@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The player history in the program: the main window's polls recorded in
+// players.sqlite of a real program folder, the Player History window driven
+// by its object names, the watchlist's alerts on a connected simulated
+// server, and a corrupt database at start.
+#include "ConnectedFixture.h"
+#include "history/PlayerHistory.h"
+#include "protocol/PlayerTableModel.h"
+#include "storage/ProgramSettings.h"
+#include "ui/history/TPlayerHistoryForm.h"
+#include "ui/history/WatchlistPage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace ot::test {
+namespace {
+
+using history::SeenPlayer;
+
+QStringList ListTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+QStringList ResultNames(const ui::TPlayerHistoryForm& form)
+{
+    QStringList out;
+    for (int i = 0; i < form.Results_List->topLevelItemCount(); ++i)
+        out.append(form.Results_List->topLevelItem(i)->text(0));
+    return out;
+}
+
+class PlayerHistoryWindowTest : public ConnectedFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedFixture::SetUp();
+        // No desktop session here: alerts take the in-window path.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ui::App().settings.watchlistSound = false;
+    }
+
+    void openHistory() { ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path())); }
+
+    history::PlayerHistory& db() { return ui::App().playerHistory().database(); }
+
+    // Records one poll of `server` at `time`, as a window of the program does.
+    void seed(const QByteArray& server, quint16 port, const QDateTime& time,
+              const QList<SeenPlayer>& players)
+    {
+        history::PollRecord poll{{server, port}, time, 5000, players};
+        ASSERT_TRUE(db().recordPoll(poll));
+    }
+
+    ui::TPlayerHistoryForm* historyForm()
+    {
+        if (!m_windows.playerHistoryForm)
+            m_windows.createPlayerHistoryForm();
+        return m_windows.playerHistoryForm.get();
+    }
+
+    void search(const QString& text)
+    {
+        ui::TPlayerHistoryForm* form = historyForm();
+        form->Search_Edit->setText(text);
+        QTest::mouseClick(form->Search_Btn, Qt::LeftButton);
+    }
+};
+
+TEST_F(PlayerHistoryWindowTest, EveryAppliedPollOfTheMainWindowIsRecorded)
+{
+    openHistory();
+    connectIn();
+    const QByteArray port = m_server->portText();
+    history::HistoryQuery query = history::QueryFromText(QStringLiteral("alpha"));
+    query.server = history::ServerKey{"127.0.0.1", quint16(port.toUInt())};
+    ASSERT_TRUE(WaitUntil([&] { return !db().search(query).isEmpty(); }));
+    const history::Sighting seen = db().search(query).first();
+    EXPECT_EQ(seen.cleanName, QStringLiteral("Alpha Beta"));
+    EXPECT_EQ(seen.server.port, port.toUInt());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("X"))).size(), 1);
+
+    // Switched off: the next polls leave the history as it is, still readable.
+    ui::App().settings.recordPlayers = false;
+    ui::App().playerHistory().applySettings(ui::App().settings);
+    m_server->players = {{1, 10, "Newcomer"}};
+    m_main->InfoTimerTimer();
+    settle();
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("Newcomer"))).isEmpty());
+    EXPECT_FALSE(db().search(history::QueryFromText(QStringLiteral("alpha"))).isEmpty());
+}
+
+TEST_F(PlayerHistoryWindowTest, SearchesListNewestFirstAndShowAlsoSeenAs)
+{
+    openHistory();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime old = now.addDays(-20);
+    seed("198.51.100.4", 27960, old, {{"^1Sneaky", 3, "203.0.113.7"}});
+    seed("198.51.100.4", 27960, now.addSecs(-60), {{"Other^7Guy", 4, "203.0.113.7"}});
+    seed("198.51.100.9", 27961, now, {{"Sneaky", 2, "192.0.2.55"}, {"Bystander", 5, "192.0.2.9"}});
+    writeServers({{"Far", "198.51.100.9", "27961", "", "secret"}});
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->PlayerHistory1Click();
+
+    struct Case
+    {
+        QString text;
+        QString server; // "" any
+        bool lastWeek;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SNEAK"), {}, false, {QStringLiteral("Sneaky"), QStringLiteral("Sneaky")}},
+        {QStringLiteral("203.0.113.*"),
+         {},
+         false,
+         {QStringLiteral("OtherGuy"), QStringLiteral("Sneaky")}},
+        {QStringLiteral("203.0.113."),
+         {},
+         false,
+         {QStringLiteral("OtherGuy"), QStringLiteral("Sneaky")}},
+        {QStringLiteral("192.0.2.55"), {}, false, {QStringLiteral("Sneaky")}},
+        {QString(),
+         QStringLiteral("198.51.100.9:27961"),
+         false,
+         {QStringLiteral("Sneaky"), QStringLiteral("Bystander")}},
+        {QStringLiteral("sneaky"), {}, true, {QStringLiteral("Sneaky")}},
+        {QStringLiteral("nobody"), {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.text + QLatin1Char('/') + c.server).toStdString());
+        form->hide();
+        form->show(); // the server box is filled as the window shows
+        form->Server_CB->setCurrentIndex(c.server.isEmpty() ? 0
+                                                            : form->Server_CB->findData(c.server));
+        ASSERT_GE(form->Server_CB->currentIndex(), 0);
+        form->Dates_Check->setChecked(c.lastWeek);
+        search(c.text);
+        QStringList names = ResultNames(*form);
+        QStringList expected = c.names;
+        if (c.text.isEmpty()) { // seen in the same poll: either order
+            names.sort();
+            expected.sort();
+        }
+        EXPECT_EQ(names, expected);
+    }
+
+    // The newest "Sneaky" is the one from 192.0.2.55; the one from
+    // 203.0.113.7 shares that address with "OtherGuy".
+    form->Server_CB->setCurrentIndex(0);
+    form->Dates_Check->setChecked(false);
+    search(QStringLiteral("sneaky"));
+    ASSERT_EQ(form->Results_List->topLevelItemCount(), 2);
+    EXPECT_EQ(form->Results_List->topLevelItem(0)->text(2), QStringLiteral("192.0.2.55"));
+    form->Results_List->setCurrentItem(form->Results_List->topLevelItem(1));
+    EXPECT_EQ(ListTexts(form->AlsoNames_List), QStringList{QStringLiteral("OtherGuy")});
+    EXPECT_TRUE(ListTexts(form->AlsoAddresses_List).contains(QStringLiteral("192.0.2.55")));
+    EXPECT_TRUE(form->BanAddress_Btn->isEnabled());
+}
+
+TEST_F(PlayerHistoryWindowTest, PlayerMenuOpensTheWindowSearchedForThatPlayer)
+{
+    openHistory();
+    connectIn();
+    historyForm();
+    ASSERT_TRUE(m_main->PlayerHistory_MI->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !db().search(history::QueryFromText(QStringLiteral("alpha"))).isEmpty(); }));
+    QWidget* viewport = m_main->PlayersGrid->viewport();
+    const QPoint at =
+        m_main->PlayersGrid->visualRect(m_main->players().index(0, PlayerTableModel::NameCol))
+            .center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QApplication::sendEvent(viewport, &menuEvent);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    QAction* entry = m_main->UserPopup->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("History of this player"));
+    const QString player =
+        m_main->players().data(m_main->players().index(0, PlayerTableModel::NameCol)).toString();
+    entry->trigger();
+    m_main->UserPopup->hide();
+
+    ui::TPlayerHistoryForm* form = historyForm();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Search_Edit->text(), player);
+    EXPECT_EQ(ResultNames(*form), QStringList{player});
+
+    // Tools > Player History opens it as it was left.
+    form->hide();
+    m_main->PlayerHistory_MI->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Search_Edit->text(), player);
+}
+
+TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
+{
+    openHistory();
+    history::WatchEntry watch;
+    watch.kind = history::WatchEntry::Kind::Name;
+    watch.pattern = QStringLiteral("beta");
+    watch.note = QStringLiteral("evades mutes");
+    watch.added = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(db().addWatch(watch));
+    ui::App().playerHistory().reloadWatchlist();
+    connectIn();
+    m_windows.createPlayerHistoryForm();
+
+    const QString line = QStringLiteral("Watched player Alpha Beta on 127.0.0.1:%1: evades mutes")
+                             .arg(QString::fromLatin1(m_server->portText()));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->console().plainText().contains(line); }));
+    PlayerTableModel& table = m_main->players();
+    int alphaRow = 0;
+    for (int row = 1; row < table.gridRowCount(); ++row)
+        if (table.cell(row, PlayerTableModel::NameCol) == "Alpha Beta")
+            alphaRow = row;
+    ASSERT_GT(alphaRow, 0);
+    EXPECT_TRUE(table.isWatchMarked(alphaRow));
+    EXPECT_FALSE(table.isWatchMarked(alphaRow == 1 ? 2 : 1));
+    EXPECT_TRUE(table.data(table.index(alphaRow - 1, PlayerTableModel::NameCol), Qt::BackgroundRole)
+                    .isValid());
+    EXPECT_EQ(table.data(table.index(alphaRow - 1, 0), Qt::ToolTipRole).toString(),
+              QStringLiteral("Watched player: evades mutes"));
+    // No notification service: the alert is said in the window.
+    ASSERT_TRUE(WaitUntil([&] { return m_main->statusBar()->currentMessage() == line; }));
+
+    // Later polls keep the mark but say nothing again; nothing is sent.
+    const qsizetype commandsBefore = commands().size();
+    for (int i = 0; i < 2; ++i) {
+        m_main->InfoTimerTimer();
+        settle();
+    }
+    EXPECT_EQ(m_main->console().plainText().count(line), 1);
+    ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3; }));
+    EXPECT_TRUE(table.isWatchMarked(alphaRow));
+    EXPECT_EQ(commands().size(), commandsBefore);
+}
+
+TEST_F(PlayerHistoryWindowTest, BanActionOpensTheBanDialogFilledIn)
+{
+    openHistory();
+    seed("198.51.100.4", 27960, QDateTime::currentDateTimeUtc(), {{"Cheater", 1, "203.0.113.66"}});
+    connectIn();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->showHistoryOf(QStringLiteral("cheat"));
+    ASSERT_EQ(form->Results_List->topLevelItemCount(), 1);
+    QTest::mouseClick(form->BanAddress_Btn, Qt::LeftButton);
+    ASSERT_TRUE(m_cmds->isVisible());
+    EXPECT_EQ(m_cmds->CmdsPageControl->currentIndex(), ui::TCmdsDialog::kBanPage);
+    EXPECT_EQ(m_cmds->IPEdit->text(), QStringLiteral("203.0.113.66"));
+    // Nothing goes out until the user confirms.
+    settle();
+    for (const QByteArray& command : commands())
+        EXPECT_FALSE(command.contains("addip"));
+    m_cmds->close();
+}
+
+TEST_F(PlayerHistoryWindowTest, ForgetAndWatchlistActions)
+{
+    openHistory();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    seed("198.51.100.4", 27960, now, {{"Leaver", 1, "203.0.113.80"}, {"Stays", 2, "192.0.2.1"}});
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->showHistoryOf(QStringLiteral("leaver"));
+    ASSERT_EQ(ResultNames(*form), QStringList{QStringLiteral("Leaver")});
+
+    // Watch the address: the watchlist page takes it, the user adds a note.
+    QTest::mouseClick(form->WatchAddress_Btn, Qt::LeftButton);
+    ui::WatchlistPage* page = form->Watchlist;
+    EXPECT_EQ(form->HistoryPages->currentIndex(), ui::TPlayerHistoryForm::kWatchlistPage);
+    EXPECT_EQ(page->Pattern_Edit->text(), QStringLiteral("203.0.113.80"));
+    page->Note_Edit->setText(QStringLiteral("spam"));
+    QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
+    ASSERT_EQ(db().watchlist().size(), 1);
+    EXPECT_EQ(db().watchlist().first().note, QStringLiteral("spam"));
+
+    // Changed, exported, removed, imported back.
+    page->Watch_List->setCurrentItem(page->Watch_List->topLevelItem(0));
+    page->Note_Edit->setText(QStringLiteral("spam, twice"));
+    QTest::mouseClick(page->SaveWatch_Btn, Qt::LeftButton);
+    ASSERT_EQ(db().watchlist().size(), 1);
+    EXPECT_EQ(db().watchlist().first().note, QStringLiteral("spam, twice"));
+    const QString csv = m_dir.path() + QStringLiteral("/watch.csv");
+    m_dialogs.fileAnswers.push_back(csv);
+    QTest::mouseClick(page->ExportCsv_Btn, Qt::LeftButton);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("kind,pattern,note,added"));
+    page->Watch_List->setCurrentItem(page->Watch_List->topLevelItem(0));
+    QTest::mouseClick(page->RemoveWatch_Btn, Qt::LeftButton);
+    EXPECT_TRUE(db().watchlist().isEmpty());
+    m_dialogs.fileAnswers.push_back(csv);
+    QTest::mouseClick(page->ImportCsv_Btn, Qt::LeftButton);
+    ASSERT_EQ(page->Watch_List->topLevelItemCount(), 1);
+    EXPECT_EQ(page->Watch_List->topLevelItem(0)->text(2), QStringLiteral("spam, twice"));
+
+    // Forget: asked first; No keeps everything, Yes deletes name and address.
+    form->HistoryPages->setCurrentIndex(ui::TPlayerHistoryForm::kHistoryPage);
+    form->Results_List->setCurrentItem(form->Results_List->topLevelItem(0));
+    QTest::mouseClick(form->Forget_Btn, Qt::LeftButton);
+    EXPECT_EQ(ResultNames(*form), QStringList{QStringLiteral("Leaver")});
+    m_dialogs.questionAnswers.push_back(true);
+    form->Results_List->setCurrentItem(form->Results_List->topLevelItem(0));
+    QTest::mouseClick(form->Forget_Btn, Qt::LeftButton);
+    EXPECT_TRUE(ResultNames(*form).isEmpty());
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("203.0.113.80"))).isEmpty());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("stays"))).size(), 1);
+}
+
+TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
+{
+    const QString path = m_dir.path() + QStringLiteral("/players.sqlite");
+    {
+        QFile broken(path);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(8192, 'x'));
+    }
+    createWindows();
+    m_windows.createPlayerHistoryForm();
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    const QString told = m_dialogs.messages().first();
+    EXPECT_TRUE(told.contains(QStringLiteral("moved aside")));
+    // The old file is where the message says, kept whole.
+    const QStringList aside =
+        QDir(m_dir.path()).entryList({QStringLiteral("players.sqlite.broken-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(
+        told.contains(QDir::toNativeSeparators(m_dir.path() + QLatin1Char('/') + aside.first())));
+    EXPECT_EQ(QFileInfo(m_dir.path() + QLatin1Char('/') + aside.first()).size(), 8192);
+    // A new, working history in its place; a second start says nothing.
+    EXPECT_TRUE(db().addWatch(history::WatchEntry::forServerName("Someone", {}, {})));
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    EXPECT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(db().watchlist().size(), 1);
+}
+
+TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)
+{
+    openHistory();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    seed("198.51.100.4", 27960, now.addDays(-40), {{"Old", 1, "192.0.2.1"}});
+    seed("198.51.100.4", 27960, now.addDays(-5), {{"Recent", 2, "192.0.2.2"}});
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->PlayerHistory1Click();
+    EXPECT_TRUE(form->RecordPlayers_Check->isChecked());
+    EXPECT_EQ(form->KeepDays_Spin->value(), 90);
+
+    // Thirty days kept: saved to settings.ini and the older sighting goes at
+    // once; a start purges the same way.
+    form->KeepDays_Spin->setValue(30);
+    form->RecordPlayers_Check->setChecked(false);
+    form->WatchSound_Check->setChecked(false);
+    QTest::mouseClick(form->SaveHistorySettings_Btn, Qt::LeftButton);
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("old"))).isEmpty());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("recent"))).size(), 1);
+    EXPECT_FALSE(db().recording());
+    EXPECT_FALSE(ui::App().playerHistory().soundOn());
+    const ProgramSettings saved =
+        LoadProgramSettings(m_dir.path() + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(saved.historyDays, 30);
+    EXPECT_FALSE(saved.recordPlayers);
+    EXPECT_FALSE(saved.watchlistSound);
+
+    db().setRecording(true);
+    seed("198.51.100.4", 27960, now.addDays(-31), {{"Stale", 3, "192.0.2.3"}});
+    ui::App().playerHistory().close();
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("stale"))).isEmpty());
+    EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("recent"))).size(), 1);
+}
+
+TEST(WatchSound, IsAShortWaveOfTheProgram)
+{
+    QFile sound(QStringLiteral(":/sounds/WATCH.wav"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray head = sound.read(12);
+    EXPECT_TRUE(head.startsWith("RIFF"));
+    EXPECT_EQ(head.mid(8, 4), QByteArray("WAVE"));
+    EXPECT_LT(sound.size(), 64 * 1024);
+}
+
+} // namespace
+} // namespace ot::test

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "history/PlayerHistory.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+namespace ot {
+struct ProgramSettings;
+}
+
+namespace ot::ui {
+
+// A watchlist entry that matched a player of a poll.
+struct WatchHit
+{
+    int player = 0; // index into the poll's players
+    history::WatchEntry entry;
+    bool arrived = false; // not matched by the poll before on that server
+};
+
+// The run's player history: players.sqlite of the program folder, opened
+// once, with its daily retention purge and the watchlist that the polls are
+// matched against. Every window that polls a server records through
+// recordPoll; a watched player's arrival is notified on the desktop (or
+// said through notificationUnavailable) and, unless switched off, played
+// as a sound. It never acts on a player by itself.
+class HistoryService final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HistoryService(QObject* parent = nullptr);
+    ~HistoryService() override;
+
+    // Opens players.sqlite in `programDir` and purges what is older than the
+    // retention period. A database that was unusable and moved aside is told
+    // to the user once, through the Dialogs, with where it went. False when
+    // the run has no history (the rest of the program works on).
+    bool open(const QString& programDir);
+    void close();
+    bool isOpen() const { return m_db.isOpen(); }
+    history::PlayerHistory& database() { return m_db; }
+
+    // Recording on or off, the retention days and the sound.
+    void applySettings(const ProgramSettings& settings);
+    bool soundOn() const { return m_sound; }
+
+    // Deletes what is older than the retention period now (also done at
+    // open and once a day); returns how many sightings went.
+    int purgeNow();
+
+    // Records one applied poll of `server` ("address:port") and matches its
+    // players against the watchlist. Nothing is recorded with recording off
+    // or without a database; the watchlist is matched all the same while
+    // the database is open.
+    QList<WatchHit> recordPoll(const QByteArray& server, int periodMs,
+                               const QList<history::SeenPlayer>& players);
+
+    // The watchlist was edited: the next polls match the new one.
+    void reloadWatchlist();
+
+public slots:
+    // recordPoll for a window that polls without showing the hits itself.
+    void recordSeen(const QByteArray& server, int periodMs,
+                    const QList<ot::history::SeenPlayer>& players);
+
+signals:
+    // A watched player came onto `server`: the desktop notification and the
+    // sound have been started.
+    void watchedPlayerArrived(const QByteArray& server, const QString& name,
+                              const QByteArray& address, const QString& note);
+    // No desktop notification could be shown: `text` is for a window.
+    void notificationUnavailable(const QString& text);
+    // The sightings changed by something other than a poll (purge, forget).
+    void historyChanged();
+
+private:
+    void notifyArrival(const QByteArray& server, const QString& name, const QByteArray& address,
+                       const QString& note);
+
+    history::PlayerHistory m_db;
+    QList<history::WatchEntry> m_watchlist;
+    // Per server, "entry id/folded name" of the matches its last poll had.
+    QHash<QByteArray, QSet<QString>> m_matched;
+    QTimer m_dailyPurge;
+    int m_retentionDays = kDefaultRetentionDays;
+    bool m_sound = true;
+
+    static constexpr int kDefaultRetentionDays = 90;
+};
+
+// The watch alert as one line: "Watched player NAME (ADDRESS) on SERVER: NOTE".
+QString WatchAlertText(const QByteArray& server, const QString& name, const QByteArray& address,
+                       const QString& note);
+
+} // namespace ot::ui
