@@ -21,9 +21,9 @@ class TWizardForm;
 // The one place that knows more than one window: it creates the program's
 // windows and makes every connection between them. Windows are created in
 // the program's order (connect, main, list, About, update, force-team and
-// ban, wizard, settings, calculator, picture pages, player history, overview); each one is
-// connected,
-// signal to slot, to the windows that exist already. No window holds a
+// ban, wizard, settings, calculator, picture pages, player history,
+// overview); each one is connected, signal to slot, to the windows that
+// exist already. No window holds a
 // pointer to another; the run's services they share (settings, history, the
 // server list) are in AppContext. The program, the tests, the benchmarks and
 // the screenshot tool all build their windows here, whole or in part.
