@@ -3,18 +3,26 @@
 // the main window waits on a silent server: a command waiting out its read
 // time-out, and polls (with their pings) that get no status answer; first,
 // as a baseline, while nothing is waited for. The smoke run (OT_BENCH_SMOKE=1) waits out one
-// command and one poll.
+// command and one poll. Last, the servers overview polling 200 servers that
+// two simulated-server processes run (100 each).
 #include "BenchLimit.h"
 #include "BenchWindows.h"
 #include "SimServer.h"
+#include "storage/ProgramFolder.h"
+#include "ui/common/AppContext.h"
 #include "ui/main/TMainForm.h"
+#include "ui/overview/TOverviewForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +60,26 @@ private:
     qint64 m_longest = 0;
     long m_ticks = 0;
 };
+
+// Starts `ot-simserver --count 100` and reads the ports it listens on.
+QByteArrayList StartHundredServers(QProcess& process)
+{
+    process.start(QStringLiteral(OT_SIMSERVER_PATH),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--count"),
+                   QStringLiteral("100"), QStringLiteral("--players"), QStringLiteral("12")});
+    QByteArrayList ports;
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray output;
+    while (ports.size() < 100 && waited.elapsed() < 10000 && process.waitForReadyRead(2000)) {
+        output += process.readAllStandardOutput();
+        ports.clear();
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("listening on ") && line.contains(':'))
+                ports.append(line.mid(line.lastIndexOf(':') + 1).trimmed());
+    }
+    return ports;
+}
 
 } // namespace
 
@@ -102,5 +130,42 @@ int main(int argc, char** argv)
     std::printf("  polling a silent server for %.1f s (%d polls and pings): longest stall %.2f ms "
                 "over %ld ticks\n",
                 pollMs / 1000.0, pollMs / 2500, probe.longestMs(), probe.ticks());
+    windows.main().infoTimer().stop();
+
+    // The overview over 200 answering servers, polled every 5 s.
+    std::vector<std::unique_ptr<QProcess>> farms;
+    QByteArray rows;
+    for (int i = 0; i < 2; ++i) {
+        farms.push_back(std::make_unique<QProcess>());
+        const QByteArrayList ports = StartHundredServers(*farms.back());
+        for (const QByteArray& port : ports)
+            rows += "Farm " + port + ",127.0.0.1," + port + ",,\r\n";
+    }
+    QFile list(ot::DataFilePath(QLatin1String(ot::kServersFile)));
+    if (!list.open(QIODevice::Append))
+        return 2;
+    list.write(rows);
+    list.close();
+    if (!ot::ui::App().servers.load(list.fileName()).ok())
+        return 2;
+    ot::ui::TOverviewForm overview;
+    overview.setPollPeriodMs(5000);
+    probe.start();
+    overview.showOverview();
+    if (!windows.run(pollMs))
+        return 2;
+    probe.stop();
+    int answering = 0;
+    for (const ot::ui::OverviewServer& s : overview.model().servers())
+        answering += s.state == ot::ui::OverviewServer::State::Answering ? 1 : 0;
+    std::printf("  overview polling %d servers every 5 s for %.1f s (%d answering): longest "
+                "stall %.2f ms over %ld ticks\n",
+                static_cast<int>(overview.model().servers().size()), pollMs / 1000.0, answering,
+                probe.longestMs(), probe.ticks());
+    overview.hide();
+    for (auto& farm : farms) {
+        farm->terminate();
+        farm->waitForFinished(3000);
+    }
     return 0;
 }

@@ -33,24 +33,6 @@ QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer)
     return ot::StatusVariables(answer);
 }
 
-QList<StatusPlayer> StatusPlayers(const QByteArray& answer)
-{
-    QList<StatusPlayer> players;
-    for (const QByteArray& line : FilterPlayerLines(answer)) {
-        const QByteArrayList words = line.trimmed().split(' ');
-        const qsizetype open = line.indexOf('"');
-        const qsizetype close = line.lastIndexOf('"');
-        if (words.size() < 3 || open < 0 || close <= open)
-            continue;
-        const std::optional<int> score = ConvertInteger(words[0]);
-        const std::optional<int> ping = ConvertInteger(words[1]);
-        if (!score || !ping)
-            continue;
-        players.append({*score, *ping, line.mid(open + 1, close - open - 1)});
-    }
-    return players;
-}
-
 QJsonObject StatusAnswerJson(const QByteArray& answer)
 {
     QJsonObject variables;

@@ -27,15 +27,6 @@ QByteArray JsonErrorDocument(const QString& error);
 // codes kept), in the answer's order.
 QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer);
 
-// One player line of a status answer as sent.
-struct StatusPlayer
-{
-    int score = 0;
-    int ping = 0;
-    QByteArray rawName; // between the quotes, colour codes kept
-};
-QList<StatusPlayer> StatusPlayers(const QByteArray& answer);
-
 // "score", "ping", "name" (colour codes removed) and "raw_name" per player,
 // and "variables" as an object; the caller adds the displays' values.
 QJsonObject StatusAnswerJson(const QByteArray& answer);

@@ -50,6 +50,15 @@ struct StatusFields
 };
 StatusFields ReadStatusFields(const QByteArray& reply);
 
+// One player line of a status answer as sent.
+struct StatusPlayer
+{
+    int score = 0;
+    int ping = 0;
+    QByteArray rawName; // between the quotes, colour codes kept
+};
+QList<StatusPlayer> StatusPlayers(const QByteArray& answer);
+
 // Rebuilds the table: the first line gives the header words, each further
 // line one numbered row of words. Columns grow to fit the longest line; with
 // no data line the table keeps one blank row.

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-windows=(about calc connect dialogs history lists main settings update wizard)
+windows=(about calc connect dialogs history lists main overview settings update wizard)
 pattern="$(IFS='|'; echo "${windows[*]}")"
 status=0
 while IFS= read -r -d '' file; do

@@ -65,6 +65,10 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
     s.historyDays =
         days ? std::clamp(*days, kMinHistoryDays, kMaxHistoryDays) : kDefaultHistoryDays;
     s.watchlistSound = ini.readBool(kPlayerHistory, kWatchlistSound, true);
+    const std::optional<int> period = ConvertInteger(ini.readText(kOverview, kPollSeconds, "10"));
+    s.overviewPollSeconds =
+        period ? std::clamp(*period, kMinOverviewPollSeconds, kMaxOverviewPollSeconds)
+               : kDefaultOverviewPollSeconds;
     return s;
 }
 
@@ -93,6 +97,9 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
         {kPlayerHistory, kKeepDays,
          QByteArray::number(std::clamp(settings.historyDays, kMinHistoryDays, kMaxHistoryDays))},
         {kPlayerHistory, kWatchlistSound, settings.watchlistSound ? "1" : "0"},
+        {kOverview, kPollSeconds,
+         QByteArray::number(std::clamp(settings.overviewPollSeconds, kMinOverviewPollSeconds,
+                                       kMaxOverviewPollSeconds))},
     });
 }
 

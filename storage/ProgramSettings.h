@@ -51,6 +51,9 @@ inline constexpr char kHeight[] = "Height";
 inline constexpr char kMaximized[] = "Maximized";
 inline constexpr char kSplitter[] = "Splitter";
 inline constexpr char kPlayerColumns[] = "Player Columns";
+// The servers overview.
+inline constexpr char kOverview[] = "Overview";
+inline constexpr char kPollSeconds[] = "Poll Seconds";
 } // namespace settings_keys
 
 inline constexpr int kMinReceiveTimeoutMs = 1500;
@@ -69,6 +72,10 @@ inline constexpr int kDefaultQuickAnswerMs = 250;
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 3650;
 inline constexpr int kDefaultHistoryDays = 90;
+// How often the servers overview asks every stored server's status.
+inline constexpr int kMinOverviewPollSeconds = 5;
+inline constexpr int kMaxOverviewPollSeconds = 300;
+inline constexpr int kDefaultOverviewPollSeconds = 10;
 
 struct ProgramSettings
 {
@@ -97,6 +104,9 @@ struct ProgramSettings
     bool recordPlayers = true;
     int historyDays = kDefaultHistoryDays;
     bool watchlistSound = true;
+
+    // [Overview]: the period of the servers overview's polls, 5..300 s.
+    int overviewPollSeconds = kDefaultOverviewPollSeconds;
 };
 
 // A stored Quick Answer Silence: 0 (off) or held to 100..1000.

@@ -19,19 +19,24 @@
 #include "ui/lists/TListForm.h"
 #include "ui/main/ConsoleFindDialog.h"
 #include "ui/main/TMainForm.h"
+#include "ui/overview/TOverviewForm.h"
 #include "ui/settings/TSettingsForm.h"
 #include "ui/update/TUpdateForm.h"
 #include "ui/wizard/TWizardForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <memory>
@@ -179,6 +184,45 @@ int main(int argc, char** argv)
 
     main->hide();
     ok = Save(wizard.get(), out + QStringLiteral("wizard-window.png")) && ok;
+
+    // The overview over four servers: the demo, a second one with a
+    // password to join, one that stopped answering and a closed port.
+    ot::sim::SimServer second;
+    second.variables = ot::sim::DefaultVariables("ut4_abbey", 12, true);
+    second.players = {{21, 35, "^2Night^7Owl"}, {4, 88, "Ground ^1Control"}};
+    ot::sim::SimServer silent;
+    silent.silent = true;
+    quint16 closed = 0;
+    {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::LocalHost, 0))
+            closed = probe.localPort();
+    }
+    if (second.start() && silent.start()) {
+        QFile servers(ot::DataFilePath(QLatin1String(ot::kServersFile)));
+        if (servers.open(QIODevice::Append)) {
+            servers.write("^3Capture ^7Night,127.0.0.1," + second.portText() + ",,pw2\r\n");
+            servers.write("Silent Box,127.0.0.1," + silent.portText() + ",,pw3\r\n");
+            servers.write("Old Box,127.0.0.1," + QByteArray::number(closed) + ",,\r\n");
+            servers.close();
+        }
+        (void)ctx.servers.load(ot::DataFilePath(QLatin1String(ot::kServersFile)));
+    }
+    auto& overview = windows.overviewForm;
+    overview->setPollPeriodMs(2000);
+    overview->showOverview();
+    for (int i = 0; i < 100 && overview->pollsDone() < 2; ++i)
+        Run(100);
+    overview->Overview_Grid->selectRow(0);
+    ok = Save(overview.get(), out + QStringLiteral("overview-window.png"), false) && ok;
+    overview->OverviewAll_CB->click();
+    overview->OverviewCmd_Edit->setText(QStringLiteral("say Server restarts in 5 minutes"));
+    overview->OverviewSend_BtnClick();
+    if (overview->sendPreview())
+        ok = Save(overview->sendPreview(), out + QStringLiteral("overview-send-preview.png")) && ok;
+    else
+        ok = false;
+    overview->hide();
 
     ctx = ot::ui::AppContext{};
     return ok ? 0 : 1;

@@ -5,14 +5,19 @@
 // address send bursts of 10 requests and about one per second after that,
 // so every request here waits its turn.
 #include "base/SecretCommand.h"
+#include "base/TextHelpers.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
+#include "storage/ProgramFolder.h"
 #include "support/SecretSpellings.h"
 #include "support/TestSupport.h"
+#include "ui/common/AppContext.h"
+#include "ui/overview/OverviewModel.h"
+#include "ui/overview/TOverviewForm.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -459,3 +464,46 @@ TEST_F(RealServerTest, SecretSpellingsAsTheEngineReadsThem)
 }
 
 } // namespace
+
+// The servers overview's row of the engine server: its map, its two bots of
+// twelve slots, no padlock, a response time and the answering state, from
+// getstatus alone.
+TEST_F(RealServerTest, OverviewRowOfTheEngineServer)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("data"))));
+    QFile list(folder.filePath(QStringLiteral("data/servers.db")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("ServerName,IP,Port,ModPass,RconPass\r\nEngine,127.0.0.1," + port() + ",,\r\n");
+    list.close();
+    SetProgramFolder(folder.path());
+    ui::App() = ui::AppContext{};
+    ASSERT_TRUE(ui::App().servers.load(folder.filePath(QStringLiteral("data/servers.db"))).ok());
+    {
+        ui::TOverviewForm overview;
+        overview.setPollPeriodMs(60000);
+        RealServer::instance->pace();
+        overview.pollNow();
+        ASSERT_TRUE(test::WaitUntil([&] { return overview.pollsDone() == 1; }, 10000));
+        const ui::OverviewModel& m = overview.model();
+        ASSERT_EQ(m.rowCount(), 1);
+        auto cell = [&](int column, int role = Qt::DisplayRole) {
+            return m.index(0, column).data(role);
+        };
+        EXPECT_EQ(cell(ui::OverviewModel::Name).toString(), QStringLiteral("Engine"));
+        EXPECT_EQ(cell(ui::OverviewModel::Map).toString(), QStringLiteral("oa_dm1"));
+        EXPECT_EQ(cell(ui::OverviewModel::Players).toString(), QStringLiteral("2 / 12"));
+        EXPECT_TRUE(cell(ui::OverviewModel::Password, Qt::DecorationRole).isNull());
+        EXPECT_TRUE(cell(ui::OverviewModel::Response).toString().endsWith(QStringLiteral(" ms")));
+        EXPECT_EQ(cell(ui::OverviewModel::State).toString(), QStringLiteral("Answering"));
+        QStringList names;
+        for (const StatusPlayer& p : m.server(0).playerList)
+            names << QString::fromLatin1(RemoveAll(p.rawName, StatusCleaningList()));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Grism"), QStringLiteral("Sarge")}))
+            << names.join(QLatin1Char(',')).toStdString();
+    }
+    ui::App() = ui::AppContext{};
+    SetProgramFolder(QString());
+}

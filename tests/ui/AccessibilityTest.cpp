@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <functional>
@@ -84,6 +85,7 @@ protected:
         auto* calc = m_windows.calcForm.get();
         auto* about = m_windows.aboutForm.get();
         auto* update = m_windows.updateForm.get();
+        auto* overview = m_windows.overviewForm.get();
         auto* functions = m_windows.functionsForm.get();
         auto* wizard = m_wizard.get();
         auto* main = m_main.get();
@@ -153,6 +155,19 @@ protected:
              [functions] {
                  functions->openPage(1);
                  return shown(functions);
+             }},
+            {QStringLiteral("servers overview"),
+             [overview] {
+                 overview->showOverview();
+                 return shown(overview);
+             }},
+            {QStringLiteral("servers overview, send preview"),
+             [overview] {
+                 overview->showOverview();
+                 overview->model().setAllChecked(true);
+                 overview->OverviewCmd_Edit->setText(QStringLiteral("say hi"));
+                 overview->OverviewSend_BtnClick();
+                 return overview->sendPreview() ? shown(overview->sendPreview()) : nullptr;
              }},
             {QStringLiteral("main window"),
              [this, main] {

@@ -10,6 +10,7 @@
 #include "ui/calc/TCalcForm.h"
 #include "ui/dialogs/TCmdsDialog.h"
 #include "ui/lists/TListForm.h"
+#include "ui/overview/TOverviewForm.h"
 #include "ui/settings/TSettingsForm.h"
 #include "ui/update/TUpdateForm.h"
 #include "ui/wizard/TWizardForm.h"
@@ -48,6 +49,7 @@ protected:
 
     void TearDown() override
     {
+        m_windows.overviewForm.reset();
         m_windows.calcForm.reset();
         m_windows.cmdsDialog.reset();
         m_windows.aboutForm.reset();
@@ -95,6 +97,7 @@ protected:
         m_windows.createCmdsDialog();
         m_windows.createCalcForm();
         m_windows.createFunctionsForm();
+        m_windows.createOverviewForm();
     }
 
     QByteArray fileBytes(const QString& path) const

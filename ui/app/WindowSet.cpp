@@ -10,6 +10,7 @@
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/lists/TListForm.h"
 #include "ui/main/TMainForm.h"
+#include "ui/overview/TOverviewForm.h"
 #include "ui/settings/TSettingsForm.h"
 #include "ui/update/TUpdateForm.h"
 #include "ui/wizard/TWizardForm.h"
@@ -52,6 +53,7 @@ bool WindowSet::createAll()
     createCalcForm();
     createFunctionsForm();
     createPlayerHistoryForm();
+    createOverviewForm();
     return true;
 }
 
@@ -208,8 +210,40 @@ TPlayerHistoryForm* WindowSet::createPlayerHistoryForm()
     return history;
 }
 
+TOverviewForm* WindowSet::createOverviewForm()
+{
+    overviewForm = std::make_unique<TOverviewForm>();
+    TOverviewForm* overview = overviewForm.get();
+    TConnectForm* connect = connectForm.get();
+    TMainForm* main = mainForm.get();
+    if (connect)
+        QObject::connect(connect, &TConnectForm::overviewRequested, overview,
+                         &TOverviewForm::showOverview);
+    if (main)
+        Open(main->Overview_MI, overview, &TOverviewForm::showOverview);
+    // The chosen row is the list's current record. A main window that is
+    // connected switches to it as its own Connect does; otherwise it opens
+    // the way the connect window's buttons open it, through the same checks.
+    QObject::connect(overview, &TOverviewForm::serverChosen, overview,
+                     [connect = QPointer<TConnectForm>(connect),
+                      main = QPointer<TMainForm>(main)](const ServerRecord&, ConnectionMode mode) {
+                         if (main && main->isVisible()) {
+                             main->connectInMode(mode);
+                             main->raise();
+                             main->activateWindow();
+                         } else if (connect) {
+                             if (mode == ConnectionMode::Rcon)
+                                 connect->Rcon_Conn_BtnClick();
+                             else
+                                 connect->Mod_Conn_BtnClick();
+                         }
+                     });
+    return overview;
+}
+
 void WindowSet::destroyAll()
 {
+    overviewForm.reset();
     playerHistoryForm.reset();
     functionsForm.reset();
     calcForm.reset();

@@ -13,6 +13,7 @@ class TFunctionsForm;
 class TListForm;
 class TPlayerHistoryForm;
 class TMainForm;
+class TOverviewForm;
 class TSettingsForm;
 class TUpdateForm;
 class TWizardForm;
@@ -20,8 +21,9 @@ class TWizardForm;
 // The one place that knows more than one window: it creates the program's
 // windows and makes every connection between them. Windows are created in
 // the program's order (connect, main, list, About, update, force-team and
-// ban, wizard, settings, calculator, picture pages, player history); each one is connected,
-// signal to slot, to the windows that exist already. No window holds a
+// ban, wizard, settings, calculator, picture pages, player history,
+// overview); each one is connected, signal to slot, to the windows that
+// exist already. No window holds a
 // pointer to another; the run's services they share (settings, history, the
 // server list) are in AppContext. The program, the tests, the benchmarks and
 // the screenshot tool all build their windows here, whole or in part.
@@ -51,6 +53,7 @@ public:
     TSettingsForm* createSettingsForm();
     TCalcForm* createCalcForm();
     TFunctionsForm* createFunctionsForm();
+    TOverviewForm* createOverviewForm();
     // The Player History window, opened from the main window's Tools menu
     // and player menu; its ban action opens the ban dialog.
     TPlayerHistoryForm* createPlayerHistoryForm();
@@ -70,6 +73,7 @@ public:
     std::unique_ptr<TSettingsForm> settingsForm;
     std::unique_ptr<TCalcForm> calcForm;
     std::unique_ptr<TFunctionsForm> functionsForm;
+    std::unique_ptr<TOverviewForm> overviewForm;
     std::unique_ptr<TPlayerHistoryForm> playerHistoryForm;
 };
 

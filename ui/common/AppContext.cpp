@@ -21,6 +21,8 @@ AppContext& AppContext::operator=(AppContext&& fresh)
     settings = std::move(fresh.settings);
     history = std::move(fresh.history);
     lock = fresh.lock;
+    // Reset in place: the links that take their turns from it keep it.
+    budgets = std::move(fresh.budgets);
     m_playerHistory = std::move(fresh.m_playerHistory);
     servers.clear();
     return *this;

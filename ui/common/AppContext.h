@@ -2,6 +2,7 @@
 #pragma once
 
 #include "HistoryService.h"
+#include "protocol/ServerBudget.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/ServerListModel.h"
@@ -32,6 +33,10 @@ struct AppContext
     CommandHistory history;
     // The stored servers, shown by every server box.
     ServerListModel servers;
+    // The program's one budget per server: the main window's link and the
+    // overview's polls and commands all take their turns from it, so
+    // together they never send a server more than it answers.
+    ServerBudgetRegistry budgets;
     SingleInstanceLock* lock = nullptr;
 
     // The player history and watchlist (players.sqlite), opened once by

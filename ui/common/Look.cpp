@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -63,6 +64,26 @@ void MakeLink(QWidget* label)
     font.setUnderline(true);
     label->setFont(font);
     label->setCursor(Qt::PointingHandCursor);
+}
+
+// The padlock shown when the server needs a password to join.
+QPixmap PadlockPixmap()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.drawArc(QRectF(4, 1, 8, 9), 0, 180 * 16);
+    p.drawLine(QPointF(4, 5.5), QPointF(4, 8));
+    p.drawLine(QPointF(12, 5.5), QPointF(12, 8));
+    p.setPen(QPen(QColor(120, 80, 0), 1));
+    p.setBrush(QColor(236, 180, 40));
+    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
+    p.setBrush(QColor(80, 50, 0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(7, 10, 2, 2.5));
+    return pm;
 }
 
 } // namespace ot::ui

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 class QApplication;
@@ -35,5 +36,8 @@ void ApplyWindowLook(QWidget* window);
 
 // The look of a link label: bold, underlined, hand cursor.
 void MakeLink(QWidget* label);
+
+// The padlock shown when a server needs a password to join.
+QPixmap PadlockPixmap();
 
 } // namespace ot::ui

@@ -126,6 +126,14 @@ void TConnectForm::buildLayout()
     linkHint->describe(m_mngSvrsLabel);
     linkRow->addWidget(linkHint);
     linkRow->addStretch(1);
+    // Every stored server at once, without connecting to one.
+    m_overviewBtn = new QPushButton(QStringLiteral("&Overview"), group);
+    m_overviewBtn->setObjectName(QStringLiteral("Overview_Btn"));
+    m_overviewBtn->setAutoDefault(false);
+    m_overviewBtn->setToolTip(
+        QStringLiteral("Servers Overview: every stored server and its players"));
+    connect(m_overviewBtn, &QPushButton::clicked, this, &TConnectForm::overviewRequested);
+    linkRow->addWidget(m_overviewBtn);
     grid->addLayout(linkRow, row++, 1);
     grid->setColumnStretch(1, 1);
     root->addWidget(group, 1);

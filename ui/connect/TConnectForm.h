@@ -51,6 +51,8 @@ public:
 signals:
     // The "manage servers" link was followed.
     void manageServersRequested();
+    // The Overview button was pressed.
+    void overviewRequested();
     // Connect was pressed in `mode` for `server`, the current row of the
     // server list with the address and port of the fields. Nothing happens
     // when no window takes it.
@@ -103,6 +105,7 @@ private:
     QLineEdit* m_modPassEdit = nullptr;
     QLineEdit* m_rconPassEdit = nullptr;
     QLabel* m_mngSvrsLabel = nullptr;
+    QPushButton* m_overviewBtn = nullptr;
     QPushButton* m_modConnBtn = nullptr;
     QPushButton* m_rconConnBtn = nullptr;
     QPushButton* m_closeBtn = nullptr;

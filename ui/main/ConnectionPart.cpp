@@ -15,35 +15,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 
 namespace ot::ui {
 
-namespace {
-
-// The padlock shown when the server needs a password to join.
-QPixmap PadlockPixmap()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(90, 90, 90), 2));
-    p.drawArc(QRectF(4, 1, 8, 9), 0, 180 * 16);
-    p.drawLine(QPointF(4, 5.5), QPointF(4, 8));
-    p.drawLine(QPointF(12, 5.5), QPointF(12, 8));
-    p.setPen(QPen(QColor(120, 80, 0), 1));
-    p.setBrush(QColor(236, 180, 40));
-    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
-    p.setBrush(QColor(80, 50, 0));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(7, 10, 2, 2.5));
-    return pm;
-}
-
-} // namespace
-
-ConnectionPart::ConnectionPart(QWidget* parent) : QGroupBox(QStringLiteral("Server Info"), parent)
+ConnectionPart::ConnectionPart(QWidget* parent)
+    : QGroupBox(QStringLiteral("Server Info"), parent), m_link(App().budgets)
 {
     setObjectName(QStringLiteral("SvrInfo_GB"));
     const int valueX = 88;
@@ -85,6 +61,7 @@ ConnectionPart::ConnectionPart(QWidget* parent) : QGroupBox(QStringLiteral("Serv
     m_infoTimer.setInterval(2500);
     connect(&m_infoTimer, &QTimer::timeout, this, &ConnectionPart::InfoTimerTimer);
     connect(&m_link, &ServerLink::commandBusyChanged, this, &ConnectionPart::commandBusyChanged);
+    connect(&m_link, &ServerLink::budgetWait, this, &ConnectionPart::budgetWaiting);
     // Every ping is tagged with the connection that sent it: a late answer of
     // an earlier server never speaks for the one connected now.
     connect(&m_pinger, &IcmpPinger::replied, this, [this](int ms, quint64 tag) {

@@ -95,6 +95,9 @@ signals:
     void commandSent(const QByteArray& command);
     void exchangeDone(const CommandExchange& exchange);
     void commandBusyChanged(bool busy);
+    // A request waits `ms` (over a second) for its turn in the server's
+    // budget, which other windows share.
+    void budgetWaiting(int ms);
     void detailsAnswered(const CommandExchange& exchange, quint64 number);
     // The answer came for the server before: the list must be asked again.
     void detailsOutdated();

@@ -106,6 +106,8 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
                       QKeySequence(QStringLiteral("Ctrl+Alt+G")));
     Settings_MI = add(tools, "Settings_MI", QStringLiteral("Se&ttings"),
                       QKeySequence(QStringLiteral("Ctrl+Alt+O")));
+    Overview_MI = add(tools, "Overview_MI", QStringLiteral("Servers Overview"),
+                      QKeySequence(QStringLiteral("Ctrl+Alt+W")));
     PlayerHistory_MI = add(tools, "PlayerHistory_MI", QStringLiteral("Player History"),
                            QKeySequence(QStringLiteral("Ctrl+Alt+H")));
 
@@ -117,7 +119,7 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
 
     // These open other windows; each is enabled once its window exists.
     for (QAction* opener : {ManageServers_MI, ManageCommands_MI, VoteCalc_MI, GearCalc_MI,
-                            Settings_MI, PlayerHistory_MI, CheckUpdate_MI, About_MI})
+                            Settings_MI, PlayerHistory_MI, CheckUpdate_MI, About_MI, Overview_MI})
         opener->setEnabled(false);
 }
 

@@ -93,6 +93,7 @@ struct MainControls
     QAction* VoteCalc_MI = nullptr;
     QAction* GearCalc_MI = nullptr;
     QAction* Settings_MI = nullptr;
+    QAction* Overview_MI = nullptr;
     QAction* PlayerHistory_MI = nullptr;
     QAction* CheckUpdate_MI = nullptr;
     QAction* About_MI = nullptr;

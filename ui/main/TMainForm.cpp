@@ -204,6 +204,11 @@ void TMainForm::wireParts()
     connect(c, &ConnectionPart::exchangeDone, k, &ConsolePanel::showExchange);
     connect(c, &ConnectionPart::exchangeDone, m, &CommandPanel::exchangeFinished);
     connect(c, &ConnectionPart::commandBusyChanged, m, &CommandPanel::setLinkBusy);
+    connect(c, &ConnectionPart::budgetWaiting, k, [k](int ms) {
+        k->showNote(QStringLiteral("Waiting %1 s for the server's request limit.")
+                        .arg((ms + 999) / 1000)
+                        .toLatin1());
+    });
     connect(c, &ConnectionPart::detailsAnswered, p, &PlayerPanel::onDetailsAnswer);
     connect(c, &ConnectionPart::detailsOutdated, p, &PlayerPanel::onDetailsOutdated);
     connect(c, &ConnectionPart::detailsUnsent, p, &PlayerPanel::onDetailsUnsent);
@@ -343,6 +348,17 @@ void TMainForm::SvrsCB2Change(int index)
 void TMainForm::SvrConnect_BtnClick()
 {
     m_connection->connectTo(m_servers.current(), SvrsCB2->currentText());
+}
+
+void TMainForm::connectInMode(ConnectionMode mode)
+{
+    if (mode != (isRconMode() ? ConnectionMode::Rcon : ConnectionMode::Moderator)) {
+        const ServerRecord record = m_servers.current();
+        handOver(mode, record.ServerName, record.IP, record.Port);
+        reloadCommandList();
+    }
+    refillServerBox();
+    SvrConnect_BtnClick();
 }
 
 void TMainForm::changeEvent(QEvent* event)

@@ -91,6 +91,9 @@ public:
     void SendBtnClick() { m_commands->SendBtnClick(); }
     void SvrsCB2Change(int index);
     void SvrConnect_BtnClick();
+    // Connects to the list's current record in `mode`, as Connect does; a
+    // change of mode is taken over first, as from the connect window.
+    void connectInMode(ConnectionMode mode);
     void InfoTimerTimer() { m_connection->InfoTimerTimer(); }
     void refillServerBox();
 

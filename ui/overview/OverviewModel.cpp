@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "OverviewModel.h"
+
+#include "ColouredText.h"
+#include "base/TextHelpers.h"
+#include "ui/common/Look.h"
+
+#include <QColor>
+#include <QHostAddress>
+
+#include <algorithm>
+#include <climits>
+
+namespace ot::ui {
+
+namespace {
+
+QByteArray Clean(const QByteArray& sent)
+{
+    return RemoveAll(sent, StatusCleaningList());
+}
+
+} // namespace
+
+OverviewModel::OverviewModel(ServerListModel& servers, QObject* parent)
+    : QAbstractTableModel(parent), m_list(servers)
+{
+    connect(&m_list, &ServerListModel::reloaded, this, &OverviewModel::rebuild);
+    connect(&m_list, &QAbstractItemModel::modelReset, this, &OverviewModel::rebuild);
+    rebuild();
+}
+
+void OverviewModel::rebuild()
+{
+    beginResetModel();
+    QList<OverviewServer> rows;
+    const QList<ServerRecord>& records = m_list.records();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const ServerListModel::RowKey key = m_list.keys().value(i);
+        // A record that stays keeps what its polls found.
+        auto kept = std::find_if(m_rows.begin(), m_rows.end(),
+                                 [key](const OverviewServer& s) { return s.key == key; });
+        OverviewServer row = kept != m_rows.end() ? *kept : OverviewServer{};
+        row.key = key;
+        row.record = records[i];
+        rows.append(row);
+    }
+    m_rows = rows;
+    endResetModel();
+}
+
+int OverviewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int OverviewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString OverviewModel::stateText(const OverviewServer& s)
+{
+    switch (s.state) {
+    case OverviewServer::State::Waiting:
+        return QStringLiteral("Asking...");
+    case OverviewServer::State::Answering:
+        return QStringLiteral("Answering");
+    case OverviewServer::State::Offline:
+        return QStringLiteral("offline");
+    case OverviewServer::State::Silent: {
+        const QDateTime since = s.lastAnswer.isValid() ? s.lastAnswer : s.firstAsked;
+        return QStringLiteral("No answer since %1").arg(since.toString(QStringLiteral("HH:mm:ss")));
+    }
+    }
+    return {};
+}
+
+QVariant OverviewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const OverviewServer& s = m_rows[index.row()];
+    const bool known = s.state == OverviewServer::State::Answering || s.lastAnswer.isValid();
+    switch (index.column()) {
+    case Name:
+        if (role == Qt::DisplayRole || role == kSortRole)
+            return QString::fromLatin1(Clean(s.record.ServerName));
+        if (role == kColouredTextRole)
+            return s.record.ServerName;
+        if (role == Qt::CheckStateRole)
+            return s.checked ? Qt::Checked : Qt::Unchecked;
+        break;
+    case Address:
+        if (role == Qt::DisplayRole)
+            return QString::fromLatin1(s.record.IP + ':' + s.record.Port);
+        if (role == kSortRole) // by address, then port, as numbers
+            return (static_cast<qulonglong>(
+                        QHostAddress(QString::fromLatin1(s.record.IP)).toIPv4Address())
+                    << 16) |
+                   s.record.Port.toUShort();
+        break;
+    case Map:
+        if (role == Qt::DisplayRole || role == kSortRole)
+            return known ? QString::fromLatin1(s.map) : QString();
+        break;
+    case Players:
+        if (role == Qt::DisplayRole)
+            return known ? QStringLiteral("%1 / %2").arg(s.players).arg(
+                               s.maximum ? QString::number(*s.maximum) : QStringLiteral("?"))
+                         : QString();
+        if (role == kSortRole)
+            return known ? s.players : -1;
+        break;
+    case Password:
+        if (role == Qt::DecorationRole && known && s.needsPassword)
+            return PadlockPixmap();
+        if (role == Qt::ToolTipRole && known && s.needsPassword)
+            return QStringLiteral("A password is required to join this server.");
+        if (role == kSortRole)
+            return known && s.needsPassword ? 1 : 0;
+        if (role == Qt::AccessibleTextRole)
+            return known && s.needsPassword ? QStringLiteral("Password") : QString();
+        break;
+    case Response:
+        if (role == Qt::DisplayRole)
+            return s.responseMs >= 0 && s.state == OverviewServer::State::Answering
+                       ? (s.responseMs > 0 ? QStringLiteral("%1 ms").arg(s.responseMs)
+                                           : QStringLiteral("<1 ms"))
+                       : QString();
+        if (role == kSortRole)
+            return s.state == OverviewServer::State::Answering ? s.responseMs : INT_MAX;
+        break;
+    case State:
+        if (role == Qt::DisplayRole || role == kSortRole)
+            return stateText(s);
+        if (role == Qt::ForegroundRole &&
+            (s.state == OverviewServer::State::Silent || s.state == OverviewServer::State::Offline))
+            return QColor(Qt::red);
+        break;
+    default:
+        break;
+    }
+    if (role == kSortRole)
+        return data(index, Qt::DisplayRole);
+    return {};
+}
+
+bool OverviewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != Name || role != Qt::CheckStateRole)
+        return false;
+    m_rows[index.row()].checked = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+void OverviewModel::setAllChecked(bool checked)
+{
+    for (OverviewServer& s : m_rows)
+        s.checked = checked;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, Name), index(rowCount() - 1, Name), {Qt::CheckStateRole});
+}
+
+QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QString kHeaders[ColumnCount] = {
+        QStringLiteral("Server"),  QStringLiteral("Address"),  QStringLiteral("Map"),
+        QStringLiteral("Players"), QStringLiteral("Password"), QStringLiteral("Response"),
+        QStringLiteral("State")};
+    return section >= 0 && section < ColumnCount ? kHeaders[section] : QVariant();
+}
+
+Qt::ItemFlags OverviewModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == Name)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+void OverviewModel::markAsked(const QDateTime& when)
+{
+    for (OverviewServer& s : m_rows)
+        if (!s.firstAsked.isValid())
+            s.firstAsked = when;
+}
+
+void OverviewModel::applyAnswer(int row, const QByteArray& answer, qint64 pingNs,
+                                const QDateTime& when)
+{
+    OverviewServer& s = m_rows[row];
+    const StatusFields fields = ReadStatusFields(answer);
+    s.state = OverviewServer::State::Answering;
+    s.unanswered = 0;
+    s.lastAnswer = when;
+    s.map = fields.map;
+    s.maximum = fields.maximum;
+    s.needsPassword = fields.passFlag && fields.passFlag->trimmed() != "0";
+    s.playerList = StatusPlayers(answer);
+    s.players = static_cast<int>(s.playerList.size());
+    s.responseMs = pingNs >= 0 ? static_cast<int>(pingNs / 1000000) : -1;
+    rowChanged(row);
+}
+
+void OverviewModel::applySilence(int row, bool offline)
+{
+    OverviewServer& s = m_rows[row];
+    ++s.unanswered;
+    if (offline)
+        s.state = OverviewServer::State::Offline;
+    else if (s.unanswered >= 2)
+        s.state = OverviewServer::State::Silent;
+    rowChanged(row);
+}
+
+void OverviewModel::rowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+} // namespace ot::ui

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "protocol/StatusQuery.h"
+#include "storage/Records.h"
+#include "ui/common/ServerListModel.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+
+namespace ot::ui {
+
+// What the overview knows of one stored server from its polls.
+struct OverviewServer
+{
+    enum class State
+    {
+        Waiting,
+        Answering,
+        Silent,
+        Offline
+    };
+
+    ServerListModel::RowKey key = 0;
+    ServerRecord record;
+    State state = State::Waiting;
+    int unanswered = 0;   // polls in a row without an answer
+    QDateTime lastAnswer; // null: never answered in this window
+    QDateTime firstAsked; // the first poll sent to it
+    QByteArray map;
+    int players = 0;
+    std::optional<int> maximum;
+    bool needsPassword = false;
+    int responseMs = -1;
+    QList<StatusPlayer> playerList;
+    bool checked = false; // chosen for the next several-server command
+};
+
+// One row per stored server, in the server list's order. A poll changes its
+// cells in place, so the views keep their sort and selection; only a reload
+// of the server list rebuilds the rows.
+class OverviewModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        Name,
+        Address,
+        Map,
+        Players,
+        Password,
+        Response,
+        State,
+        ColumnCount
+    };
+    // The value a column is sorted by.
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    explicit OverviewModel(ServerListModel& servers, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const QList<OverviewServer>& servers() const { return m_rows; }
+    const OverviewServer& server(int row) const { return m_rows.at(row); }
+
+    // A poll was sent to every row (before its answers arrive).
+    void markAsked(const QDateTime& when);
+    // A poll's outcome for `row`: the status answer, or none (`offline`: the
+    // port is closed).
+    void applyAnswer(int row, const QByteArray& answer, qint64 pingNs, const QDateTime& when);
+    void applySilence(int row, bool offline);
+    void setAllChecked(bool checked);
+    // The state column's text.
+    static QString stateText(const OverviewServer& server);
+
+    // Rows again from the server list (it was read again).
+    void rebuild();
+
+private:
+    void rowChanged(int row);
+
+    ServerListModel& m_list;
+    QList<OverviewServer> m_rows;
+};
+
+} // namespace ot::ui

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TOverviewForm.h"
+
+#include "ColouredText.h"
+#include "base/SecretCommand.h"
+#include "base/TextHelpers.h"
+#include "protocol/ReplyText.h"
+#include "ui/common/Accessibility.h"
+#include "ui/common/AppContext.h"
+#include "ui/common/Look.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ot::ui {
+
+TOverviewForm::TOverviewForm(QWidget* parent)
+    : QDialog(parent), m_model(App().servers), m_players(m_model), m_pollScheduler(App().budgets),
+      m_send(App().budgets)
+{
+    setObjectName(QStringLiteral("OverviewForm"));
+    setWindowTitle(QStringLiteral("Ostrel Tarvex - Servers Overview"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    ApplyWindowLook(this);
+    m_sorted.setSourceModel(&m_model);
+    buildLayout();
+    m_pollTimer.setObjectName(QStringLiteral("OverviewPollTimer"));
+    m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
+    connect(&m_pollTimer, &QTimer::timeout, this, &TOverviewForm::pollNow);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
+}
+
+TOverviewForm::~TOverviewForm() = default;
+
+void TOverviewForm::buildLayout()
+{
+    resize(1040, 560);
+    auto* root = new QVBoxLayout(this);
+
+    auto* filterRow = new QHBoxLayout;
+    OverviewFilter_Edit = new QLineEdit(this);
+    OverviewFilter_Edit->setObjectName(QStringLiteral("OverviewFilter_Edit"));
+    OverviewFilter_Edit->setPlaceholderText(QStringLiteral("Player name on any server"));
+    OverviewFilter_Edit->setClearButtonEnabled(true);
+    auto* filterLabel = new QLabel(QStringLiteral("&Find player:"), this);
+    LabelField(filterLabel, OverviewFilter_Edit);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(OverviewFilter_Edit, 1);
+    root->addLayout(filterRow);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* delegate = new ColouredTextDelegate(this);
+    Overview_Grid = new QTableView(split);
+    Overview_Grid->setObjectName(QStringLiteral("Overview_Grid"));
+    Overview_Grid->setModel(&m_sorted);
+    Overview_Grid->setItemDelegateForColumn(OverviewModel::Name, delegate);
+    Overview_Grid->setSortingEnabled(true);
+    Overview_Grid->sortByColumn(OverviewModel::Name, Qt::AscendingOrder);
+    Overview_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Overview_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Overview_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Overview_Grid->verticalHeader()->hide();
+    Overview_Grid->horizontalHeader()->setStretchLastSection(true);
+    // Every column in view at the window's first size, the state last.
+    const int widths[OverviewModel::ColumnCount] = {170, 125, 90, 65, 65, 75, 150};
+    for (int c = 0; c < OverviewModel::ColumnCount; ++c)
+        Overview_Grid->setColumnWidth(c, widths[c]);
+    Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    Overview_Grid->setAccessibleName(QStringLiteral("Servers"));
+    OverviewPlayers_Grid = new QTableView(split);
+    OverviewPlayers_Grid->setObjectName(QStringLiteral("OverviewPlayers_Grid"));
+    OverviewPlayers_Grid->setModel(&m_players);
+    OverviewPlayers_Grid->setItemDelegateForColumn(OverviewPlayersModel::Server, delegate);
+    OverviewPlayers_Grid->setItemDelegateForColumn(OverviewPlayersModel::Name, delegate);
+    OverviewPlayers_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    OverviewPlayers_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    OverviewPlayers_Grid->verticalHeader()->hide();
+    OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, true);
+    OverviewPlayers_Grid->setAccessibleName(QStringLiteral("Players"));
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setSizes({770, 250});
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Name, 120);
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Score, 50);
+    OverviewPlayers_Grid->setColumnWidth(OverviewPlayersModel::Ping, 50);
+    root->addWidget(split, 3);
+
+    auto* sendRow = new QHBoxLayout;
+    OverviewAll_CB = new QCheckBox(QStringLiteral("&All servers"), this);
+    OverviewAll_CB->setObjectName(QStringLiteral("OverviewAll_CB"));
+    OverviewCmd_Edit = new QLineEdit(this);
+    OverviewCmd_Edit->setObjectName(QStringLiteral("OverviewCmd_Edit"));
+    OverviewCmd_Edit->setPlaceholderText(QStringLiteral("Command for the checked servers"));
+    auto* cmdLabel = new QLabel(QStringLiteral("&Command:"), this);
+    LabelField(cmdLabel, OverviewCmd_Edit);
+    OverviewSend_Btn = new QPushButton(QStringLiteral("Se&nd"), this);
+    OverviewSend_Btn->setObjectName(QStringLiteral("OverviewSend_Btn"));
+    // Enter on a row opens the server; it never presses Send.
+    OverviewSend_Btn->setAutoDefault(false);
+    sendRow->addWidget(OverviewAll_CB);
+    sendRow->addWidget(cmdLabel);
+    sendRow->addWidget(OverviewCmd_Edit, 1);
+    sendRow->addWidget(OverviewSend_Btn);
+    root->addLayout(sendRow);
+
+    auto* results = new QSplitter(Qt::Horizontal, this);
+    OverviewResults_Grid = new QTableWidget(0, 2, results);
+    OverviewResults_Grid->setObjectName(QStringLiteral("OverviewResults_Grid"));
+    OverviewResults_Grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Server"), QStringLiteral("Outcome")});
+    OverviewResults_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    OverviewResults_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    OverviewResults_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    OverviewResults_Grid->verticalHeader()->hide();
+    OverviewResults_Grid->horizontalHeader()->setStretchLastSection(true);
+    OverviewResults_Grid->setAccessibleName(QStringLiteral("Results"));
+    OverviewAnswer_Memo = new QPlainTextEdit(results);
+    OverviewAnswer_Memo->setObjectName(QStringLiteral("OverviewAnswer_Memo"));
+    OverviewAnswer_Memo->setReadOnly(true);
+    OverviewAnswer_Memo->setAccessibleName(QStringLiteral("Answer"));
+    root->addWidget(results, 2);
+
+    OverviewPopup = new QMenu(this);
+    OverviewPopup->setObjectName(QStringLiteral("OverviewPopup"));
+    QAction* rcon = OverviewPopup->addAction(QStringLiteral("Rcon Connect"));
+    rcon->setObjectName(QStringLiteral("OverviewRcon_MI"));
+    QAction* mod = OverviewPopup->addAction(QStringLiteral("Mod Connect"));
+    mod->setObjectName(QStringLiteral("OverviewMod_MI"));
+    connect(rcon, &QAction::triggered, this,
+            [this] { chooseRow(selectedSourceRow(), ConnectionMode::Rcon); });
+    connect(mod, &QAction::triggered, this,
+            [this] { chooseRow(selectedSourceRow(), ConnectionMode::Moderator); });
+    connect(Overview_Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (Overview_Grid->indexAt(at).isValid())
+            OverviewPopup->popup(Overview_Grid->viewport()->mapToGlobal(at));
+    });
+
+    // Tab leaves a table for the next control; the focus shows on each.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(Overview_Grid),
+                                    static_cast<QAbstractItemView*>(OverviewPlayers_Grid),
+                                    static_cast<QAbstractItemView*>(OverviewResults_Grid)})
+        view->setTabKeyNavigation(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             OverviewFilter_Edit, Overview_Grid, OverviewPlayers_Grid, OverviewAll_CB,
+             OverviewCmd_Edit, OverviewSend_Btn, OverviewResults_Grid, OverviewAnswer_Memo})
+        ShowFocus(w);
+
+    connect(Overview_Grid, &QAbstractItemView::activated, this,
+            &TOverviewForm::Overview_GridActivated);
+    connect(Overview_Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TOverviewForm::selectionChanged);
+    connect(OverviewFilter_Edit, &QLineEdit::textChanged, this,
+            &TOverviewForm::OverviewFilter_EditChange);
+    connect(OverviewAll_CB, &QCheckBox::clicked, this, &TOverviewForm::OverviewAll_CBClick);
+    connect(OverviewSend_Btn, &QPushButton::clicked, this, &TOverviewForm::OverviewSend_BtnClick);
+    connect(OverviewCmd_Edit, &QLineEdit::returnPressed, this,
+            &TOverviewForm::OverviewSend_BtnClick);
+    connect(OverviewResults_Grid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        OverviewAnswer_Memo->setPlainText(
+            row >= 0 && row < m_outcomes.size()
+                ? QString::fromLatin1(MaskSecretValues(CleanReply(m_outcomes[row].answer)))
+                : QString());
+    });
+}
+
+void TOverviewForm::showOverview()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TOverviewForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_periodFromSettings)
+        m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
+    m_pollTimer.start();
+    pollNow();
+}
+
+void TOverviewForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    m_pollTimer.stop();
+}
+
+void TOverviewForm::setPollPeriodMs(int ms)
+{
+    m_periodFromSettings = false;
+    m_pollTimer.setInterval(ms);
+}
+
+void TOverviewForm::pollNow()
+{
+    // A poll still out keeps its place: the next one starts after it.
+    if (m_polling)
+        return;
+    QList<ScheduledRequest> requests;
+    QList<ServerListModel::RowKey> keys;
+    for (const OverviewServer& s : m_model.servers()) {
+        requests.append(ScheduledRequest::status(s.record.IP, s.record.Port));
+        keys.append(s.key);
+    }
+    if (requests.isEmpty())
+        return;
+    m_polling = true;
+    m_model.markAsked(QDateTime::currentDateTime());
+    m_pollScheduler.setReadTimeout(App().settings.receiveTimeoutMs);
+    // The period's first half carries the sends, so a poll of many servers is
+    // no burst and its answers are in before the next one.
+    m_pollScheduler.setSpread(m_pollTimer.interval() / 2);
+    m_pollScheduler.start(requests, [this, keys](const QList<ScheduledResult>& results) {
+        m_polling = false;
+        applyPoll(keys, results);
+    });
+}
+
+void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
+                              const QList<ScheduledResult>& results)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<OverviewServer>& rows = m_model.servers();
+    for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i) {
+        // The list may have been read again meanwhile: rows are found by key.
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const OverviewServer& s) { return s.key == keys[i]; });
+        if (row == rows.end())
+            continue;
+        const int r = static_cast<int>(row - rows.begin());
+        const ScheduledResult& result = results[i];
+        if (result.answer.startsWith(kStatusAnswerPrefix)) {
+            m_model.applyAnswer(r, result.answer, result.pingNs, now);
+            emit statusApplied(m_model.server(r).record, result.answer, m_pollTimer.interval());
+        } else {
+            m_model.applySilence(r, result.offline);
+        }
+    }
+    // The players beside follow the poll, once for all its rows.
+    m_players.refresh();
+    ++m_pollsDone;
+}
+
+int TOverviewForm::selectedSourceRow() const
+{
+    const QModelIndexList rows = Overview_Grid->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_sorted.mapToSource(rows.first()).row();
+}
+
+void TOverviewForm::selectionChanged()
+{
+    m_players.setServerRow(selectedSourceRow());
+}
+
+void TOverviewForm::OverviewFilter_EditChange(const QString& text)
+{
+    m_sorted.setNameFilter(text);
+    m_players.setNameFilter(text);
+    // While searching, the players' servers are named beside them.
+    OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, text.trimmed().isEmpty());
+}
+
+void TOverviewForm::Overview_GridActivated(const QModelIndex& index)
+{
+    if (index.isValid())
+        chooseRow(m_sorted.mapToSource(index).row(), ConnectionMode::Rcon);
+}
+
+void TOverviewForm::chooseRow(int sourceRow, ConnectionMode mode)
+{
+    if (sourceRow < 0 || sourceRow >= m_model.rowCount())
+        return;
+    // The row is the list's own: it becomes the current record that the
+    // connect and main windows connect to.
+    App().servers.setCurrentIndex(sourceRow);
+    emit serverChosen(App().servers.current(), mode);
+}
+
+void TOverviewForm::OverviewAll_CBClick(bool checked)
+{
+    m_model.setAllChecked(checked);
+}
+
+void TOverviewForm::OverviewSend_BtnClick()
+{
+    const QByteArray command = OverviewCmd_Edit->text().trimmed().toLatin1();
+    if (command.isEmpty() || m_send.busy() || m_preview)
+        return;
+    const QList<SendTarget> targets = PlanSend(m_model.servers());
+    if (targets.isEmpty()) {
+        OverviewAnswer_Memo->setPlainText(
+            QStringLiteral("Check the servers the command is for (or All servers)."));
+        return;
+    }
+    // The preview is modal to this window but waits in the event loop like
+    // any window: the polls go on while it is open.
+    m_preview = new SendPreviewDialog(targets, command, this);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->setWindowModality(Qt::WindowModal);
+    connect(m_preview, &QDialog::accepted, this, [this, targets, command] {
+        OverviewSend_Btn->setEnabled(false);
+        OverviewResults_Grid->setRowCount(0);
+        OverviewAnswer_Memo->clear();
+        m_send.start(targets, command, [this](const QList<SendOutcome>& outcomes) {
+            OverviewSend_Btn->setEnabled(true);
+            showOutcomes(outcomes);
+        });
+    });
+    m_preview->open();
+}
+
+void TOverviewForm::showOutcomes(const QList<SendOutcome>& outcomes)
+{
+    m_outcomes = outcomes;
+    OverviewResults_Grid->setRowCount(static_cast<int>(outcomes.size()));
+    for (int row = 0; row < outcomes.size(); ++row) {
+        const SendOutcome& o = outcomes[row];
+        OverviewResults_Grid->setItem(row, 0,
+                                      new QTableWidgetItem(QString::fromLatin1(
+                                          RemoveAll(o.record.ServerName, StatusCleaningList()))));
+        auto* outcome = new QTableWidgetItem(o.outcome);
+        if (o.outcome != QLatin1String("complete"))
+            outcome->setForeground(QColor(Qt::red));
+        OverviewResults_Grid->setItem(row, 1, outcome);
+    }
+    OverviewResults_Grid->resizeColumnToContents(0);
+    if (!m_send.writeError().isEmpty())
+        OverviewAnswer_Memo->setPlainText(m_send.writeError());
+}
+
+} // namespace ot::ui
