@@ -5,7 +5,9 @@
 #include "UiFixture.h"
 
 #include "console/SessionLog.h"
+#include "history/PlayerHistory.h"
 #include "ui/common/ElidedLabel.h"
+#include "ui/common/HistoryService.h"
 #include "ui/overview/ColouredText.h"
 #include "ui/overview/OverviewModel.h"
 #include "ui/overview/TOverviewForm.h"
@@ -148,6 +150,30 @@ TEST_F(OverviewFormTest, RowsShowEachServersStateFromItsPolls)
     for (const auto& p : alive.received())
         EXPECT_TRUE(p.data.endsWith("getstatus")) << p.data.toStdString();
     EXPECT_FALSE(alive.received().isEmpty());
+}
+
+// The overview's polls reach the player history as the main window's do:
+// every answering server's players, under its address and port.
+TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
+{
+    sim::SimServer& one = startServer();
+    one.players = {{7, 40, "^1Major ^7Tom"}};
+    sim::SimServer& two = startServer();
+    two.players = {{3, 80, "Ground"}};
+    writeServers({{"One", "127.0.0.1", one.portText(), "m", "r"},
+                  {"Two", "127.0.0.1", two.portText(), "m", "r"}});
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    openOverview();
+    history::PlayerHistory& db = ui::App().playerHistory().database();
+    auto seenOn = [&](const char* name, sim::SimServer& server) {
+        history::HistoryQuery query = history::QueryFromText(QString::fromLatin1(name));
+        query.server = history::ServerKey{"127.0.0.1", quint16(server.portText().toUInt())};
+        return db.search(query);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !seenOn("ground", two).isEmpty(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return !seenOn("major", one).isEmpty(); }, 8000));
+    EXPECT_EQ(seenOn("major", one).first().cleanName, QStringLiteral("Major Tom"));
+    EXPECT_TRUE(seenOn("ground", one).isEmpty());
 }
 
 // The table sorts by any column, and a refresh changes cells in place: the

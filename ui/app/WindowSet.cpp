@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSet.h"
 
+#include "history/PlayerHistory.h"
+#include "protocol/StatusQuery.h"
+#include "storage/CommandHistory.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
 #include "ui/calc/TCalcForm.h"
@@ -237,6 +240,16 @@ TOverviewForm* WindowSet::createOverviewForm()
                              else
                                  connect->Mod_Conn_BtnClick();
                          }
+                     });
+    // Every answered poll of the overview goes to the player history as the
+    // main window's do, under the same server key.
+    QObject::connect(overview, &TOverviewForm::statusApplied, &App().playerHistory(),
+                     [](const ServerRecord& server, const QByteArray& answer, int periodMs) {
+                         QList<history::SeenPlayer> seen;
+                         for (const StatusPlayer& player : StatusPlayers(answer))
+                             seen.append({player.rawName, -1, {}});
+                         App().playerHistory().recordSeen(
+                             CommandHistory::serverKey(server.IP, server.Port), periodMs, seen);
                      });
     return overview;
 }
