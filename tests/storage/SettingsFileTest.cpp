@@ -295,7 +295,10 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "[Player History]\r\n"
                                 "Record Players=1\r\n"
                                 "Keep Days=90\r\n"
-                                "Watchlist Sound=1\r\n");
+                                "Watchlist Sound=1\r\n"
+                                "\r\n"
+                                "[Overview]\r\n"
+                                "Poll Seconds=10\r\n");
     const ProgramSettings slotsBack = LoadProgramSettings(ini());
     EXPECT_FALSE(slotsBack.playerSlots);
     EXPECT_EQ(slotsBack.quickAnswerMs, 300);
