@@ -8,6 +8,7 @@
 #include "BenchWindows.h"
 #include "SimServer.h"
 #include "protocol/ServerBudget.h"
+#include "ui/common/AppContext.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>
@@ -76,9 +77,6 @@ int main(int argc, char** argv)
     // A poll takes a few milliseconds; the limit leaves room for a loaded machine.
     const ot::bench::TimeLimit limit("ot_bench_pollsoak", 120 + (warmUp + polls) / 20);
 
-    // The simulated server here keeps no request limit, and the soak needs
-    // thousands of polls a minute: the program's own per-server budget is off.
-    ot::ServerBudgetRegistry::processDefault().setLimit(0, ot::ServerBudget::kRefillMs);
     ot::sim::SimServer server;
     server.start();
     server.variables = ot::sim::DefaultVariables("ut4_turnpike", 64, true);
@@ -87,6 +85,9 @@ int main(int argc, char** argv)
             {i * 3 - 5, 20 + i,
              "^" + QByteArray::number(i % 10) + "Player " + QByteArray::number(i) + " [clan]"});
     ot::bench::BenchWindows windows("Full", server.portText(), 1500);
+    // The simulated server here keeps no request limit, and the soak needs
+    // thousands of polls a minute: the program's own per-server budget is off.
+    ot::ui::App().budgets.setLimit(0, ot::ServerBudget::kRefillMs);
     if (!windows.connectInRcon())
         return 2;
     if (RunPolls(server, 1, 5000) != 1) {
