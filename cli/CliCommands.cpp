@@ -218,12 +218,8 @@ void RunCommandTargets(QObject* parent, const CliRequest& request,
     scheduler->setReadTimeout(readTimeout);
     scheduler->start(requests, [scheduler, request, targets, output,
                                 done = std::move(done)](const QList<ScheduledResult>& sent) {
-        QList<ScheduledResult> results;
-        qsizetype next = 0;
-        for (const CommandTarget& t : targets)
-            results.append(t.target.error.isEmpty() ? sent[next++] : ScheduledResult{});
         scheduler->deleteLater();
-        WriteReports(request, targets, results, output, done);
+        WriteReports(request, targets, ResultsPerTarget(targets, sent), output, done);
     });
 }
 

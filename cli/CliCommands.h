@@ -14,13 +14,8 @@ class QObject;
 
 namespace ot::cli {
 
-// One server a command run sends to: its name as given (or stored, for
-// --all) and where it points, with its password, or why it cannot be used.
-struct CommandTarget
-{
-    QByteArray label;
-    CliTarget target;
-};
+// One server a command run sends to, with its password.
+using CommandTarget = LabelledTarget;
 
 // The servers of a command run: every stored server for --all, each --target
 // (a stored server's name first, then HOST:PORT), or the one TARGET. A

@@ -250,12 +250,8 @@ void RunStatusTargets(QObject* parent, const CliRequest& request, int readTimeou
     scheduler->setRetries(request.retries);
     scheduler->start(requests, [scheduler, request, targets, output,
                                 done = std::move(done)](const QList<ScheduledResult>& asked) {
-        QList<ScheduledResult> results;
-        qsizetype next = 0;
-        for (const StatusTarget& t : targets)
-            results.append(t.target.error.isEmpty() ? asked[next++] : ScheduledResult{});
         scheduler->deleteLater();
-        WriteReports(request, targets, results, output, done);
+        WriteReports(request, targets, ResultsPerTarget(targets, asked), output, done);
     });
 }
 

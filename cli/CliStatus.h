@@ -13,13 +13,8 @@ class QObject;
 
 namespace ot::cli {
 
-// One server a status run asks: the target as given (or the stored name for
-// --all) and where it points, or why it cannot be asked.
-struct StatusTarget
-{
-    QByteArray label;
-    CliTarget target;
-};
+// One server a status run asks.
+using StatusTarget = LabelledTarget;
 
 // The targets of a status run in order: every stored server for --all, else
 // each target as a stored server's name first (exact), then as HOST:PORT.

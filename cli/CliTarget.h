@@ -4,6 +4,7 @@
 #include "storage/Records.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ot::cli {
@@ -16,6 +17,26 @@ struct CliTarget
     QByteArray password; // for commands: the stored server's, or the one given
     QString error;       // non-empty: the target cannot be used
 };
+
+// One server of a run: its name as given (or stored, for --all) and where it
+// points, or why it cannot be used.
+struct LabelledTarget
+{
+    QByteArray label;
+    CliTarget target;
+};
+
+// The results of a run, one per target: the answers of the targets that were
+// sent, in order, and an empty result for each target that could not be used.
+template <typename Result>
+QList<Result> ResultsPerTarget(const QList<LabelledTarget>& targets, const QList<Result>& sent)
+{
+    QList<Result> results;
+    qsizetype next = 0;
+    for (const LabelledTarget& t : targets)
+        results.append(t.target.error.isEmpty() ? sent[next++] : Result{});
+    return results;
+}
 
 // Turns a HOST:PORT argument into a host and port.
 CliTarget ResolveTarget(const QByteArray& target);
