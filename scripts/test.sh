@@ -42,7 +42,7 @@ if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
     # The text-fit test runs on a real X server, whose keyboard library reads
     # past its own buffers under the strict string checks: it runs in the
     # normal build only.
-    ctest --output-on-failure --timeout 900 --parallel "$jobs" -L 'unit|ui' -E '^ot_test_windowlook$'
+    ctest --output-on-failure --timeout 900 --parallel "$jobs" -L 'unit|ui' -E '^ot_test_windowlook'
   )
   OT_FUZZ_SECONDS="${OT_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"
 fi
