@@ -133,9 +133,10 @@ int main(int argc, char* argv[])
     if (!windows.createAll())
         return 0;
 
-    // The player history opens once the settings are read; a run without it
-    // goes on (an unusable database was moved aside and the user told).
-    ctx.openPlayerHistory(ot::ProgramFolder());
+    // The player history opens once the settings are read, its file checked
+    // beside the windows; a run without it goes on (an unusable database
+    // was moved aside and the user told).
+    ctx.openPlayerHistoryInBackground(ot::ProgramFolder());
 
     // The key that protects stored passwords is fetched without waiting: the
     // credential store may be slow or prompt to unlock, and the connect window

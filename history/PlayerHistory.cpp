@@ -138,7 +138,7 @@ QString CheckExisting(const QString& path, bool* broken)
 QString PlayerHistory::Impl::tryOpen(bool* broken)
 {
     *broken = false;
-    if (QFileInfo::exists(path)) {
+    if (checkFirst && QFileInfo::exists(path)) {
         if (QString found = CheckExisting(path, broken); !found.isEmpty())
             return found;
     }
@@ -332,10 +332,11 @@ bool PlayerHistory::recording() const
     return d->recording;
 }
 
-HistoryOpenResult PlayerHistory::open(const QString& path, bool moveAsideBroken)
+HistoryOpenResult PlayerHistory::open(const QString& path, bool moveAsideBroken, bool checkFirst)
 {
     close();
     d->path = path;
+    d->checkFirst = checkFirst;
     HistoryOpenResult result;
     bool broken = false;
     QString error = d->tryOpen(&broken);

@@ -136,8 +136,10 @@ public:
     // opened or fails its check is renamed with its -wal and -shm files,
     // never deleted, and a new one is started in its place; with
     // `moveAsideBroken` false (a reader beside the program) it is only
-    // reported.
-    HistoryOpenResult open(const QString& path, bool moveAsideBroken = true);
+    // reported. With `checkFirst` false the file's integrity check is left
+    // out: for a file another connection has just opened and checked.
+    HistoryOpenResult open(const QString& path, bool moveAsideBroken = true,
+                           bool checkFirst = true);
     void close();
     bool isOpen() const;
     QString path() const;

@@ -31,7 +31,11 @@ ctest --output-on-failure --timeout 600 --parallel "$jobs" "$@"
 # target for a bounded time. OT_HARDENING=0 skips both.
 if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
   asan="${OT_ASAN_BUILD_DIR:-$root/build-asan}"
+  # Optimised as the sanitizers' own guides advise (-O1): faster to build
+  # than -O2, and the reports keep every frame.
   cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
     -DOT_SANITIZE=ON -DOT_TEST_HOOKS=ON -DOT_BUILD_BENCH=OFF >/dev/null
   cmake --build "$asan"
   (

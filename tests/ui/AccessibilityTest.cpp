@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -283,6 +284,9 @@ TEST_F(AccessibilityTest, EveryLabelledFieldHasAMnemonicOfItsOwn)
     ASSERT_TRUE(m_main);
     const QStringList faults = onEveryView(checkedViews(), MnemonicFaults);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+    // Every menu entry too: the menu bar's and the context menus'.
+    const QStringList menuFaults = onEveryView(checkedViews(), MenuFaults);
+    EXPECT_TRUE(menuFaults.isEmpty()) << qPrintable(menuFaults.join(QLatin1Char('\n')));
 
     // A mnemonic moves the focus to its field.
     shown(m_settings.get());
@@ -427,6 +431,17 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
         EXPECT_FALSE(choices->isVisible());
         EXPECT_FALSE(box->hasFocus());
     }
+    // The player menu opens from the keyboard and its entries act on their
+    // letters.
+    ASSERT_TRUE(WaitUntil([&] { return m_main->players().rowCount() > 0; }));
+    QAction* history = m_main->UserPopup->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
+    ASSERT_TRUE(history);
+    QSignalSpy historyChosen(history, &QAction::triggered);
+    press(m_main->PlayersGrid, Qt::Key_Menu);
+    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    QTest::keyClick(m_main->UserPopup, Qt::Key_H);
+    EXPECT_EQ(historyChosen.count(), 1);
+    EXPECT_FALSE(m_main->UserPopup->isVisible());
     m_main->hide();
 
     // The list window's row tools.

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 
@@ -203,6 +205,41 @@ QStringList MnemonicFaults(QWidget* window)
         } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
             use(group, group->title());
         }
+    }
+    return faults;
+}
+
+// The faults of one menu's entries (or one menu bar's titles).
+static void CheckMenuEntries(const QString& where, const QList<QAction*>& actions,
+                             QStringList& faults)
+{
+    QHash<QChar, QString> used;
+    for (const QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+            continue;
+        const QString text = action->menu() ? action->menu()->title() : action->text();
+        const QChar letter = Mnemonic(text);
+        if (letter.isNull()) {
+            faults << where + QStringLiteral("\"%1\" has no mnemonic").arg(Stripped(text));
+            continue;
+        }
+        if (used.contains(letter))
+            faults << where + QStringLiteral("\"%1\" of \"%2\" and of \"%3\"")
+                                  .arg(letter)
+                                  .arg(used.value(letter), Stripped(text));
+        used.insert(letter, Stripped(text));
+    }
+}
+
+QStringList MenuFaults(QWidget* window)
+{
+    QStringList faults;
+    const QString title = window->windowTitle() + QStringLiteral(": ");
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        CheckMenuEntries(title + QStringLiteral("menu bar: "), bar->actions(), faults);
+    for (const QMenu* menu : window->findChildren<QMenu*>()) {
+        const QString name = menu->title().isEmpty() ? menu->objectName() : Stripped(menu->title());
+        CheckMenuEntries(title + name + QStringLiteral(": "), menu->actions(), faults);
     }
     return faults;
 }

@@ -20,6 +20,11 @@ QStringList AccessibilityFaults(QWidget* window);
 // mnemonic but no buddy, and each letter used twice.
 QStringList MnemonicFaults(QWidget* window);
 
+// The menus of `window` (its menu bar's and its context menus): one line
+// for each enabled entry or menu bar title without a mnemonic and each
+// letter used twice in one menu.
+QStringList MenuFaults(QWidget* window);
+
 // Tabs through `window` (it is made the active window) and compares the
 // controls the focus passes with the controls in reading order: top to
 // bottom by rows, left to right in a row. One line per difference, empty

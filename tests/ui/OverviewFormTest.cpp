@@ -8,12 +8,15 @@
 #include "history/PlayerHistory.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/HistoryService.h"
+#include "ui/common/Look.h"
 #include "ui/overview/ColouredText.h"
 #include "ui/overview/OverviewModel.h"
+#include "ui/overview/OverviewPlayersModel.h"
 #include "ui/overview/TOverviewForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -162,9 +165,15 @@ TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
     two.players = {{3, 80, "Ground"}};
     writeServers({{"One", "127.0.0.1", one.portText(), "m", "r"},
                   {"Two", "127.0.0.1", two.portText(), "m", "r"}});
+    // No desktop session and no sound here: the alert stays in the program.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ui::App().settings.watchlistSound = false;
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
-    openOverview();
     history::PlayerHistory& db = ui::App().playerHistory().database();
+    ASSERT_TRUE(db.addWatch(
+        history::WatchEntry::forServerName("^1Major ^7Tom", QStringLiteral("spam"), {})));
+    ui::App().playerHistory().reloadWatchlist();
+    ui::TOverviewForm* o = openOverview();
     auto seenOn = [&](const char* name, sim::SimServer& server) {
         history::HistoryQuery query = history::QueryFromText(QString::fromLatin1(name));
         query.server = history::ServerKey{"127.0.0.1", quint16(server.portText().toUInt())};
@@ -174,6 +183,26 @@ TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("major", one).isEmpty(); }, 8000));
     EXPECT_EQ(seenOn("major", one).first().cleanName, QStringLiteral("Major Tom"));
     EXPECT_TRUE(seenOn("ground", one).isEmpty());
+
+    // The watched player is marked where the overview shows him: his row
+    // among the players and his server's name.
+    o->OverviewFilter_Edit->setText(QStringLiteral("o"));
+    QAbstractItemModel* players = o->OverviewPlayers_Grid->model();
+    ASSERT_EQ(players->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex name = players->index(row, ui::OverviewPlayersModel::Name);
+        const bool watched = name.data().toString() == QLatin1String("Major Tom");
+        EXPECT_EQ(name.data(Qt::BackgroundRole).value<QBrush>().color() == ui::kWatchMark, watched)
+            << qPrintable(name.data().toString());
+        EXPECT_EQ(name.data(Qt::ToolTipRole).toString(),
+                  watched ? QStringLiteral("Watched player: spam") : QString());
+    }
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex server = o->model().index(row, OverviewModel::Name);
+        const bool watched = server.data().toString() == QLatin1String("One");
+        EXPECT_EQ(server.data(Qt::ToolTipRole).toString(),
+                  watched ? QStringLiteral("Watched players here: Major Tom") : QString());
+    }
 }
 
 // The table sorts by any column, and a refresh changes cells in place: the

@@ -243,16 +243,16 @@ TEST_F(PlayerActionsTest, PlayerMenuLayout)
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
     const QStringList captions = {
-        QStringLiteral("Dump User"),         QStringLiteral("Slap User"),
-        QStringLiteral("Kick User"),         QStringLiteral("Mute User"),
-        QStringLiteral("ToggleMute User"),   QStringLiteral("Move To Red Team"),
-        QStringLiteral("Move To Blue Team"), QStringLiteral("Move To Spectators")};
+        QStringLiteral("&Dump User"),         QStringLiteral("&Slap User"),
+        QStringLiteral("&Kick User"),         QStringLiteral("&Mute User"),
+        QStringLiteral("&ToggleMute User"),   QStringLiteral("Move To &Red Team"),
+        QStringLiteral("Move To &Blue Team"), QStringLiteral("Move To S&pectators")};
     for (int i = 0; i < captions.size(); ++i)
         EXPECT_EQ(actions[i + 2]->text(), captions[i]);
     EXPECT_TRUE(actions[10]->isSeparator());
-    EXPECT_EQ(actions[11]->text(), QStringLiteral("Track IP"));
-    EXPECT_EQ(actions[12]->text(), QStringLiteral("Refresh player details"));
-    EXPECT_EQ(actions[13]->text(), QStringLiteral("History of this player"));
+    EXPECT_EQ(actions[11]->text(), QStringLiteral("Track &IP"));
+    EXPECT_EQ(actions[12]->text(), QStringLiteral("Re&fresh player details"));
+    EXPECT_EQ(actions[13]->text(), QStringLiteral("&History of this player"));
 }
 
 TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)

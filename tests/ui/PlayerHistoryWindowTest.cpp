@@ -7,6 +7,7 @@
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/HistoryService.h"
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/history/WatchlistPage.h"
 
@@ -16,9 +17,11 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -196,7 +199,7 @@ TEST_F(PlayerHistoryWindowTest, PlayerMenuOpensTheWindowSearchedForThatPlayer)
     ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
     QAction* entry = m_main->UserPopup->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->text(), QStringLiteral("History of this player"));
+    EXPECT_EQ(entry->text(), QStringLiteral("&History of this player"));
     const QString player =
         m_main->players().data(m_main->players().index(0, PlayerTableModel::NameCol)).toString();
     entry->trigger();
@@ -339,7 +342,11 @@ TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
     }
     createWindows();
     m_windows.createPlayerHistoryForm();
-    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    // As the program starts: the file is checked beside the windows.
+    QSignalSpy opened(&ui::App().playerHistory(), &ui::HistoryService::opened);
+    ui::App().openPlayerHistoryInBackground(m_dir.path());
+    ASSERT_TRUE(opened.wait(10000));
+    ASSERT_TRUE(ui::App().playerHistory().isOpen());
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     const QString told = m_dialogs.messages().first();
     EXPECT_TRUE(told.contains(QStringLiteral("moved aside")));
@@ -355,6 +362,35 @@ TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
     EXPECT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(db().watchlist().size(), 1);
+}
+
+TEST_F(PlayerHistoryWindowTest, AtTheStartTheHistoryOpensBesideTheWindows)
+{
+    openHistory();
+    seed("198.51.100.4", 27960, QDateTime::currentDateTimeUtc().addDays(-100),
+         {{"Ancient", 1, "192.0.2.1"}});
+    ui::App().playerHistory().close();
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    ui::HistoryService& service = ui::App().playerHistory();
+    QSignalSpy opened(&service, &ui::HistoryService::opened);
+    ui::App().openPlayerHistoryInBackground(m_dir.path());
+    EXPECT_TRUE(service.isOpening());
+    EXPECT_FALSE(service.isOpen());
+
+    // A poll and a search while it opens wait for it; the window says so.
+    service.recordPoll("198.51.100.4:27960", 2500, {{"EarlyBird", 4, "192.0.2.9"}});
+    form->showHistoryOf(QStringLiteral("early"));
+    EXPECT_EQ(form->Status_Label->text(), QStringLiteral("The player history is opening..."));
+    EXPECT_FALSE(form->Search_Btn->isEnabled());
+    ASSERT_TRUE(opened.wait(10000));
+    EXPECT_FALSE(service.isOpening());
+    ASSERT_TRUE(service.isOpen());
+    EXPECT_TRUE(form->Search_Btn->isEnabled());
+    EXPECT_EQ(ResultNames(*form), QStringList{QStringLiteral("EarlyBird")});
+    // The purge of the start ran on the other thread.
+    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("ancient"))).isEmpty());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
 TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)

@@ -242,15 +242,21 @@ TOverviewForm* WindowSet::createOverviewForm()
                          }
                      });
     // Every answered poll of the overview goes to the player history as the
-    // main window's do, under the same server key.
-    QObject::connect(overview, &TOverviewForm::statusApplied, &App().playerHistory(),
-                     [](const ServerRecord& server, const QByteArray& answer, int periodMs) {
-                         QList<history::SeenPlayer> seen;
-                         for (const StatusPlayer& player : StatusPlayers(answer))
-                             seen.append({player.rawName, -1, {}});
-                         App().playerHistory().recordSeen(
-                             CommandHistory::serverKey(server.IP, server.Port), periodMs, seen);
-                     });
+    // main window's do, under the same server key; its watched players are
+    // marked in the overview.
+    QObject::connect(
+        overview, &TOverviewForm::statusApplied, overview,
+        [overview](ServerListModel::RowKey key, const ServerRecord& server,
+                   const QByteArray& answer, int periodMs) {
+            QList<history::SeenPlayer> seen;
+            for (const StatusPlayer& player : StatusPlayers(answer))
+                seen.append({player.rawName, -1, {}});
+            QHash<qsizetype, QString> watched;
+            for (const WatchHit& hit : App().playerHistory().recordPoll(
+                     CommandHistory::serverKey(server.IP, server.Port), periodMs, seen))
+                watched.insert(hit.player, hit.entry.note);
+            overview->setWatchMarks(key, watched);
+        });
     return overview;
 }
 

@@ -42,6 +42,13 @@ bool AppContext::openPlayerHistory(const QString& programDir)
     return service.open(programDir);
 }
 
+void AppContext::openPlayerHistoryInBackground(const QString& programDir)
+{
+    HistoryService& service = playerHistory();
+    service.applySettings(settings);
+    service.openInBackground(programDir);
+}
+
 bool RestartProgram()
 {
     AppContext& ctx = App();

@@ -44,6 +44,8 @@ struct AppContext
     HistoryService& playerHistory();
     // Opens it in `programDir` with the run's settings; false: none this run.
     bool openPlayerHistory(const QString& programDir);
+    // The same without waiting for the file's check (the program's start).
+    void openPlayerHistoryInBackground(const QString& programDir);
 
 private:
     std::unique_ptr<HistoryService> m_playerHistory;

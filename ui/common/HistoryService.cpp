@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QThread>
+
+#include <memory>
+#include <utility>
 
 namespace ot::ui {
 
@@ -45,36 +49,111 @@ HistoryService::HistoryService(QObject* parent) : QObject(parent)
     connect(&m_dailyPurge, &QTimer::timeout, this, &HistoryService::purgeNow);
 }
 
-HistoryService::~HistoryService() = default;
+HistoryService::~HistoryService()
+{
+    close();
+}
+
+struct HistoryService::Prepared
+{
+    history::HistoryOpenResult result;
+    int purged = 0;
+};
 
 bool HistoryService::open(const QString& programDir)
 {
     close();
     const history::HistoryOpenResult result = m_db.open(history::HistoryFilePath(programDir), true);
-    if (!result.movedTo.isEmpty()) {
-        QString text = QStringLiteral("The player history (%1) could not be used and was moved "
-                                      "aside to:\n%2")
-                           .arg(QDir::toNativeSeparators(history::HistoryFilePath(programDir)),
-                                QDir::toNativeSeparators(result.movedTo));
-        text += result.ok() ? QStringLiteral("\n\nA new, empty history has been started.")
-                            : QStringLiteral("\n\nNo player history is kept this run.");
-        Dialogs::instance().message(nullptr, text, Dialogs::Icon::Warning,
-                                    QStringLiteral("Player History"));
-    }
+    tellMovedAside(programDir, result);
     if (!result.ok())
         return false;
+    begin();
+    purgeNow();
+    return true;
+}
+
+void HistoryService::openInBackground(const QString& programDir)
+{
+    close();
+    const QString path = history::HistoryFilePath(programDir);
+    const int days = m_retentionDays;
+    auto prepared = std::make_shared<Prepared>();
+    m_opening = QThread::create([path, days, prepared] {
+        history::PlayerHistory check;
+        prepared->result = check.open(path, true);
+        if (prepared->result.ok())
+            prepared->purged = check.purge(QDateTime::currentDateTimeUtc(), days);
+        check.close();
+    });
+    m_opening->setObjectName(QStringLiteral("PlayerHistoryOpen"));
+    const int generation = ++m_openings;
+    connect(m_opening, &QThread::finished, this, [this, programDir, prepared, generation] {
+        // A close() meanwhile has waited for the thread and dropped it.
+        if (generation != m_openings || !m_opening)
+            return;
+        m_opening->deleteLater();
+        m_opening = nullptr;
+        finishOpening(programDir, *prepared);
+    });
+    m_opening->start(QThread::LowPriority);
+}
+
+void HistoryService::finishOpening(const QString& programDir, const Prepared& prepared)
+{
+    tellMovedAside(programDir, prepared.result);
+    bool ok = prepared.result.ok();
+    if (ok) {
+        // Checked, migrated and purged just now on the other thread.
+        const history::HistoryOpenResult here =
+            m_db.open(history::HistoryFilePath(programDir), true, false);
+        tellMovedAside(programDir, here);
+        ok = here.ok();
+    }
+    const QList<history::PollRecord> waiting = std::exchange(m_waitingPolls, {});
+    if (ok) {
+        begin();
+        for (const history::PollRecord& poll : waiting)
+            m_db.recordPoll(poll);
+    }
+    emit opened();
+    if (ok && (prepared.purged > 0 || !waiting.isEmpty()))
+        emit historyChanged();
+}
+
+void HistoryService::begin()
+{
     // Qt SQL's connections end with the application object: a history still
     // open in a context that outlives it is closed with it.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QObject::destroyed, this, &HistoryService::close, Qt::UniqueConnection);
     reloadWatchlist();
-    purgeNow();
     m_dailyPurge.start();
-    return true;
+}
+
+void HistoryService::tellMovedAside(const QString& programDir,
+                                    const history::HistoryOpenResult& result)
+{
+    if (result.movedTo.isEmpty())
+        return;
+    QString text = QStringLiteral("The player history (%1) could not be used and was moved "
+                                  "aside to:\n%2")
+                       .arg(QDir::toNativeSeparators(history::HistoryFilePath(programDir)),
+                            QDir::toNativeSeparators(result.movedTo));
+    text += result.ok() ? QStringLiteral("\n\nA new, empty history has been started.")
+                        : QStringLiteral("\n\nNo player history is kept this run.");
+    Dialogs::instance().message(nullptr, text, Dialogs::Icon::Warning,
+                                QStringLiteral("Player History"));
 }
 
 void HistoryService::close()
 {
+    if (m_opening) {
+        // The check ends by itself, within about a second on a large file.
+        m_opening->wait();
+        delete m_opening;
+        m_opening = nullptr;
+    }
+    m_waitingPolls.clear();
     m_dailyPurge.stop();
     m_db.close();
     m_watchlist.clear();
@@ -109,16 +188,18 @@ void HistoryService::reloadWatchlist()
 QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodMs,
                                            const QList<history::SeenPlayer>& players)
 {
-    if (!isOpen())
+    history::PollRecord poll;
+    poll.server = KeyOf(server);
+    poll.time = QDateTime::currentDateTimeUtc();
+    poll.periodMs = periodMs;
+    poll.players = players;
+    if (!isOpen()) {
+        if (m_opening && m_db.recording() && m_waitingPolls.size() < kMaxWaitingPolls)
+            m_waitingPolls.append(poll);
         return {};
-    if (m_db.recording()) {
-        history::PollRecord poll;
-        poll.server = KeyOf(server);
-        poll.time = QDateTime::currentDateTimeUtc();
-        poll.periodMs = periodMs;
-        poll.players = players;
-        m_db.recordPoll(poll);
     }
+    if (m_db.recording())
+        m_db.recordPoll(poll);
     QList<WatchHit> hits;
     QSet<QString> matched;
     for (const history::WatchMatch& match : history::MatchWatchlist(m_watchlist, players)) {

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTimer>
 
+class QThread;
+
 namespace ot {
 struct ProgramSettings;
 }
@@ -40,8 +42,14 @@ public:
     // to the user once, through the Dialogs, with where it went. False when
     // the run has no history (the rest of the program works on).
     bool open(const QString& programDir);
+    // The same without holding up the window thread: the file is checked,
+    // migrated and purged on a thread of its own (a large history takes
+    // most of a second), then opened here, and opened() is emitted. Polls
+    // recorded meanwhile are kept and written then.
+    void openInBackground(const QString& programDir);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
+    bool isOpening() const { return m_opening != nullptr; }
     history::PlayerHistory& database() { return m_db; }
 
     // Recording on or off, the retention days and the sound.
@@ -68,6 +76,8 @@ public slots:
                     const QList<ot::history::SeenPlayer>& players);
 
 signals:
+    // openInBackground ended: isOpen() tells how.
+    void opened();
     // A watched player came onto `server`: the desktop notification and the
     // sound have been started.
     void watchedPlayerArrived(const QByteArray& server, const QString& name,
@@ -78,6 +88,11 @@ signals:
     void historyChanged();
 
 private:
+    struct Prepared;
+    void finishOpening(const QString& programDir, const Prepared& prepared);
+    // The open history's watchlist, daily purge and end with the program.
+    void begin();
+    void tellMovedAside(const QString& programDir, const history::HistoryOpenResult& result);
     void notifyArrival(const QByteArray& server, const QString& name, const QByteArray& address,
                        const QString& note);
 
@@ -86,10 +101,16 @@ private:
     // Per server, "entry id/folded name" of the matches its last poll had.
     QHash<QByteArray, QSet<QString>> m_matched;
     QTimer m_dailyPurge;
+    QThread* m_opening = nullptr;
+    int m_openings = 0;
+    // The polls that came while the history was opening, oldest first.
+    QList<history::PollRecord> m_waitingPolls;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;
 
     static constexpr int kDefaultRetentionDays = 90;
+    // About ten minutes of one poll every 2.5 s and a few servers.
+    static constexpr int kMaxWaitingPolls = 1000;
 };
 
 // The watch alert as one line: "Watched player NAME (ADDRESS) on SERVER: NOTE".

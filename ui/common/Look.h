@@ -16,6 +16,9 @@ inline const QString kAppTitle = QStringLiteral("Ostrel Tarvex");
 inline constexpr QColor kWindowBackground{226, 225, 236};
 inline constexpr QColor kHeaderTop{131, 4, 1};
 inline constexpr QColor kHeaderBottom{221, 87, 49};
+// The background of a watched player's row (and of the server a watched
+// player is on).
+inline constexpr QColor kWatchMark{255, 214, 120};
 inline constexpr int kHeaderHeight = 55;
 inline constexpr int kHintDisplayMs = 5000;
 

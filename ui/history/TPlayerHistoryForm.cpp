@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ot::ui {
 
 namespace {
@@ -74,6 +76,16 @@ TPlayerHistoryForm::TPlayerHistoryForm(QWidget* parent) : QWidget(parent, Qt::Wi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(HistoryPages);
     ResultsChange();
+    // The history opens beside the windows at the start: a search asked for
+    // meanwhile runs once it is open.
+    connect(&App().playerHistory(), &HistoryService::opened, this, [this] {
+        if (!isVisible())
+            return;
+        Watchlist->reload();
+        showUnavailable();
+        if (std::exchange(m_searchWaiting, false))
+            Search_BtnClick();
+    });
 }
 
 TPlayerHistoryForm::~TPlayerHistoryForm() = default;
@@ -250,16 +262,22 @@ void TPlayerHistoryForm::showSettings()
 
 void TPlayerHistoryForm::showUnavailable()
 {
-    const bool open = App().playerHistory().isOpen();
+    const HistoryService& service = App().playerHistory();
+    const bool open = service.isOpen();
     Search_Btn->setEnabled(open);
-    if (!open)
+    if (service.isOpening())
+        Status_Label->setText(QStringLiteral("The player history is opening..."));
+    else if (!open)
         Status_Label->setText(QStringLiteral("The player history is not available this run."));
+    else if (Status_Label->text() == QLatin1String("The player history is opening..."))
+        Status_Label->clear();
 }
 
 void TPlayerHistoryForm::Search_BtnClick()
 {
     HistoryService& service = App().playerHistory();
     if (!service.isOpen()) {
+        m_searchWaiting = service.isOpening();
         showUnavailable();
         return;
     }

@@ -92,6 +92,7 @@ private:
     void showUnavailable();
 
     QList<history::Sighting> m_results;
+    bool m_searchWaiting = false; // a search asked for while the history opened
 };
 
 } // namespace ot::ui

@@ -129,9 +129,9 @@ void ConsolePanel::buildConsoleMenu()
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, handler);
     };
-    add("SelectAll1", QStringLiteral("Select All"), &ConsolePanel::SelectAll1Click);
-    add("CopySelected1", QStringLiteral("Copy Selected"), &ConsolePanel::Console_Copy_ImageClick);
-    add("SaveConsoleAs1", QStringLiteral("Save Console As..."),
+    add("SelectAll1", QStringLiteral("Select &All"), &ConsolePanel::SelectAll1Click);
+    add("CopySelected1", QStringLiteral("&Copy Selected"), &ConsolePanel::Console_Copy_ImageClick);
+    add("SaveConsoleAs1", QStringLiteral("&Save Console As..."),
         &ConsolePanel::Console_Savelog_ImageClick);
     ConsoleRE->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ConsoleRE, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -106,9 +106,9 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
                       QKeySequence(QStringLiteral("Ctrl+Alt+G")));
     Settings_MI = add(tools, "Settings_MI", QStringLiteral("Se&ttings"),
                       QKeySequence(QStringLiteral("Ctrl+Alt+O")));
-    Overview_MI = add(tools, "Overview_MI", QStringLiteral("Servers Overview"),
+    Overview_MI = add(tools, "Overview_MI", QStringLiteral("Servers &Overview"),
                       QKeySequence(QStringLiteral("Ctrl+Alt+W")));
-    PlayerHistory_MI = add(tools, "PlayerHistory_MI", QStringLiteral("Player History"),
+    PlayerHistory_MI = add(tools, "PlayerHistory_MI", QStringLiteral("&Player History"),
                            QKeySequence(QStringLiteral("Ctrl+Alt+H")));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));

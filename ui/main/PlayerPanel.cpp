@@ -3,6 +3,7 @@
 
 #include "MenuIcons.h"
 #include "PartLayout.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/GradientBar.h"
 
 #include <QAction>
@@ -32,16 +33,16 @@ struct PlayerMenuEntry
 
 // The player menu: each entry names the player after its verb (by slot, or
 // by the name between double quotes), with the team word after it for the
-// teams.
+// teams. Each caption marks its mnemonic; messages show it without.
 const PlayerMenuEntry kPlayerMenu[] = {
-    {"DumpPlayer1", "Dump User", ActionPicture::Dump, "dumpuser", ""},
-    {"SlapPlayer1", "Slap User", ActionPicture::Slap, "slap", ""},
-    {"KickPlayer1", "Kick User", ActionPicture::Kick, "kick", ""},
-    {"MutePlayer1", "Mute User", ActionPicture::Mute, "mute", ""},
-    {"oggleMutePlayer1", "ToggleMute User", ActionPicture::ToggleMute, "togglemute", ""},
-    {"Movetoredteam1", "Move To Red Team", ActionPicture::RedTeam, "forceteam", " red"},
-    {"MoveToBlueTeam1", "Move To Blue Team", ActionPicture::BlueTeam, "forceteam", " blue"},
-    {"MoveToSpectators1", "Move To Spectators", ActionPicture::Spectators, "forceteam",
+    {"DumpPlayer1", "&Dump User", ActionPicture::Dump, "dumpuser", ""},
+    {"SlapPlayer1", "&Slap User", ActionPicture::Slap, "slap", ""},
+    {"KickPlayer1", "&Kick User", ActionPicture::Kick, "kick", ""},
+    {"MutePlayer1", "&Mute User", ActionPicture::Mute, "mute", ""},
+    {"oggleMutePlayer1", "&ToggleMute User", ActionPicture::ToggleMute, "togglemute", ""},
+    {"Movetoredteam1", "Move To &Red Team", ActionPicture::RedTeam, "forceteam", " red"},
+    {"MoveToBlueTeam1", "Move To &Blue Team", ActionPicture::BlueTeam, "forceteam", " blue"},
+    {"MoveToSpectators1", "Move To S&pectators", ActionPicture::Spectators, "forceteam",
      " spectator"},
 };
 
@@ -143,7 +144,7 @@ void PlayerPanel::buildPlayerMenu()
         action->setObjectName(QLatin1String(entry.name));
         const QByteArray verb = entry.verb;
         const QByteArray after = entry.after;
-        const QString caption = QLatin1String(entry.caption);
+        const QString caption = ShownText(QLatin1String(entry.caption));
         connect(action, &QAction::triggered, this,
                 [this, verb, after, caption] { playerMenuAction(verb, after, caption); });
     }
@@ -169,17 +170,17 @@ void PlayerPanel::buildPlayerMenu()
 void PlayerPanel::buildDetailsMenu()
 {
     UserPopup->addSeparator();
-    TrackIPPlayer1 = UserPopup->addAction(QStringLiteral("Track IP"));
+    TrackIPPlayer1 = UserPopup->addAction(QStringLiteral("Track &IP"));
     TrackIPPlayer1->setObjectName(QStringLiteral("TrackIPPlayer1"));
     connect(TrackIPPlayer1, &QAction::triggered, this, [this] {
         const QByteArray ip = m_slots->menuPlayer().ip;
         if (!ip.isEmpty())
             emit commandTyped("TrackIP " + ip);
     });
-    RefreshDetails1 = UserPopup->addAction(QStringLiteral("Refresh player details"));
+    RefreshDetails1 = UserPopup->addAction(QStringLiteral("Re&fresh player details"));
     RefreshDetails1->setObjectName(QStringLiteral("RefreshDetails1"));
     connect(RefreshDetails1, &QAction::triggered, this, &PlayerPanel::RefreshDetailsClick);
-    PlayerHistory1 = UserPopup->addAction(QStringLiteral("History of this player"));
+    PlayerHistory1 = UserPopup->addAction(QStringLiteral("&History of this player"));
     PlayerHistory1->setObjectName(QStringLiteral("PlayerHistory1"));
     connect(PlayerHistory1, &QAction::triggered, this, [this] {
         const QByteArray name = m_slots->menuPlayer().name;

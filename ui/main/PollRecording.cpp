@@ -6,9 +6,9 @@
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "ui/common/HistoryService.h"
+#include "ui/common/Look.h"
 
 #include <QBrush>
-#include <QColor>
 #include <QDateTime>
 #include <QHash>
 
@@ -40,7 +40,7 @@ void RecordPollInHistory(HistoryService& history, const QByteArray& server, int 
                                               seen.at(hit.player).address, hit.entry.note)
                                    .toLatin1());
     }
-    table.setWatchMarks(marks, QBrush(QColor(255, 214, 120)));
+    table.setWatchMarks(marks, QBrush(kWatchMark));
 }
 
 } // namespace ot::ui

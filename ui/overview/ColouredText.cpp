@@ -65,8 +65,9 @@ void ColouredTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
     const bool selected = item.state & QStyle::State_Selected;
-    const QColor background =
-        selected ? item.palette.highlight().color() : item.palette.base().color();
+    QColor background = selected ? item.palette.highlight().color() : item.palette.base().color();
+    if (!selected && item.backgroundBrush.style() != Qt::NoBrush)
+        background = item.backgroundBrush.color();
     QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setDefaultFont(item.font);

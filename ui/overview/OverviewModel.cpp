@@ -5,6 +5,7 @@
 #include "base/TextHelpers.h"
 #include "ui/common/Look.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QHostAddress>
 
@@ -88,6 +89,15 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             return QString::fromLatin1(Clean(s.record.ServerName));
         if (role == kColouredTextRole)
             return s.record.ServerName;
+        if (role == Qt::BackgroundRole && !s.watched.isEmpty())
+            return QBrush(kWatchMark);
+        if (role == Qt::ToolTipRole && !s.watched.isEmpty()) {
+            QStringList names;
+            for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
+                names << QString::fromLatin1(Clean(s.playerList.value(it.key()).rawName));
+            names.sort(Qt::CaseInsensitive);
+            return QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", ")));
+        }
         if (role == Qt::CheckStateRole)
             return s.checked ? Qt::Checked : Qt::Unchecked;
         break;
@@ -201,9 +211,24 @@ void OverviewModel::applyAnswer(int row, const QByteArray& answer, qint64 pingNs
     s.maximum = fields.maximum;
     s.needsPassword = fields.passFlag && fields.passFlag->trimmed() != "0";
     s.playerList = StatusPlayers(answer);
+    s.watched.clear(); // the history marks the new players again
     s.players = static_cast<int>(s.playerList.size());
     s.responseMs = pingNs >= 0 ? static_cast<int>(pingNs / 1000000) : -1;
     rowChanged(row);
+}
+
+void OverviewModel::setWatched(int row, const QHash<qsizetype, QString>& watched)
+{
+    if (m_rows[row].watched == watched)
+        return;
+    m_rows[row].watched = watched;
+    rowChanged(row);
+}
+
+QString OverviewModel::watchText(const QString& note)
+{
+    return note.isEmpty() ? QStringLiteral("Watched player")
+                          : QStringLiteral("Watched player: %1").arg(note);
 }
 
 void OverviewModel::applySilence(int row, bool offline)

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 
 namespace ot::ui {
 
@@ -33,6 +34,9 @@ struct OverviewServer
     bool needsPassword = false;
     int responseMs = -1;
     QList<StatusPlayer> playerList;
+    // The watched players of the last answer: index into playerList, and
+    // the watchlist entry's note.
+    QHash<qsizetype, QString> watched;
     bool checked = false; // chosen for the next several-server command
 };
 
@@ -76,6 +80,10 @@ public:
     void applyAnswer(int row, const QByteArray& answer, qint64 pingNs, const QDateTime& when);
     void applySilence(int row, bool offline);
     void setAllChecked(bool checked);
+    // The watched players of `row`'s last answer (its players' indexes).
+    void setWatched(int row, const QHash<qsizetype, QString>& watched);
+    // What a watched player's mark says: "Watched player", and the note.
+    static QString watchText(const QString& note);
     // The state column's text.
     static QString stateText(const OverviewServer& server);
 

@@ -3,6 +3,9 @@
 
 #include "ColouredText.h"
 #include "base/TextHelpers.h"
+#include "ui/common/Look.h"
+
+#include <QBrush>
 
 namespace ot::ui {
 
@@ -62,6 +65,12 @@ QVariant OverviewPlayersModel::data(const QModelIndex& index, int role) const
     const auto [serverRow, i] = m_entries[index.row()];
     const OverviewServer& server = m_servers.server(serverRow);
     const StatusPlayer& p = server.playerList.at(i);
+    if (const auto mark = server.watched.constFind(i); mark != server.watched.cend()) {
+        if (role == Qt::BackgroundRole)
+            return QBrush(kWatchMark);
+        if (role == Qt::ToolTipRole)
+            return OverviewModel::watchText(*mark);
+    }
     switch (index.column()) {
     case Server:
         if (role == Qt::DisplayRole)

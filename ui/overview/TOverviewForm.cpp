@@ -136,9 +136,9 @@ void TOverviewForm::buildLayout()
 
     OverviewPopup = new QMenu(this);
     OverviewPopup->setObjectName(QStringLiteral("OverviewPopup"));
-    QAction* rcon = OverviewPopup->addAction(QStringLiteral("Rcon Connect"));
+    QAction* rcon = OverviewPopup->addAction(QStringLiteral("&Rcon Connect"));
     rcon->setObjectName(QStringLiteral("OverviewRcon_MI"));
-    QAction* mod = OverviewPopup->addAction(QStringLiteral("Mod Connect"));
+    QAction* mod = OverviewPopup->addAction(QStringLiteral("&Mod Connect"));
     mod->setObjectName(QStringLiteral("OverviewMod_MI"));
     connect(rcon, &QAction::triggered, this,
             [this] { chooseRow(selectedSourceRow(), ConnectionMode::Rcon); });
@@ -235,6 +235,7 @@ void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QList<OverviewServer>& rows = m_model.servers();
+    m_applyingPoll = true;
     for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i) {
         // The list may have been read again meanwhile: rows are found by key.
         const auto row = std::find_if(rows.begin(), rows.end(),
@@ -245,14 +246,31 @@ void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
         const ScheduledResult& result = results[i];
         if (result.answer.startsWith(kStatusAnswerPrefix)) {
             m_model.applyAnswer(r, result.answer, result.pingNs, now);
-            emit statusApplied(m_model.server(r).record, result.answer, m_pollTimer.interval());
+            emit statusApplied(keys[i], m_model.server(r).record, result.answer,
+                               m_pollTimer.interval());
         } else {
             m_model.applySilence(r, result.offline);
         }
     }
+    m_applyingPoll = false;
     // The players beside follow the poll, once for all its rows.
     m_players.refresh();
     ++m_pollsDone;
+}
+
+void TOverviewForm::setWatchMarks(ServerListModel::RowKey key,
+                                  const QHash<qsizetype, QString>& watched)
+{
+    const QList<OverviewServer>& rows = m_model.servers();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].key == key) {
+            m_model.setWatched(r, watched);
+            // A poll being applied lists the players once at its end.
+            if (!m_applyingPoll)
+                m_players.refresh();
+            return;
+        }
+    }
 }
 
 int TOverviewForm::selectedSourceRow() const

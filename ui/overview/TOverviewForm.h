@@ -46,6 +46,11 @@ public:
     OverviewModel& model() { return m_model; }
     QSortFilterProxyModel& sorted() { return m_sorted; }
 
+    // Marks the watched players of the last answer of `key`'s row (indexes
+    // of the players that answer named, with their watchlist notes).
+    void setWatchMarks(ot::ui::ServerListModel::RowKey key,
+                       const QHash<qsizetype, QString>& watched);
+
     // The handlers.
     void Overview_GridActivated(const QModelIndex& index);
     void OverviewSend_BtnClick();
@@ -59,9 +64,11 @@ signals:
     // A row was opened (double-click, Enter or the context menu): the server
     // list's current record is that row's now.
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
-    // A poll's status answer of `server` (the whole datagram), `periodMs`
-    // after the one before.
-    void statusApplied(const ot::ServerRecord& server, const QByteArray& answer, int periodMs);
+    // A poll's status answer of `server` (the whole datagram, the row of
+    // `key`), `periodMs` after the one before. The players it names are
+    // listed once every slot connected to this has run.
+    void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
+                       const QByteArray& answer, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +91,7 @@ private:
     QTimer m_pollTimer;
     bool m_periodFromSettings = true;
     bool m_polling = false;
+    bool m_applyingPoll = false;
     int m_pollsDone = 0;
     QList<SendOutcome> m_outcomes;
     QPointer<SendPreviewDialog> m_preview;
