@@ -208,6 +208,15 @@ int main(int argc, char** argv)
         }
         (void)ctx.servers.load(ot::DataFilePath(QLatin1String(ot::kServersFile)));
     }
+    // A watched player on the second server: his row and his server are
+    // marked.
+    if (ctx.playerHistory().isOpen()) {
+        ctx.settings.watchlistSound = false;
+        ctx.playerHistory().applySettings(ctx.settings);
+        ctx.playerHistory().database().addWatch(ot::history::WatchEntry::forServerName(
+            "Ground ^1Control", QStringLiteral("teamkills, see the forum"), {}));
+        ctx.playerHistory().reloadWatchlist();
+    }
     auto& overview = windows.overviewForm;
     overview->setPollPeriodMs(2000);
     overview->showOverview();
