@@ -96,14 +96,17 @@ TEST(ScaleTest, StatusAllOverFiveHundredServersUnderLoadGetsEveryAnswer)
     file.write(list);
     file.close();
 
-    // The load: a busy loop on every core, each ending by itself.
+    // The load: a busy loop on every core, each ending by itself within a
+    // minute and killed with the test. The loop is the started process
+    // itself: a loop under a wrapper (timeout) outlived the wrapper's kill
+    // and went on loading the machine after the test.
     const int cores = std::max(2, QThread::idealThreadCount());
     for (int i = 0; i < cores; ++i)
-        ASSERT_TRUE(processes
-                        .start(QStringLiteral("timeout"),
-                               {QStringLiteral("60"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                QStringLiteral("while :; do :; done")})
-                        .waitForStarted(5000));
+        ASSERT_TRUE(
+            processes
+                .start(QStringLiteral("bash"),
+                       {QStringLiteral("-c"), QStringLiteral("while ((SECONDS < 60)); do :; done")})
+                .waitForStarted(5000));
 
     // Three runs: a lost answer shows as a missing block.
     for (int run = 0; run < 3; ++run) {
