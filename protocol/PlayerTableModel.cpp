@@ -85,6 +85,12 @@ void PlayerTableModel::setWatchMarks(QHash<int, QString> notes, QVariant backgro
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
+QString PlayerTableModel::watchTip(const QString& note)
+{
+    return note.isEmpty() ? QStringLiteral("Watched player")
+                          : QStringLiteral("Watched player: %1").arg(note);
+}
+
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
 {
     if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
@@ -93,8 +99,7 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
             return {};
         if (role == Qt::BackgroundRole)
             return m_watchBackground;
-        return mark->isEmpty() ? QStringLiteral("Watched player")
-                               : QStringLiteral("Watched player: %1").arg(*mark);
+        return watchTip(*mark);
     }
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};

@@ -75,6 +75,8 @@ public:
     // `notes` by grid row (from 1); the rows get `background` (a brush the
     // view understands) and the note as their tip.
     void setWatchMarks(QHash<int, QString> notes, QVariant background);
+    // What a watched player's mark says: "Watched player", and the note.
+    static QString watchTip(const QString& note);
     bool isWatchMarked(int gridRow) const { return m_watchNotes.contains(gridRow); }
 
     // --- QAbstractTableModel ---

@@ -218,12 +218,6 @@ QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodM
     return hits;
 }
 
-void HistoryService::recordSeen(const QByteArray& server, int periodMs,
-                                const QList<history::SeenPlayer>& players)
-{
-    recordPoll(server, periodMs, players);
-}
-
 void HistoryService::notifyArrival(const QByteArray& server, const QString& name,
                                    const QByteArray& address, const QString& note)
 {

@@ -70,11 +70,6 @@ public:
     // The watchlist was edited: the next polls match the new one.
     void reloadWatchlist();
 
-public slots:
-    // recordPoll for a window that polls without showing the hits itself.
-    void recordSeen(const QByteArray& server, int periodMs,
-                    const QList<ot::history::SeenPlayer>& players);
-
 signals:
     // openInBackground ended: isOpen() tells how.
     void opened();

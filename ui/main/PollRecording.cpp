@@ -18,7 +18,7 @@ void RecordPollInHistory(HistoryService& history, const QByteArray& server, int 
                          PlayerTableModel& table, const PlayerDetails& details,
                          ConsoleDocument& console)
 {
-    if (!history.isOpen())
+    if (!history.isOpen() && !history.isOpening())
         return;
     QList<history::SeenPlayer> seen;
     QList<int> rows;

@@ -225,12 +225,6 @@ void OverviewModel::setWatched(int row, const QHash<qsizetype, QString>& watched
     rowChanged(row);
 }
 
-QString OverviewModel::watchText(const QString& note)
-{
-    return note.isEmpty() ? QStringLiteral("Watched player")
-                          : QStringLiteral("Watched player: %1").arg(note);
-}
-
 void OverviewModel::applySilence(int row, bool offline)
 {
     OverviewServer& s = m_rows[row];

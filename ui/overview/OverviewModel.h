@@ -82,8 +82,6 @@ public:
     void setAllChecked(bool checked);
     // The watched players of `row`'s last answer (its players' indexes).
     void setWatched(int row, const QHash<qsizetype, QString>& watched);
-    // What a watched player's mark says: "Watched player", and the note.
-    static QString watchText(const QString& note);
     // The state column's text.
     static QString stateText(const OverviewServer& server);
 

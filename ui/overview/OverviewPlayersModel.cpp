@@ -3,6 +3,7 @@
 
 #include "ColouredText.h"
 #include "base/TextHelpers.h"
+#include "protocol/PlayerTableModel.h"
 #include "ui/common/Look.h"
 
 #include <QBrush>
@@ -69,7 +70,7 @@ QVariant OverviewPlayersModel::data(const QModelIndex& index, int role) const
         if (role == Qt::BackgroundRole)
             return QBrush(kWatchMark);
         if (role == Qt::ToolTipRole)
-            return OverviewModel::watchText(*mark);
+            return PlayerTableModel::watchTip(*mark);
     }
     switch (index.column()) {
     case Server:
