@@ -270,7 +270,8 @@ TEST_F(OverviewTargetsTest, APasswordSettingCommandWaitsForItsOwnTick)
     ASSERT_TRUE(tick);
     EXPECT_EQ(tick->objectName(), QStringLiteral("SendPreviewPassword_CB"));
     EXPECT_FALSE(tick->isChecked());
-    EXPECT_TRUE(tick->text().contains(QStringLiteral("changes the password of each of these 2")))
+    EXPECT_TRUE(
+        tick->text().contains(QStringLiteral("change the password of each of these 2 servers")))
         << tick->text().toStdString();
     EXPECT_FALSE(sendButton(preview)->isEnabled());
     QTest::keyClick(sendButton(preview), Qt::Key_Space);

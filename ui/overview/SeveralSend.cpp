@@ -95,10 +95,18 @@ SendPreviewDialog::SendPreviewDialog(const CommandPlan& plan, QWidget* parent) :
     if (plan.setsPassword() && sent > 0) {
         // Sent to several servers, it would give each the same new password:
         // asked for in so many words, never by the ordinary Send alone.
+        auto* warning = new QLabel(QStringLiteral("This command may set a password: every server "
+                                                  "it goes to would take the new one."),
+                                   this);
+        warning->setObjectName(QStringLiteral("SendPreviewPassword_Label"));
+        warning->setTextFormat(Qt::PlainText);
+        warning->setWordWrap(true);
+        QPalette red = warning->palette();
+        red.setColor(QPalette::WindowText, QColor(170, 0, 0));
+        warning->setPalette(red);
+        root->addWidget(warning);
         m_confirm = new QCheckBox(
-            QStringLiteral("This command may set a password. Sent, it changes the password of "
-                           "each of these %1 servers. Send it anyway.")
-                .arg(sent),
+            QStringLiteral("&Yes, change the password of each of these %1 servers").arg(sent),
             this);
         m_confirm->setObjectName(QStringLiteral("SendPreviewPassword_CB"));
         ShowFocus(m_confirm);
