@@ -124,7 +124,7 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
                    s.record.Port.toUShort();
         break;
     case Map:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole)
             return known ? s.markSeen(QString::fromLatin1(s.map)) : QString();
         if (role == kSortRole)
             return known ? QString::fromLatin1(s.map) : QString();

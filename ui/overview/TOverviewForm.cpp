@@ -91,7 +91,9 @@ void TOverviewForm::buildLayout()
     Overview_Grid->verticalHeader()->hide();
     Overview_Grid->horizontalHeader()->setStretchLastSection(true);
     // Every column in view at the window's first size, the state last.
-    const int widths[OverviewModel::ColumnCount] = {170, 125, 90, 65, 65, 75, 150};
+    // A cell too narrow for its text ends in an ellipsis.
+    Overview_Grid->setWordWrap(false);
+    const int widths[OverviewModel::ColumnCount] = {160, 120, 110, 90, 65, 70, 140};
     for (int c = 0; c < OverviewModel::ColumnCount; ++c)
         Overview_Grid->setColumnWidth(c, widths[c]);
     Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -105,6 +107,7 @@ void TOverviewForm::buildLayout()
     OverviewPlayers_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OverviewPlayers_Grid->verticalHeader()->hide();
     OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, true);
+    OverviewPlayers_Grid->setWordWrap(false);
     OverviewPlayers_Grid->setAccessibleName(QStringLiteral("Players"));
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
