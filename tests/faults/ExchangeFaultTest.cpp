@@ -6,6 +6,7 @@
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
+#include "core/StatusTable.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 #include "support/TestSupport.h"

@@ -140,7 +140,9 @@ TEST_F(PlayerHistoryTest, SearchesByNamePartAddressPrefixServerAndDates)
         {QStringLiteral("j\u00d6r"), {QStringLiteral("J\u00f6rg")}},     // any case beyond ASCII
         {QStringLiteral("XY"), {QStringLiteral("xy")}},                  // shorter than three
         {QStringLiteral("ght"), {QStringLiteral("NightOwl"), QStringLiteral("DarkKnight")}},
-        {QStringLiteral("te\"d"), {}}, // the name list drops quotes, searches keep them literal
+        // The name is kept as the table shows it (a quote inside stays), and
+        // searches take quotes literally.
+        {QStringLiteral("te\"d"), {QStringLiteral("Quote\"d")}},
         {QStringLiteral("\u00d6R"), {QStringLiteral("J\u00f6rg")}},
         {QStringLiteral("203.0.113.7"), {QStringLiteral("NightOwl"), QStringLiteral("DarkKnight")}},
         {QStringLiteral("203.0.113."),

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CompletionWords.h"
 
-#include "protocol/Packets.h"
+#include "base/ColourCodes.h"
+#include "core/ServerStatus.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <cctype>
 
 namespace ot::ui {
 
@@ -25,20 +25,6 @@ bool IsVariableName(const QByteArray& word)
     return true;
 }
 
-// A caret and a letter or digit: the engine's colour codes.
-QByteArray WithoutColourCodes(const QByteArray& name)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == '^' && i + 1 < name.size() && std::isalnum(uchar(name[i + 1]))) {
-            ++i;
-            continue;
-        }
-        out.append(name[i]);
-    }
-    return out;
-}
-
 bool LessIgnoringCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) < 0;
@@ -46,22 +32,12 @@ bool LessIgnoringCase(const QString& a, const QString& b)
 
 } // namespace
 
-QByteArrayList StatusVariableNames(const QByteArray& answer)
+QByteArrayList StatusVariableNames(const ServerStatus& status)
 {
-    QByteArray info = answer;
-    if (info.startsWith(kStatusAnswerPrefix))
-        info = info.mid(kStatusAnswerPrefix.size());
-    while (info.startsWith('\n') || info.startsWith('\r'))
-        info.remove(0, 1);
-    const qsizetype lineEnd = info.indexOf('\n');
-    if (lineEnd >= 0)
-        info.truncate(lineEnd);
     QByteArrayList names;
-    const QByteArrayList pieces = info.split('\\');
-    // "\name\value\name\value": the names sit at the odd places.
-    for (qsizetype i = 1; i < pieces.size(); i += 2)
-        if (IsVariableName(pieces[i]))
-            names.append(pieces[i]);
+    for (const auto& [name, value] : status.variables())
+        if (IsVariableName(name))
+            names.append(name);
     return names;
 }
 
@@ -87,7 +63,7 @@ bool IsCvarlistCommand(const QByteArray& command)
 
 QString NameForCommand(const QByteArray& name)
 {
-    const QString clean = QString::fromLatin1(WithoutColourCodes(name));
+    const QString clean = QString::fromLatin1(StripColourCodes(name));
     if (clean.contains(QLatin1Char(' ')))
         return QLatin1Char('"') + clean + QLatin1Char('"');
     return clean;
@@ -147,7 +123,7 @@ QStringList NameMatches(const QString& prefix, const QByteArrayList& names)
 {
     QStringList matches;
     for (const QByteArray& name : names) {
-        const QString clean = QString::fromLatin1(WithoutColourCodes(name));
+        const QString clean = QString::fromLatin1(StripColourCodes(name));
         if (clean.isEmpty() || !clean.contains(prefix, Qt::CaseInsensitive))
             continue;
         const QString shown = NameForCommand(name);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SeveralSend.h"
 
+#include "base/ColourCodes.h"
 #include "base/TextHelpers.h"
 #include "protocol/Packets.h"
 #include "protocol/ReplyText.h"
@@ -64,7 +65,7 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     for (int row = 0; row < targets.size(); ++row) {
         const SendTarget& t = targets[row];
         const QString where =
-            QString::fromLatin1(RemoveAll(t.record.ServerName, StatusCleaningList()) + " (" +
+            QString::fromLatin1(StripColourCodes(t.record.ServerName) + " (" +
                                 t.record.IP + ':' + t.record.Port + ')');
         m_grid->setItem(row, 0, new QTableWidgetItem(where));
         m_grid->setItem(row, 1,

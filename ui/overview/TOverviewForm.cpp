@@ -2,6 +2,7 @@
 #include "TOverviewForm.h"
 
 #include "ColouredText.h"
+#include "base/ColourCodes.h"
 #include "base/SecretCommand.h"
 #include "base/TextHelpers.h"
 #include "protocol/ReplyText.h"
@@ -245,9 +246,9 @@ void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
         const int r = static_cast<int>(row - rows.begin());
         const ScheduledResult& result = results[i];
         if (result.answer.startsWith(kStatusAnswerPrefix)) {
-            m_model.applyAnswer(r, result.answer, result.pingNs, now);
-            emit statusApplied(keys[i], m_model.server(r).record, result.answer,
-                               m_pollTimer.interval());
+            const ServerStatus status = ServerStatus::parse(result.answer);
+            m_model.applyAnswer(r, status, result.pingNs, now);
+            emit statusApplied(keys[i], m_model.server(r).record, status, m_pollTimer.interval());
         } else {
             m_model.applySilence(r, result.offline);
         }
@@ -348,8 +349,7 @@ void TOverviewForm::showOutcomes(const QList<SendOutcome>& outcomes)
     for (int row = 0; row < outcomes.size(); ++row) {
         const SendOutcome& o = outcomes[row];
         OverviewResults_Grid->setItem(row, 0,
-                                      new QTableWidgetItem(QString::fromLatin1(
-                                          RemoveAll(o.record.ServerName, StatusCleaningList()))));
+                                      new QTableWidgetItem(QString::fromLatin1(StripColourCodes(o.record.ServerName))));
         auto* outcome = new QTableWidgetItem(o.outcome);
         if (o.outcome != QLatin1String("complete"))
             outcome->setForeground(QColor(Qt::red));

@@ -64,11 +64,11 @@ signals:
     // A row was opened (double-click, Enter or the context menu): the server
     // list's current record is that row's now.
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
-    // A poll's status answer of `server` (the whole datagram, the row of
-    // `key`), `periodMs` after the one before. The players it names are
+    // A poll's status answer of `server` (read once, the row of `key`),
+    // `periodMs` after the one before. The players it names are
     // listed once every slot connected to this has run.
     void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
-                       const QByteArray& answer, int periodMs);
+                       const ot::ServerStatus& status, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
