@@ -87,10 +87,10 @@ QByteArray StatusLines(const StatusReport& report)
 
 const char* Outcome(const StatusReport& report)
 {
-    return report.exitCode == kExitOk           ? "ok"
-           : report.result->offline             ? "offline"
-           : report.exitCode == kExitNoAnswer   ? "no answer"
-                                                : "error";
+    return report.exitCode == kExitOk         ? "ok"
+           : report.result->offline           ? "offline"
+           : report.exitCode == kExitNoAnswer ? "no answer"
+                                              : "error";
 }
 
 QJsonObject StatusJson(const StatusReport& report)

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Require(view.barPosition == count, "bar follows the player count");
     // The displays read the variables by name, never the server's name.
     const ServerStatus status = ServerStatus::parse(reply);
-    fuzz::Require(view.mapText == status.map().value_or("Not Found"), "map is the mapname variable");
+    fuzz::Require(view.mapText == status.map().value_or("Not Found"),
+                  "map is the mapname variable");
     fuzz::Require(view.barMaximum == status.maximum().value_or(0), "bar maximum is sv_maxclients");
     fuzz::Require(view.barMaximum >= 0, "bar maximum is never negative");
     // Whatever came, the reading is bounded.

@@ -230,9 +230,8 @@ TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraWords)
                              "1 2 \"a\"\n3 4 \"b\" c \"d\"\n";
     run = RunCli({QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitOk);
-    EXPECT_EQ(MaskPing(run.out),
-              QByteArray("map\tm\nneedpass\tunknown\nmaxclients\t4\nplayers\t2\n"
-                         "name\t\nping_ms\tN\n1\t1\t2\ta\n2\t3\t4\tb\" c \"d\n"))
+    EXPECT_EQ(MaskPing(run.out), QByteArray("map\tm\nneedpass\tunknown\nmaxclients\t4\nplayers\t2\n"
+                                            "name\t\nping_ms\tN\n1\t1\t2\ta\n2\t3\t4\tb\" c \"d\n"))
         << test::Printable(run.out).toStdString();
 }
 

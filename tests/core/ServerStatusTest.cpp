@@ -4,8 +4,8 @@
 #include "base/ColourCodes.h"
 #include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
-#include "protocol/StatusQuery.h"
 #include "protocol/ServerLink.h"
+#include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 #include "protocol/StatusView.h"
 #include "support/TestSupport.h"
@@ -107,7 +107,8 @@ TEST(FillGridFromLinesTest, Table)
          {"1 2 \"x\"", "3 4 \"a\"b c", "5 6 \"a\" \"b\""},
          {kHeader, {"1", "1", "2", "x"}, {"2", "5", "6", "a\" \"b"}}},
         {"empty quoted name is a cell", {"0 0 \"\""}, {kHeader, {"1", "0", "0", ""}}},
-        {"the shown name", {"0 0 \"^1Red^7Fox\"", "0 0 \"^^77\""},
+        {"the shown name",
+         {"0 0 \"^1Red^7Fox\"", "0 0 \"^^77\""},
          {kHeader, {"1", "0", "0", "RedFox"}, {"2", "0", "0", ""}}},
     };
     for (const Case& c : cases) {
@@ -133,9 +134,15 @@ TEST(FillGridFromLinesTest, RebuildDropsOldRows)
 TEST(StripColourCodesTest, Table)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"^1Red^7Fox", "RedFox"}, {"^^77", ""},        {"^^21Bob", "Bob"},
-        {"^^12Bob", "Bob"},       {"Bob ^7", "Bob "},  {"^a^x^", "^a^x^"},
-        {"^^^123", ""},          {"100^%", "100^%"},  {"", ""},
+        {"^1Red^7Fox", "RedFox"},
+        {"^^77", ""},
+        {"^^21Bob", "Bob"},
+        {"^^12Bob", "Bob"},
+        {"Bob ^7", "Bob "},
+        {"^a^x^", "^a^x^"},
+        {"^^^123", ""},
+        {"100^%", "100^%"},
+        {"", ""},
         {"Caf\xe9^3!", "Caf\xe9!"},
     };
     for (const auto& [sent, shown] : cases) {
@@ -189,9 +196,13 @@ TEST_F(StatusFixture, NoPlayersLeavesOneBlankRow)
 TEST_F(StatusFixture, PassFlagDecidesPadlock)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"\\g_needpass\\1", "1"},   {"\\g_needpass\\0", "0"}, {"", "Not Found"},
+        {"\\g_needpass\\1", "1"},
+        {"\\g_needpass\\0", "0"},
+        {"", "Not Found"},
         // Only exactly "1" (colour codes removed) shows the padlock.
-        {"\\g_needpass\\01", "01"}, {"\\g_needpass\\2", "2"}, {"\\g_needpass\\1 ", "1 "},
+        {"\\g_needpass\\01", "01"},
+        {"\\g_needpass\\2", "2"},
+        {"\\g_needpass\\1 ", "1 "},
         {"\\g_needpass\\^11", "1"},
     };
     for (const auto& [variable, flag] : cases) {
@@ -231,8 +242,8 @@ TEST(ServerStatusTest, VariablesByName)
          "\\sv_hostname\\mapname\\g_motd\\sv_maxclients\\version\\g_needpass", std::nullopt,
          std::nullopt, std::nullopt},
         {"nothing sent", "", std::nullopt, std::nullopt, std::nullopt},
-        {"empty values count as missing", "\\mapname\\\\g_needpass\\\\sv_maxclients\\", std::nullopt,
-         std::nullopt, std::nullopt},
+        {"empty values count as missing", "\\mapname\\\\g_needpass\\\\sv_maxclients\\",
+         std::nullopt, std::nullopt, std::nullopt},
         {"a maximum that is not a number", "\\sv_maxclients\\twelve", std::nullopt, std::nullopt,
          std::nullopt},
         {"a trailing blank is no number", "\\sv_maxclients\\12 ", std::nullopt, std::nullopt,
@@ -332,9 +343,9 @@ TEST_F(StatusFixture, MalformedPlayerLinesIgnored)
                 "--1 2 \"two minus\"", "7 8 \"Good\"", "9 10 \"Half\" Quoted\""});
     apply(reply);
     EXPECT_EQ(view.shown.playerCountText, "2");
-    EXPECT_EQ(Grid(table), (QList<QByteArrayList>{kHeader,
-                                                  {"1", "7", "8", "Good"},
-                                                  {"2", "9", "10", "Half\" Quoted"}}));
+    EXPECT_EQ(Grid(table),
+              (QList<QByteArrayList>{
+                  kHeader, {"1", "7", "8", "Good"}, {"2", "9", "10", "Half\" Quoted"}}));
 }
 
 TEST_F(StatusFixture, FullServerOf64)
@@ -408,8 +419,8 @@ TEST(ServerStatusTest, ReadingIsBounded)
 
 TEST(ServerStatusTest, HostNameAndPasswordFlag)
 {
-    const ServerStatus status = ServerStatus::parse(
-        Answer({{"sv_hostname", "^1Red ^^12Srv"}, {"g_needpass", "^11"}}, {}));
+    const ServerStatus status =
+        ServerStatus::parse(Answer({{"sv_hostname", "^1Red ^^12Srv"}, {"g_needpass", "^11"}}, {}));
     EXPECT_EQ(status.hostName(), QByteArray("Red Srv"));
     EXPECT_EQ(status.variable("sv_hostname"), QByteArray("^1Red ^^12Srv"));
     EXPECT_EQ(status.needsPassword(), true);

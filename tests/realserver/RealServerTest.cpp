@@ -6,11 +6,11 @@
 // so every request here waits its turn.
 #include "base/SecretCommand.h"
 #include "base/TextHelpers.h"
+#include "core/StatusTable.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"
-#include "core/StatusTable.h"
 #include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 #include "storage/ProgramFolder.h"

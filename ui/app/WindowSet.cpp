@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSet.h"
 
-#include "history/PlayerHistory.h"
 #include "core/ServerStatus.h"
+#include "history/PlayerHistory.h"
 #include "storage/CommandHistory.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"

@@ -64,9 +64,8 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < targets.size(); ++row) {
         const SendTarget& t = targets[row];
-        const QString where =
-            QString::fromLatin1(StripColourCodes(t.record.ServerName) + " (" +
-                                t.record.IP + ':' + t.record.Port + ')');
+        const QString where = QString::fromLatin1(StripColourCodes(t.record.ServerName) + " (" +
+                                                  t.record.IP + ':' + t.record.Port + ')');
         m_grid->setItem(row, 0, new QTableWidgetItem(where));
         m_grid->setItem(row, 1,
                         new QTableWidgetItem(t.skip.isEmpty() ? QStringLiteral("/rcon ") +

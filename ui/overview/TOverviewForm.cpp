@@ -348,8 +348,9 @@ void TOverviewForm::showOutcomes(const QList<SendOutcome>& outcomes)
     OverviewResults_Grid->setRowCount(static_cast<int>(outcomes.size()));
     for (int row = 0; row < outcomes.size(); ++row) {
         const SendOutcome& o = outcomes[row];
-        OverviewResults_Grid->setItem(row, 0,
-                                      new QTableWidgetItem(QString::fromLatin1(StripColourCodes(o.record.ServerName))));
+        OverviewResults_Grid->setItem(
+            row, 0,
+            new QTableWidgetItem(QString::fromLatin1(StripColourCodes(o.record.ServerName))));
         auto* outcome = new QTableWidgetItem(o.outcome);
         if (o.outcome != QLatin1String("complete"))
             outcome->setForeground(QColor(Qt::red));
