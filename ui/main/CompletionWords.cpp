@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CompletionWords.h"
 
-#include "base/ColourCodes.h"
 #include "core/ServerStatus.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 
 namespace ot::ui {
 
@@ -23,6 +23,20 @@ bool IsVariableName(const QByteArray& word)
             return false;
     }
     return true;
+}
+
+// A caret and a letter or digit: the engine's colour codes.
+QByteArray WithoutColourCodes(const QByteArray& name)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '^' && i + 1 < name.size() && std::isalnum(uchar(name[i + 1]))) {
+            ++i;
+            continue;
+        }
+        out.append(name[i]);
+    }
+    return out;
 }
 
 bool LessIgnoringCase(const QString& a, const QString& b)
@@ -63,7 +77,7 @@ bool IsCvarlistCommand(const QByteArray& command)
 
 QString NameForCommand(const QByteArray& name)
 {
-    const QString clean = QString::fromLatin1(StripColourCodes(name));
+    const QString clean = QString::fromLatin1(WithoutColourCodes(name));
     if (clean.contains(QLatin1Char(' ')))
         return QLatin1Char('"') + clean + QLatin1Char('"');
     return clean;
@@ -123,7 +137,7 @@ QStringList NameMatches(const QString& prefix, const QByteArrayList& names)
 {
     QStringList matches;
     for (const QByteArray& name : names) {
-        const QString clean = QString::fromLatin1(StripColourCodes(name));
+        const QString clean = QString::fromLatin1(WithoutColourCodes(name));
         if (clean.isEmpty() || !clean.contains(prefix, Qt::CaseInsensitive))
             continue;
         const QString shown = NameForCommand(name);
