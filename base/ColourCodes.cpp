@@ -11,14 +11,16 @@ QByteArray StripColourCodes(const QByteArray& text)
 {
     if (!text.contains('^'))
         return text;
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* const begin = out.data();
+    char* end = begin;
     for (const char c : text) {
-        if (c >= '0' && c <= '9' && out.endsWith('^'))
-            out.chop(1);
+        if (c >= '0' && c <= '9' && end != begin && end[-1] == '^')
+            --end;
         else
-            out.append(c);
+            *end++ = c;
     }
+    out.truncate(end - begin);
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <charconv>
 #include <optional>
 
 namespace ot::cli {
@@ -60,29 +61,43 @@ StatusReport Report(const StatusTarget& item, const ScheduledResult& result)
     return report;
 }
 
+void AppendNumber(QByteArray* out, qint64 n)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    out->append(digits, end - digits);
+}
+
 // The status as lines of name, tab, value, then one tab-separated line per
 // player (row number, score, ping, name as shown); every value as the text
 // form writes it. A flag or maximum the server did not send is "unknown".
-QByteArray StatusLines(const StatusReport& report)
+// Written straight into `out`: hundreds of servers at a time.
+void AppendStatusLines(const StatusReport& report, QByteArray* out)
 {
     const ServerStatus& status = *report.status;
     const std::optional<bool> needsPassword = status.needsPassword();
-    QByteArray out;
-    out.reserve(96 + 32 * status.players().size());
-    out += "map\t" + TextValue(status.map().value_or("Not Found")) + '\n';
-    out += "needpass\t";
-    out += needsPassword ? (*needsPassword ? "1" : "0") : "unknown";
-    out += "\nmaxclients\t";
-    out += status.maximum() ? QByteArray::number(*status.maximum()) : QByteArray("unknown");
-    out += "\nplayers\t" + QByteArray::number(status.players().size());
-    out += "\nname\t" + TextValue(status.hostName().value_or(QByteArray()));
-    out += "\nping_ms\t" + QByteArray::number(PingMs(report.result->pingNs)) + '\n';
+    out->append("map\t").append(TextValue(status.map().value_or("Not Found")));
+    out->append("\nneedpass\t").append(needsPassword ? (*needsPassword ? "1" : "0") : "unknown");
+    out->append("\nmaxclients\t");
+    if (status.maximum())
+        AppendNumber(out, *status.maximum());
+    else
+        out->append("unknown");
+    out->append("\nplayers\t");
+    AppendNumber(out, status.players().size());
+    out->append("\nname\t").append(TextValue(status.hostName().value_or(QByteArray())));
+    out->append("\nping_ms\t");
+    AppendNumber(out, PingMs(report.result->pingNs));
+    out->append('\n');
     int row = 0;
     for (const ServerStatus::Player& p : status.players()) {
-        out += QByteArray::number(++row) + '\t' + QByteArray::number(p.score) + '\t' +
-               QByteArray::number(p.ping) + '\t' + TextValue(p.shownName) + '\n';
+        AppendNumber(out, ++row);
+        out->append('\t');
+        AppendNumber(out, p.score);
+        out->append('\t');
+        AppendNumber(out, p.ping);
+        out->append('\t').append(TextValue(p.shownName)).append('\n');
     }
-    return out;
 }
 
 const char* Outcome(const StatusReport& report)
@@ -175,7 +190,7 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
                 text += "error\t" + TextValue(report.error.toLatin1()) + '\n';
         }
         if (report.status)
-            text += StatusLines(report);
+            AppendStatusLines(report, &text);
     }
     if (request.prometheus)
         output.out(PrometheusText(metrics));

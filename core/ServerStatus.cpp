@@ -22,8 +22,11 @@ std::optional<ServerStatus::Player> ReadPlayerLine(const QByteArray& line)
         --last;
     const qsizetype scoreEnd = line.indexOf(' ', first);
     const qsizetype pingEnd = line.indexOf(' ', scoreEnd + 1);
-    const std::optional<int> score = ConvertInteger(line.mid(first, scoreEnd - first));
-    const std::optional<int> ping = ConvertInteger(line.mid(scoreEnd + 1, pingEnd - scoreEnd - 1));
+    // The numbers are read in place; only the name is copied.
+    const std::optional<int> score =
+        ConvertInteger(QByteArray::fromRawData(line.constData() + first, scoreEnd - first));
+    const std::optional<int> ping = ConvertInteger(
+        QByteArray::fromRawData(line.constData() + scoreEnd + 1, pingEnd - scoreEnd - 1));
     if (!score || !ping)
         return std::nullopt;
     // pingEnd + 1 is the opening quote, `last` the closing one.
@@ -98,11 +101,15 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
     }
 
     for (qsizetype start = playersStart; start < answer.size();) {
-        qsizetype stop = start;
-        while (stop < answer.size() && answer[stop] != '\n' && answer[stop] != '\r')
-            ++stop;
-        const QByteArray line = answer.mid(start, stop - start);
-        start = stop + 1;
+        qsizetype stop = answer.indexOf('\n', start);
+        if (stop < 0)
+            stop = answer.size();
+        const qsizetype next = stop + 1;
+        if (stop > start && answer[stop - 1] == '\r')
+            --stop;
+        // A view of the line, not a copy: what is kept is copied from it.
+        const QByteArray line = QByteArray::fromRawData(answer.constData() + start, stop - start);
+        start = next;
         if (!IsPlayerLine(line))
             continue;
         if (status.m_players.size() == kMaxPlayers) {
