@@ -17,7 +17,9 @@ OverviewPlayersModel::OverviewPlayersModel(const OverviewModel& servers, QObject
 
 bool OverviewPlayersModel::NameMatches(const QByteArray& player, const QString& filter)
 {
-    return QString::fromLatin1(StripColourCodes(player)).contains(filter, Qt::CaseInsensitive);
+    // Typed colour codes are read as the shown names are: by the one rule.
+    return QString::fromLatin1(StripColourCodes(player))
+        .contains(StripColourCodes(filter), Qt::CaseInsensitive);
 }
 
 void OverviewPlayersModel::setServerRow(int row)
