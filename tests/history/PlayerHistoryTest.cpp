@@ -262,6 +262,24 @@ TEST_F(PlayerHistoryTest, RetentionAndForgetDeleteSightingsAndWhatOnlyTheyNeeded
     EXPECT_EQ(find(QStringLiteral("Recent")).size(), 1);
 }
 
+// A name with nested colour codes is kept as the windows show it, and the
+// shown name, typed back, finds and forgets it.
+TEST_F(PlayerHistoryTest, TheShownNameFindsAndForgetsANameWithNestedCodes)
+{
+    openHistory();
+    ASSERT_TRUE(history.recordPoll(
+        Poll(At(0), {Seen("^^21Bob", "192.0.2.1"), Seen("^^12Ann", "192.0.2.2")})));
+    QStringList names = Names(history.search({}));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    EXPECT_EQ(find(QStringLiteral("Bob")).size(), 1);
+    EXPECT_EQ(find(QStringLiteral("^^21Bob")).size(), 1);
+    EXPECT_EQ(history.forgetName(QStringLiteral("Bob")), 1);
+    EXPECT_TRUE(find(QStringLiteral("192.0.2.1")).isEmpty());
+    EXPECT_EQ(history.forgetName(QStringLiteral("^^12Ann")), 1);
+    EXPECT_TRUE(history.search({}).isEmpty());
+}
+
 TEST_F(PlayerHistoryTest, RecordingOffWritesNothingAndTheHistoryStaysReadable)
 {
     openHistory();
