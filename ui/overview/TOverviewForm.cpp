@@ -91,9 +91,8 @@ void TOverviewForm::buildLayout()
     Overview_Grid->verticalHeader()->hide();
     Overview_Grid->horizontalHeader()->setStretchLastSection(true);
     // Every column in view at the window's first size, the state last.
-    // A cell too narrow for its text ends in an ellipsis.
-    Overview_Grid->setWordWrap(false);
-    const int widths[OverviewModel::ColumnCount] = {160, 120, 110, 90, 65, 70, 140};
+    // A last-seen map or player count takes two lines.
+    const int widths[OverviewModel::ColumnCount] = {155, 115, 110, 100, 65, 70, 140};
     for (int c = 0; c < OverviewModel::ColumnCount; ++c)
         Overview_Grid->setColumnWidth(c, widths[c]);
     Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -107,7 +106,6 @@ void TOverviewForm::buildLayout()
     OverviewPlayers_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OverviewPlayers_Grid->verticalHeader()->hide();
     OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, true);
-    OverviewPlayers_Grid->setWordWrap(false);
     OverviewPlayers_Grid->setAccessibleName(QStringLiteral("Players"));
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
