@@ -110,7 +110,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
                 names << QString::fromLatin1(s.playerList.value(it.key()).shownName);
             names.sort(Qt::CaseInsensitive);
-            return QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", ")));
+            return QStringLiteral("%1: %2").arg(s.markSeen(QStringLiteral("Watched players here")),
+                                                names.join(QStringLiteral(", ")));
         }
         if (role == Qt::CheckStateRole)
             return s.checked ? Qt::Checked : Qt::Unchecked;
@@ -131,7 +132,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             return known ? QString::fromLatin1(s.map) : QString();
         break;
     case Players:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        // The tooltip tells what a cell too narrow for it leaves out.
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !s.lastSeen().isEmpty()))
             return known ? s.markSeen(QStringLiteral("%1 / %2").arg(s.players).arg(
                                s.maximum ? QString::number(*s.maximum) : QStringLiteral("?")))
                          : QString();
