@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRequest.h"
 
+#include "CliText.h"
+
 #include "base/IntegerConversion.h"
 #include "base/SecretCommand.h"
 
@@ -18,7 +20,13 @@ enum class Option
     PasswordFile,
     Retries,
     Format,
-    Target
+    Target,
+    Output,
+    CommandFile,
+    Warning,
+    Critical,
+    WarningPing,
+    CriticalPing
 };
 
 Option ValueOption(const QByteArray& name)
@@ -35,6 +43,18 @@ Option ValueOption(const QByteArray& name)
         return Option::Format;
     if (name == "--target")
         return Option::Target;
+    if (name == "--output")
+        return Option::Output;
+    if (name == "--command-file")
+        return Option::CommandFile;
+    if (name == "--warning")
+        return Option::Warning;
+    if (name == "--critical")
+        return Option::Critical;
+    if (name == "--warning-ping")
+        return Option::WarningPing;
+    if (name == "--critical-ping")
+        return Option::CriticalPing;
     return Option::None;
 }
 
@@ -43,8 +63,25 @@ QString Latin1(const QByteArray& text)
     return QString::fromLatin1(text);
 }
 
+// A file name option's value.
+QString SetFile(const char* name, const QByteArray& value, std::optional<QString>* file)
+{
+    if (value.isEmpty())
+        return QStringLiteral("%1 needs a file name").arg(QLatin1String(name));
+    *file = QFile::decodeName(value);
+    return {};
+}
+
+QString SetRange(const QByteArray& value, std::optional<NagiosRange>* range)
+{
+    QString error;
+    *range = ParseNagiosRange(value, &error);
+    return error;
+}
+
 QString SetOption(Option option, const QByteArray& value, CliRequest& request)
 {
+    NagiosThresholds& limits = request.thresholds;
     switch (option) {
     case Option::Timeout: {
         const std::optional<int> ms = ConvertInteger(value);
@@ -63,10 +100,19 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         request.programDir = QFile::decodeName(value);
         return {};
     case Option::PasswordFile:
-        if (value.isEmpty())
-            return QStringLiteral("--password-file needs a file name");
-        request.passwordFile = QFile::decodeName(value);
-        return {};
+        return SetFile("--password-file", value, &request.passwordFile);
+    case Option::CommandFile:
+        return SetFile("--command-file", value, &request.commandFile);
+    case Option::Output:
+        return SetFile("--output", value, &request.outputFile);
+    case Option::Warning:
+        return SetRange(value, &limits.warningPlayers);
+    case Option::Critical:
+        return SetRange(value, &limits.criticalPlayers);
+    case Option::WarningPing:
+        return SetRange(value, &limits.warningPingMs);
+    case Option::CriticalPing:
+        return SetRange(value, &limits.criticalPingMs);
     case Option::Retries: {
         const std::optional<int> n = ConvertInteger(value);
         if (!n)
@@ -77,17 +123,21 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         return {};
     }
     case Option::Format:
-        if (value != "text" && value != "json" && value != "prometheus")
-            return QStringLiteral("Unknown format '%1' (text, json or prometheus)")
+        if (value != "text" && value != "json" && value != "prometheus" && value != "nagios")
+            return QStringLiteral("Unknown format '%1' (text, json, prometheus or nagios)")
                 .arg(Latin1(value));
         request.json = value == "json";
         request.prometheus = value == "prometheus";
+        request.nagios = value == "nagios";
         return {};
-    case Option::Target:
+    case Option::Target: {
         if (value.isEmpty())
             return QStringLiteral("--target needs a server");
-        request.targets.append(value);
-        return {};
+        QString error;
+        if (const std::optional<QByteArray> text = ArgumentText(value, &error))
+            request.targets.append(*text);
+        return error;
+    }
     case Option::None:
         break;
     }
@@ -100,6 +150,11 @@ bool SetFlag(const QByteArray& arg, CliRequest& request)
     if (arg == "--json") {
         request.json = true;
         request.prometheus = false;
+        request.nagios = false;
+    } else if (arg == "--quiet" || arg == "-q") {
+        request.quiet = true;
+    } else if (arg == "--show-secrets") {
+        request.showSecrets = true;
     } else if (arg == "--all") {
         request.allServers = true;
     } else if (arg == "--names") {
@@ -155,6 +210,14 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         if (result.error.isEmpty())
             result.error = error;
     };
+    // A target or a word of a command, as the servers' text.
+    const auto text = [&fail](const QByteArray& arg) {
+        QString error;
+        const std::optional<QByteArray> converted = ArgumentText(arg, &error);
+        if (!converted)
+            fail(error);
+        return converted.value_or(arg);
+    };
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -209,10 +272,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         } else if (action == "servers") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
         } else if (!haveTarget && !(isCommand && (request.allServers || targetGiven))) {
-            request.target = arg;
+            request.target = text(arg);
             haveTarget = true;
         } else {
-            words.append(arg);
+            words.append(text(arg));
         }
     }
 
@@ -235,14 +298,24 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     const bool isCommand = action == "rcon" || action == "mod";
-    if (!isCommand && (targetGiven || request.yes)) {
-        result.error = targetGiven ? QStringLiteral("--target is for rcon and mod only")
-                                   : QStringLiteral("--yes is for rcon and mod only");
+    if (!isCommand && (targetGiven || request.yes || request.commandFile || request.showSecrets)) {
+        result.error = QStringLiteral("%1 is for rcon and mod only")
+                           .arg(targetGiven           ? QStringLiteral("--target")
+                                : request.yes         ? QStringLiteral("--yes")
+                                : request.commandFile ? QStringLiteral("--command-file")
+                                                      : QStringLiteral("--show-secrets"));
+        return result;
+    }
+    if (request.thresholds.any() && !request.nagios) {
+        result.error = QStringLiteral("The thresholds (--warning, --critical, --warning-ping, "
+                                      "--critical-ping) are for --format nagios only");
         return result;
     }
     if (action != "status") {
-        if (request.prometheus) {
-            result.error = QStringLiteral("--format prometheus is for status only");
+        if (request.prometheus || request.nagios) {
+            result.error =
+                QStringLiteral("--format %1 is for status only")
+                    .arg(request.nagios ? QStringLiteral("nagios") : QStringLiteral("prometheus"));
             return result;
         }
         if (request.allServers && !isCommand) {
@@ -282,6 +355,8 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         else if (!request.allServers && !haveTarget)
             result.error =
                 QStringLiteral("No server given: status needs HOST:PORT, a stored name or --all");
+        else if (request.nagios && (request.allServers || request.targets.size() != 1))
+            result.error = QStringLiteral("--format nagios checks one server: give one target");
         return result;
     }
     const bool several = request.allServers || targetGiven;
@@ -293,16 +368,39 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         result.error = QStringLiteral("No server given: %1 needs HOST:PORT").arg(Latin1(action));
         return result;
     }
+    if (several && request.passwordFile) {
+        // One password would go to every server, each of which has its own.
+        result.error = QStringLiteral("--password-file is for one TARGET: with --all or --target "
+                                      "each server's stored password is used");
+        return result;
+    }
     request.action = CliRequest::Action::Command;
     request.mode = action == "rcon" ? ConnectionMode::Rcon : ConnectionMode::Moderator;
     request.command = words.join(' ');
-    if (request.command.isEmpty())
-        result.error = QStringLiteral("No command given");
-    else if (several && !request.yes && CarriesSecret(request.command))
-        // It would change the password of every server it goes to.
-        result.error = QStringLiteral("The command may set a password; sent to several servers "
-                                      "it would change each one's: add --yes to send it");
+    if (request.commandFile) {
+        if (!words.isEmpty())
+            result.error = QStringLiteral("The command comes from --command-file: give no "
+                                          "command words as well");
+        else if (*request.commandFile == QStringLiteral("-") && request.passwordFile &&
+                 *request.passwordFile == QStringLiteral("-"))
+            result.error = QStringLiteral("--password-file and --command-file cannot both "
+                                          "read standard input");
+        return result;
+    }
+    result.error = CommandError(request);
     return result;
+}
+
+QString CommandError(const CliRequest& request)
+{
+    const bool several = request.allServers || !request.targets.isEmpty();
+    if (request.command.isEmpty())
+        return QStringLiteral("No command given");
+    if (several && !request.yes && CarriesSecret(request.command))
+        // It would change the password of every server it goes to.
+        return QStringLiteral("The command may set a password; sent to several servers "
+                              "it would change each one's: add --yes to send it");
+    return {};
 }
 
 QByteArray CliHelpText()

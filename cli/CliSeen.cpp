@@ -55,7 +55,7 @@ QByteArray SightingLine(const history::Sighting& s)
 
 int RunSeen(const CliRequest& request, const QString& programDir, const CliOutput& output)
 {
-    const QString text = QString::fromLocal8Bit(request.target);
+    const QString text = QString::fromLatin1(request.target);
     const history::HistoryQuery query = history::QueryFromText(text);
     QJsonObject document{
         {QStringLiteral("query"), text},
@@ -93,8 +93,11 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
         document.insert(QStringLiteral("results"), results);
         output.out(JsonBytes(document));
     } else {
+        // One document, even an empty one, for a file given with --output.
+        QByteArray lines;
         for (const history::Sighting& s : std::as_const(found))
-            output.out(SightingLine(s));
+            lines += SightingLine(s);
+        output.out(lines);
     }
     if (found.isEmpty()) {
         output.err(CliErrorLine(QStringLiteral("No player seen matching '%1'").arg(text)));
