@@ -178,8 +178,9 @@ void WriteReports(const CliRequest& request, const QList<CommandTarget>& targets
         if (!report.error.isEmpty() && !request.quiet)
             output.err(CliErrorLine(report.error));
         if (!several) {
-            if (!request.json && report.error.isEmpty() && !request.quiet) {
-                output.err(report.headline);
+            if (!request.json && report.error.isEmpty()) {
+                if (!request.quiet)
+                    output.err(report.headline);
                 text += report.text;
             }
             continue;
