@@ -425,6 +425,114 @@ TEST_F(ManyServersTest, PasswordCommandGoesToSeveralOnlyWithYes)
     }
 }
 
+TEST_F(ManyServersTest, PasswordValuesInAnswersAndCommandsAreMaskedUnlessAsked)
+{
+    writeServers({{"Alpha", 0}, {"Beta", 1}}, "secret");
+    for (int i = 0; i < 2; ++i)
+        sim(i).commandHandler = [](const QByteArray&, const QByteArray&) {
+            return QByteArray("S     A sv_hostname Sim\n        rconpassword barsecret\n"
+                              "        g_password \"letmein\"\n2 total cvars\n");
+        };
+    const QStringList cvarlist{QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                               QStringLiteral("--all"), QStringLiteral("cvarlist"),
+                               QStringLiteral("*pass*")};
+    CliRun r = run(cvarlist);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(r.out.count("        rconpassword ********\n        g_password ********\n"), 2)
+        << r.out.constData();
+    r = run(QStringList{QStringLiteral("--json")} + cvarlist);
+    const QJsonArray replies = Parse(r.out).array();
+    ASSERT_EQ(replies.size(), 2);
+    for (const QJsonValue& reply : replies)
+        EXPECT_TRUE(reply[QStringLiteral("reply")].toString().contains(
+            QStringLiteral("rconpassword ********\n")))
+            << r.out.constData();
+    for (const CliRun& masked : {run(cvarlist), r})
+        EXPECT_FALSE(masked.out.contains("barsecret") || masked.out.contains("letmein") ||
+                     masked.err.contains("barsecret"));
+
+    // Asked for, they are shown as sent.
+    r = run(QStringList{QStringLiteral("--show-secrets")} + cvarlist);
+    EXPECT_EQ(r.out.count("rconpassword barsecret\n"), 2) << r.out.constData();
+    EXPECT_EQ(r.out.count("g_password letmein\n"), 2) << r.out.constData();
+
+    // A command that sets one goes out whole, and is shown without its value.
+    sim(0).commandHandler = {};
+    const QStringList setting{QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                              QStringLiteral("Alpha"), QStringLiteral("rconpassword"),
+                              QStringLiteral("newpw")};
+    r = run(setting);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_TRUE(r.err.startsWith("Command: rconpassword ******** - ")) << r.err.constData();
+    r = run(QStringList{QStringLiteral("--json")} + setting);
+    EXPECT_EQ(Parse(r.out)[QStringLiteral("command")].toString(),
+              QStringLiteral("rconpassword ********"));
+    EXPECT_FALSE(r.out.contains("newpw") || r.err.contains("newpw")) << r.out.constData();
+    EXPECT_EQ(sim(0).received().last().data, kPrefix + "rcon secret rconpassword newpw");
+}
+
+TEST_F(ManyServersTest, CommandFromAFileOrStandardInputNeverOnTheCommandLine)
+{
+    writeServers({{"Alpha", 0}, {"Beta", 1}}, "secret");
+    const QString file = dir.filePath(QStringLiteral("command.txt"));
+    const auto writeCommand = [&](const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    writeCommand("say from a file\r\n");
+    CliRun r = run({QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                    QStringLiteral("--command-file"), file, QStringLiteral("--all")});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sim(i).received().size(), 1);
+        EXPECT_EQ(sim(i).received().first().data, kPrefix + "rcon secret say from a file");
+    }
+
+    // Standard input, for one server: a password-setting command.
+    r = run({QStringLiteral("--timeout=300"), QStringLiteral("--command-file=-"),
+             QStringLiteral("rcon"), QStringLiteral("Alpha")},
+            "set g_password joinme\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(sim(0).received().last().data, kPrefix + "rcon secret set g_password joinme");
+    EXPECT_FALSE(r.err.contains("joinme")) << r.err.constData();
+
+    // It is checked as a command in words is: to several servers only with
+    // --yes.
+    const QStringList several{QStringLiteral("--timeout=300"), QStringLiteral("--command-file=-"),
+                              QStringLiteral("rcon"), QStringLiteral("--all")};
+    r = run(several, "rconpassword newpw\n");
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_TRUE(r.err.contains("add --yes to send it")) << r.err.constData();
+    EXPECT_EQ(sim(1).received().size(), 1);
+    r = run(QStringList{QStringLiteral("--yes")} + several, "rconpassword newpw\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(sim(1).received().last().data, kPrefix + "rcon secret rconpassword newpw");
+
+    writeCommand("\n");
+    const std::pair<QStringList, QByteArray> errors[] = {
+        {{QStringLiteral("--command-file"), file, QStringLiteral("rcon"), QStringLiteral("Alpha")},
+         "No command given"},
+        {{QStringLiteral("--command-file"), dir.filePath(QStringLiteral("none")),
+          QStringLiteral("rcon"), QStringLiteral("Alpha")},
+         "Cannot read the command from "},
+        {{QStringLiteral("--command-file"), file, QStringLiteral("rcon"), QStringLiteral("Alpha"),
+          QStringLiteral("say")},
+         "The command comes from --command-file: give no command words as well"},
+        {{QStringLiteral("--command-file=-"), QStringLiteral("--password-file=-"),
+          QStringLiteral("rcon"), address(0)},
+         "--password-file and --command-file cannot both read standard input"},
+        {{QStringLiteral("--command-file"), file, QStringLiteral("status"), address(0)},
+         "--command-file is for rcon and mod only"},
+    };
+    for (const auto& [args, message] : errors) {
+        r = run(args, "say hi\n");
+        EXPECT_EQ(r.exitCode, kExitError) << message.constData();
+        EXPECT_TRUE(r.err.startsWith("ostrel-tarvex-cli: " + message)) << r.err.constData();
+    }
+    EXPECT_EQ(sim(0).received().size(), 3);
+}
+
 // The same server given many times is asked once, within the engine's limit
 // (on here): every copy is answered under its own name.
 TEST_F(ManyServersTest, ServerGivenTwelveTimesIsAskedOnce)
