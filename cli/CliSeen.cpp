@@ -65,6 +65,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
     const auto fail = [&](const QString& error) {
         output.err(CliErrorLine(error));
         if (request.json) {
+            document.insert(QStringLiteral("result"), QStringLiteral("error"));
             document.insert(QStringLiteral("error"), error);
             output.out(JsonBytes(document));
         }
@@ -91,6 +92,8 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
         for (const history::Sighting& s : std::as_const(found))
             results.append(SightingJson(s));
         document.insert(QStringLiteral("results"), results);
+        document.insert(QStringLiteral("result"),
+                        found.isEmpty() ? QStringLiteral("not found") : QStringLiteral("ok"));
         output.out(JsonBytes(document));
     } else {
         // One document, even an empty one, for a file given with --output.
