@@ -799,8 +799,9 @@ TEST_F(CliOutputTest, StoredNameWithALatin1LetterFromAUtf8Shell)
     ASSERT_TRUE(pwFile.open(QIODevice::WriteOnly));
     pwFile.write(server.rconPassword);
     pwFile.close();
-    r = run({QStringLiteral("--password-file"), pw, QStringLiteral("rcon"), cafe,
-             QStringLiteral("say"), QStringLiteral("\u00e0 bient\u00f4t")});
+    r = run({QStringLiteral("--timeout=300"), QStringLiteral("--password-file"), pw,
+             QStringLiteral("rcon"), cafe, QStringLiteral("say"),
+             QStringLiteral("\u00e0 bient\u00f4t")});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
     ASSERT_EQ(server.received().size(), 4);
     EXPECT_EQ(server.received().last().data,
@@ -810,6 +811,26 @@ TEST_F(CliOutputTest, StoredNameWithALatin1LetterFromAUtf8Shell)
     EXPECT_EQ(r.exitCode, kExitError);
     EXPECT_TRUE(r.err.contains("cannot hold")) << r.err.constData();
     EXPECT_EQ(server.received().size(), 4);
+
+    // In a Latin-1 locale the servers' text goes in and out as it is: the
+    // name as that shell passes it (one byte for the letter), the player's
+    // name the same.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("en_US"), QStringLiteral("-f"),
+                     QStringLiteral("ISO-8859-1"),
+                     locales.filePath(QStringLiteral("en_US.ISO-8859-1"))});
+    if (!localedef.waitForFinished(30000) || localedef.exitCode() != 0)
+        GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
+    QProcessEnvironment latin1 = CliEnvironment(QStringLiteral("en_US.ISO-8859-1"));
+    latin1.insert(QStringLiteral("LOCPATH"), locales.path());
+    r = RunCli({QStringLiteral("-c"),
+                QStringLiteral("exec \"$0\" --program-dir \"$1\" status \"$(printf 'Caf\\351')\""),
+                QStringLiteral(OT_CLI_PATH), dir.path()},
+               {}, QStringLiteral("/bin/sh"), latin1);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_TRUE(r.out.endsWith("\t1\t20\tJos\xe9\n")) << r.out.constData();
 }
 
 } // namespace
