@@ -419,9 +419,9 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
             args.prepend(QStringLiteral("--show-secrets"));
         r = runCli(args, password + '\n');
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_TRUE(r.out.contains("rconpassword")) << r.out.constData();
+        EXPECT_TRUE(r.out.contains("rconPassword")) << r.out.constData();
         EXPECT_EQ(r.out.contains(password), show) << r.out.constData();
-        EXPECT_EQ(r.out.contains("rconpassword ********"), !show) << r.out.constData();
+        EXPECT_EQ(r.out.contains("rconPassword ********"), !show) << r.out.constData();
     }
 }
 
