@@ -26,7 +26,8 @@ enum class Option
     Warning,
     Critical,
     WarningPing,
-    CriticalPing
+    CriticalPing,
+    Limit
 };
 
 Option ValueOption(const QByteArray& name)
@@ -55,6 +56,8 @@ Option ValueOption(const QByteArray& name)
         return Option::WarningPing;
     if (name == "--critical-ping")
         return Option::CriticalPing;
+    if (name == "--limit")
+        return Option::Limit;
     return Option::None;
 }
 
@@ -79,20 +82,31 @@ QString SetRange(const QByteArray& value, std::optional<NagiosRange>* range)
     return error;
 }
 
+// Reads a whole number from `low` to `high` into `out`; the error otherwise
+// (`outOfRange` gets the highest value and the number read).
+QString WholeNumber(const QByteArray& value, int low, int high, const QString& outOfRange, int* out)
+{
+    const std::optional<int> n = ConvertInteger(value);
+    if (!n)
+        return NotAnIntegerMessage(value);
+    if (*n < low || *n > high)
+        return outOfRange.arg(high).arg(*n);
+    *out = *n;
+    return {};
+}
+
 QString SetOption(Option option, const QByteArray& value, CliRequest& request)
 {
     NagiosThresholds& limits = request.thresholds;
     switch (option) {
     case Option::Timeout: {
-        const std::optional<int> ms = ConvertInteger(value);
-        if (!ms)
-            return NotAnIntegerMessage(value);
-        if (*ms < 1 || *ms > kMaxTimeoutOption)
-            return QStringLiteral("The time-out must be 1 to %1 milliseconds, not %2")
-                .arg(kMaxTimeoutOption)
-                .arg(*ms);
-        request.timeoutMs = *ms;
-        return {};
+        int ms = 0;
+        QString error =
+            WholeNumber(value, 1, kMaxTimeoutOption,
+                        QStringLiteral("The time-out must be 1 to %1 milliseconds, not %2"), &ms);
+        if (error.isEmpty())
+            request.timeoutMs = ms;
+        return error;
     }
     case Option::ProgramDir:
         if (value.isEmpty())
@@ -113,15 +127,9 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         return SetRange(value, &limits.warningPingMs);
     case Option::CriticalPing:
         return SetRange(value, &limits.criticalPingMs);
-    case Option::Retries: {
-        const std::optional<int> n = ConvertInteger(value);
-        if (!n)
-            return NotAnIntegerMessage(value);
-        if (*n < 0 || *n > kMaxRetries)
-            return QStringLiteral("The retries must be 0 to %1, not %2").arg(kMaxRetries).arg(*n);
-        request.retries = *n;
-        return {};
-    }
+    case Option::Retries:
+        return WholeNumber(value, 0, kMaxRetries,
+                           QStringLiteral("The retries must be 0 to %1, not %2"), &request.retries);
     case Option::Format:
         if (value != "text" && value != "json" && value != "prometheus" && value != "nagios")
             return QStringLiteral("Unknown format '%1' (text, json, prometheus or nagios)")
@@ -138,6 +146,9 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
             request.targets.append(*text);
         return error;
     }
+    case Option::Limit:
+        return WholeNumber(value, 1, kMaxSeenLimit,
+                           QStringLiteral("The limit must be 1 to %1, not %2"), &request.limit);
     case Option::None:
         break;
     }
@@ -203,6 +214,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool haveTarget = false;
     bool retriesGiven = false;
     bool targetGiven = false;
+    bool limitGiven = false;
     QByteArrayList words;
     // After an error the remaining arguments are still read, so that an
     // output format given after it is known; the first error is the one told.
@@ -261,6 +273,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                 fail(error);
             retriesGiven = retriesGiven || option == Option::Retries;
             targetGiven = targetGiven || option == Option::Target;
+            limitGiven = limitGiven || option == Option::Limit;
             continue;
         }
         if (action.isEmpty()) {
@@ -295,6 +308,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     }
     if (request.namesOnly && action != "servers") {
         result.error = QStringLiteral("--names is for servers only");
+        return result;
+    }
+    if (limitGiven && action != "seen") {
+        result.error = QStringLiteral("--limit is for seen only");
         return result;
     }
     const bool isCommand = action == "rcon" || action == "mod";
@@ -457,7 +474,9 @@ QByteArray CliHelpText()
            "           ignored), an address or a prefix (203.0.113. or 203.0.113.*).\n"
            "           One line per sighting, newest first: last seen, first seen (UTC),\n"
            "           seconds on the server, server, address (- when not known) and\n"
-           "           name, separated by tabs.\n"
+           "           name, separated by tabs. At most --limit sightings (500 by\n"
+           "           default) are listed; when more match, a line on standard error\n"
+           "           says so (in JSON, \"truncated\": true).\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
@@ -509,6 +528,8 @@ QByteArray CliHelpText()
            "                        of a command, a server that failed); errors of the\n"
            "                        run itself are still written.\n"
            "  --names               servers: the names alone.\n"
+           "  --limit N             seen: list at most N sightings, the newest (1 to\n"
+           "                        100000, default 500).\n"
            "  --program-dir DIR     Program folder to use instead of the windows' own\n"
            "                        (the executable's folder when it is portable, else\n"
            "                        ostrel-tarvex in the user's data folder).\n"
