@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <langinfo.h>
 
 namespace ot::cli {
@@ -17,6 +19,10 @@ bool IsControlByte(unsigned char c)
 QByteArray Escaped(const QByteArray& bytes, bool keepLayout)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    // Most text has nothing to escape: it is then shared, not copied.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return IsControlByte(static_cast<unsigned char>(c)); }))
+        return bytes;
     QByteArray out;
     out.reserve(bytes.size());
     for (const char ch : bytes) {
