@@ -567,6 +567,40 @@ TEST_F(OverviewFormTest, AServerThatStopsAnsweringReadsAsLastSeen)
     EXPECT_TRUE(o->OverviewPlayers_Grid->isColumnHidden(ui::OverviewPlayersModel::Server));
 }
 
+// Closed and opened again, the overview shows what its polls found before as
+// last seen until each server answers again: one that stopped meanwhile
+// never reads as current.
+TEST_F(OverviewFormTest, ReopenedItShowsEarlierAnswersAsLastSeen)
+{
+    sim::SimServer& stops = startServer();
+    stops.variables = sim::DefaultVariables("ut4_casa", 12, true);
+    sim::SimServer& stays = startServer();
+    writeServers({{"Stops", "127.0.0.1", stops.portText(), "m", "r"},
+                  {"Stays", "127.0.0.1", stays.portText(), "m", "r"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    ASSERT_TRUE(WaitUntil([&] { return !o->polling(); }));
+    o->hide();
+    stops.silent = true;
+    RunFor(500); // past a poll period
+    o->showOverview();
+    OverviewModel& model = o->model();
+    const QString time = model.server(0).lastAnswer.toString(QStringLiteral("HH:mm:ss"));
+    auto text = [&](int row, int column) {
+        return model.index(row, column).data().toString().toStdString();
+    };
+    EXPECT_EQ(text(0, OverviewModel::Map), "ut4_casa (last seen " + time.toStdString() + ")");
+    EXPECT_EQ(text(0, OverviewModel::State), "Asking...");
+
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.server(1).state == OverviewServer::State::Answering; }, 8000));
+    EXPECT_EQ(text(1, OverviewModel::Map), "ut4_turnpike");
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.server(0).state == OverviewServer::State::Silent; }, 8000));
+    EXPECT_EQ(text(0, OverviewModel::State), "No answer since " + time.toStdString());
+    EXPECT_EQ(text(0, OverviewModel::Map), "ut4_casa (last seen " + time.toStdString() + ")");
+}
+
 // Enter (or the keypad's) in the command field opens the preview, and the
 // same key press leaves it open: Send there sends.
 TEST_F(OverviewFormTest, EnterInTheCommandFieldOpensThePreviewAndNothingElse)

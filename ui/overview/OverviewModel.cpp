@@ -266,6 +266,18 @@ void OverviewModel::applySilence(int row, bool offline)
     rowChanged(row);
 }
 
+void OverviewModel::ageAnswers(const QDateTime& since)
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        OverviewServer& s = m_rows[row];
+        if (s.state == OverviewServer::State::Answering && s.lastAnswer < since) {
+            s.state = OverviewServer::State::Waiting;
+            s.unanswered = 0;
+            rowChanged(row);
+        }
+    }
+}
+
 void OverviewModel::rowChanged(int row)
 {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));

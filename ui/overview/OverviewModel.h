@@ -90,6 +90,9 @@ public:
     // port is closed).
     void applyAnswer(int row, const ServerStatus& status, qint64 pingNs, const QDateTime& when);
     void applySilence(int row, bool offline);
+    // Rows whose last answer came before `since` (the window was closed
+    // meanwhile) read as last seen until they answer again.
+    void ageAnswers(const QDateTime& since);
     void setAllChecked(bool checked);
     // Whether every row is chosen (false with no rows).
     bool allChecked() const;

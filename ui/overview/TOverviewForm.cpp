@@ -207,6 +207,10 @@ void TOverviewForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_periodFromSettings)
         m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
+    // No polls went out while the window was closed: what they found before
+    // is what was seen then, not what is there now.
+    m_model.ageAnswers(QDateTime::currentDateTime().addMSecs(-m_pollTimer.interval()));
+    m_players.refresh();
     m_pollTimer.start();
     pollNow();
 }
