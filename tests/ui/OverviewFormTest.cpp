@@ -445,6 +445,38 @@ TEST_F(OverviewFormTest, SendToSeveralPreviewsThenReportsEachServer)
     EXPECT_FALSE(log.readAll().contains("newsecret"));
 }
 
+// The command field takes what the main window's command box takes: a line
+// break inside the text (a lone carriage return is a blank to the engine, so
+// "g_password" CR "x" would set it) or a letter beyond one byte is refused
+// and said, and the text typed before stays.
+TEST_F(OverviewFormTest, CommandFieldRefusesLineBreaksAndWideLetters)
+{
+    ui::TOverviewForm* o = openOverview();
+    const struct
+    {
+        QString pasted;
+        bool said;
+    } cases[] = {
+        {QStringLiteral(" g_password\rleakCR9"), true},
+        {QStringLiteral(" g_password\nleakLF9"), true},
+        {QStringLiteral(" g_password\r\nleakCRLF9"), true},
+        {QStringLiteral(" \u0416"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        o->OverviewCmd_Edit->setText(QStringLiteral("say"));
+        o->OverviewCmd_Edit->setCursorPosition(3);
+        o->OverviewAnswer_Memo->clear();
+        o->OverviewCmd_Edit->insert(c.pasted);
+        EXPECT_EQ(o->OverviewCmd_Edit->text(), QStringLiteral("say"));
+        EXPECT_EQ(o->OverviewAnswer_Memo->toPlainText().contains(QStringLiteral("one line")),
+                  c.said);
+    }
+    // A pasted line with its own line end is that line.
+    o->OverviewCmd_Edit->insert(QStringLiteral(" hello\r\n"));
+    EXPECT_EQ(o->OverviewCmd_Edit->text(), QStringLiteral("say hello"));
+}
+
 // With the engine's request limit on every server, the overview polling, the
 // main window connected to one of them and polling, its commands and a
 // several-server command all share each server's budget: nothing is dropped
