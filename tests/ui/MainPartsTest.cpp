@@ -197,8 +197,12 @@ protected:
     {
         m_server.players = std::move(players);
         TableView view(m_panel);
-        ApplyStatusReply(m_server.buildStatusAnswer(), false, view, m_panel.players());
-        m_panel.statusApplied();
+        const QByteArray answer = m_server.buildStatusAnswer();
+        ApplyStatusReply(answer, false, view, m_panel.players());
+        QByteArrayList rawNames;
+        for (const StatusPlayer& p : StatusPlayers(answer))
+            rawNames.append(p.rawName);
+        m_panel.statusApplied(rawNames);
     }
 
     QAction* entry(const char* name) const

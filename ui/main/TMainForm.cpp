@@ -305,7 +305,10 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
         };
     ApplyStatusReply(answer, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
-    m_playerPanel->statusApplied();
+    QByteArrayList rawNames;
+    for (const StatusPlayer& p : StatusPlayers(answer))
+        rawNames.append(p.rawName);
+    m_playerPanel->statusApplied(std::move(rawNames));
     recordPollInHistory();
 }
 
