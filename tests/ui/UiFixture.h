@@ -17,12 +17,24 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace ot::test {
+
+// A tool tip as Qt shows it: one that looks like markup is read as rich text.
+inline QString ShownToolTip(const QVariant& tip)
+{
+    const QString text = tip.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
 
 // A credential store that can't be reached: the password key then lives in
 // a key file under the test's own configuration folder, never the user's.

@@ -3,6 +3,7 @@
 
 #include "ColouredText.h"
 #include "base/TextHelpers.h"
+#include "base/ToolTipText.h"
 #include "ui/common/Look.h"
 
 #include <QBrush>
@@ -96,7 +97,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
                 names << QString::fromLatin1(Clean(s.playerList.value(it.key()).rawName));
             names.sort(Qt::CaseInsensitive);
-            return QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", ")));
+            return PlainToolTip(
+                QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", "))));
         }
         if (role == Qt::CheckStateRole)
             return s.checked ? Qt::Checked : Qt::Unchecked;
