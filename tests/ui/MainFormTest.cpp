@@ -323,7 +323,8 @@ TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
     pickMainServer(1);
     EXPECT_EQ(m_main->SvrIP_Edit2->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(m_main->SvrPort_Edit2->text(), QString::fromLatin1(second.portText()));
-    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("other"));
+    EXPECT_EQ(ui::App().servers.current().RconPass, "other");
+    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), kStoredPasswordMarks);
     EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(first.portText()));
     QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(first).isEmpty(); }));

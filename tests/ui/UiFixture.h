@@ -11,6 +11,7 @@
 #include "storage/ProgramFolder.h"
 #include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
 
@@ -24,6 +25,9 @@
 #include <memory>
 
 namespace ot::test {
+
+// What a field that shows a stored password holds: marks, never the password.
+inline const QString kStoredPasswordMarks = QStringLiteral("********");
 
 // A tool tip as Qt shows it: one that looks like markup is read as rich text.
 inline QString ShownToolTip(const QVariant& tip)
