@@ -76,6 +76,7 @@ std::optional<QString> PasswordInput(QWidget* parent, const QString& caption, co
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(caption);
+    dialog.setMinimumWidth(300); // as wide as the other prompts
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(prompt, &dialog);
     label->setTextFormat(Qt::PlainText);
