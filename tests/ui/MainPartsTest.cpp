@@ -5,7 +5,7 @@
 #include "UiFixture.h"
 
 #include "console/SessionLog.h"
-#include "protocol/StatusQuery.h"
+#include "core/StatusTable.h"
 #include "protocol/StatusView.h"
 #include "storage/CommandHistory.h"
 #include "ui/common/ElidedLabel.h"
@@ -197,12 +197,12 @@ protected:
     {
         m_server.players = std::move(players);
         TableView view(m_panel);
-        const QByteArray answer = m_server.buildStatusAnswer();
-        ApplyStatusReply(answer, false, view, m_panel.players());
-        QByteArrayList rawNames;
-        for (const StatusPlayer& p : StatusPlayers(answer))
-            rawNames.append(p.rawName);
-        m_panel.statusApplied(rawNames);
+        const ServerStatus status = ServerStatus::parse(m_server.buildStatusAnswer());
+        ApplyStatusReply(status, false, view, m_panel.players());
+        QByteArrayList sentNames;
+        for (const ServerStatus::Player& p : status.players())
+            sentNames.append(p.sentName);
+        m_panel.statusApplied(sentNames);
     }
 
     QAction* entry(const char* name) const

@@ -9,7 +9,7 @@
 #include "PollRecording.h"
 #include "ShareSplitter.h"
 #include "WindowPlace.h"
-#include "protocol/StatusQuery.h"
+#include "core/StatusTable.h"
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -295,18 +295,19 @@ void TMainForm::FormShow()
 
 void TMainForm::applyStatus(const QByteArray& answer, bool first)
 {
-    m_commands->noteVariables(StatusVariableNames(answer));
+    const ServerStatus status = ServerStatus::parse(answer);
+    m_commands->noteVariables(StatusVariableNames(status));
     if (first)
         m_statusView->onFirstShow = [this] {
             if (App().settings.statusOnConnect)
                 sendInMode("status");
         };
-    ApplyStatusReply(answer, first, *m_statusView, players());
+    ApplyStatusReply(status, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
-    QByteArrayList rawNames;
-    for (const StatusPlayer& p : StatusPlayers(answer))
-        rawNames.append(p.rawName);
-    m_playerPanel->statusApplied(std::move(rawNames));
+    QByteArrayList sentNames;
+    for (const ServerStatus::Player& p : status.players())
+        sentNames.append(p.sentName);
+    m_playerPanel->statusApplied(std::move(sentNames));
     recordPollInHistory();
 }
 
