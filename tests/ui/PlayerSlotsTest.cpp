@@ -200,6 +200,8 @@ TEST_F(PlayerSlotsTest, NamesReadAsAnotherPlayerGoBySlot)
         EXPECT_EQ(commands().mid(before), c.sent);
     }
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    // The lists asked for to act show no columns the setting did not ask for.
+    EXPECT_FALSE(m_main->players().detailsShown());
 }
 
 // Where no slot list can be had (a server that answers neither list, or

@@ -201,7 +201,9 @@ void PlayerSlots::onDetailsAnswer(const CommandExchange& exchange, quint64 numbe
 
 void PlayerSlots::merge()
 {
-    if (!m_detailsKnown || !m_rcon) {
+    // A list asked for only to act on a player shows no columns while the
+    // setting is off.
+    if (!m_detailsKnown || !m_rcon || !App().settings.playerSlots) {
         m_players.setRowDetails({}, false);
         return;
     }
