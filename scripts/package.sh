@@ -46,6 +46,12 @@ prefix_maps="-ffile-prefix-map=$(cd "$root" && pwd -P)=. -ffile-prefix-map=$buil
 # package. The window fonts are Debian's (fonts-wine), not a copy.
 "$root/scripts/install-deps.sh"
 eval "$(cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# Without debug information: the package is stripped, and the linker's build
+# id covers the debug sections, whose location lists GCC does not always
+# write the same way twice (a few bytes of .debug_loclists in a few window
+# sources, in about one build of three), so the same code would get another
+# build id.
+CXXFLAGS="$(sed 's/\(^\| \)-g\( \|$\)/\1-g0\2/' <<<"$CXXFLAGS")"
 release_targets=(-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=OFF)
 build_target=all
 if [ "$targets" = release ]; then
