@@ -15,18 +15,23 @@
 namespace ot::ui {
 
 void RecordPollInHistory(HistoryService& history, const QByteArray& server, int periodMs,
-                         PlayerTableModel& table, const PlayerDetails& details,
-                         ConsoleDocument& console)
+                         PlayerTableModel& table, const QByteArrayList& sentNames,
+                         const PlayerDetails& details, ConsoleDocument& console)
 {
     if (!history.isOpen() && !history.isOpening())
         return;
     QList<history::SeenPlayer> seen;
     QList<int> rows;
     for (int row = 1; row < table.gridRowCount(); ++row) {
-        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
-        if (name.isEmpty())
+        const QByteArray shown = table.cell(row, PlayerTableModel::NameCol);
+        if (shown.isEmpty())
             continue;
-        seen.append({name, -1, {}});
+        // The history keeps names as the server sent them, colour codes and
+        // all, as the overview's polls record them: the row's own when the
+        // table was built from these names.
+        const bool sentKnown = sentNames.size() == table.gridRowCount() - 1 &&
+                               PlayerTableName(sentNames.at(row - 1)) == shown;
+        seen.append({sentKnown ? sentNames.at(row - 1) : shown, -1, {}});
         rows.append(row);
     }
     if (details.taken.isValid() &&

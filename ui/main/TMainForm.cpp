@@ -307,14 +307,14 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     QByteArrayList sentNames;
     for (const ServerStatus::Player& p : status.players())
         sentNames.append(p.sentName);
-    m_playerPanel->statusApplied(std::move(sentNames));
-    recordPollInHistory();
+    m_playerPanel->statusApplied(sentNames);
+    recordPollInHistory(sentNames);
 }
 
-void TMainForm::recordPollInHistory()
+void TMainForm::recordPollInHistory(const QByteArrayList& sentNames)
 {
     RecordPollInHistory(App().playerHistory(), historyKey(), infoTimer().interval(), players(),
-                        playerDetails(), console());
+                        sentNames, playerDetails(), console());
 }
 
 void TMainForm::showWatchNotice(const QString& text)

@@ -162,7 +162,7 @@ private:
     void FormShow();
     void showCurrentRecordFields();
     void applyStatus(const QByteArray& answer, bool first);
-    void recordPollInHistory();
+    void recordPollInHistory(const QByteArrayList& sentNames);
     void applicationMinimized();
     void applicationRestored();
 
