@@ -384,6 +384,35 @@ TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
     EXPECT_FALSE(m_windows.functionsForm->isVisible());
 }
 
+// A focused button acts on Enter as on Space, though the windows' buttons
+// are no dialog defaults: Enter elsewhere in the window presses none.
+TEST_F(AccessibilityTest, AFocusedButtonActsOnEnter)
+{
+    createEveryWindowWithServer();
+    shown(m_connect.get());
+    m_connect->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_connect.get()));
+    auto* rcon = connectChild<QPushButton>("Rcon_Conn_Btn");
+    ASSERT_TRUE(WaitUntil([&] { return rcon->isEnabled(); }));
+    QSignalSpy overviewAsked(m_connect.get(), &ui::TConnectForm::overviewRequested);
+
+    m_connect->findChild<QComboBox*>(QStringLiteral("SvrsCB"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(overviewAsked.count(), 0);
+    EXPECT_FALSE(m_main->isVisible());
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* overview = connectChild<QPushButton>("Overview_Btn");
+        overview->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(overview->hasFocus());
+        QTest::keyClick(overview, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(overviewAsked.count(), key == Qt::Key_Return ? 1 : 2);
+    }
+    rcon->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rcon, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return m_main->isVisible(); }));
+}
+
 TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
 {
     createEveryWindowWithServer();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace ot::ui {
 
@@ -94,6 +95,35 @@ private:
     }
 };
 
+// Enter or Return on the window's focused push button presses it, as Space
+// does. The windows' buttons are no dialog defaults, so that Enter in a
+// field presses none; a button leaves the key to its window, where this
+// takes it up.
+class EnterPressesButton final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (!button || button->window() != watched || !button->isEnabled())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+const QString kEnterPressesButton = QStringLiteral("EnterPressesButton");
+
 } // namespace
 
 QString ShownText(const QString& caption)
@@ -130,6 +160,15 @@ void MakeKeyboardClickable(QWidget* widget, const QString& name)
     widget->setAccessibleName(name);
     ShowFocus(widget);
     widget->installEventFilter(new KeyboardClick(widget));
+}
+
+void PressButtonsOnEnter(QWidget* window)
+{
+    if (window->findChild<QObject*>(kEnterPressesButton, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new EnterPressesButton(window);
+    filter->setObjectName(kEnterPressesButton);
+    window->installEventFilter(filter);
 }
 
 } // namespace ot::ui

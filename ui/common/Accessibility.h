@@ -29,4 +29,8 @@ void ShowFocus(QWidget* widget);
 // left click on it. `name` is what screen readers call it.
 void MakeKeyboardClickable(QWidget* widget, const QString& name);
 
+// Enter or Return on a focused push button of `window` presses it, as Space
+// does, also where the button is no default of a dialog.
+void PressButtonsOnEnter(QWidget* window);
+
 } // namespace ot::ui
