@@ -59,6 +59,20 @@ private:
     QWidget* m_target;
 };
 
+// The event as a press of Enter or Return (or Space, with `space`) without a
+// modifier; null for any other event.
+const QKeyEvent* PlainKeyPress(const QEvent* event, bool space)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           (space && key->key() == Qt::Key_Space);
+    if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return nullptr;
+    return key;
+}
+
 // Space, Enter and Return on the watched widget become a left click on it,
 // so the window's own click handling runs as for the mouse.
 class KeyboardClick final : public QObject
@@ -69,12 +83,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool activates = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                               key->key() == Qt::Key_Enter;
-        if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        const QKeyEvent* key = PlainKeyPress(event, true);
+        if (!key)
             return false;
         if (!key->isAutoRepeat())
             click(static_cast<QWidget*>(watched));
@@ -107,11 +117,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        const QKeyEvent* key = PlainKeyPress(event, false);
+        if (!key)
             return false;
         auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
         if (!button || button->window() != watched || !button->isEnabled())
