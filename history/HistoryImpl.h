@@ -103,6 +103,8 @@ struct PlayerHistory::Impl
     void drop();
     void tighten() const;
     qint64 serverId(const ServerKey& server);
+    // One poll's writes inside the transaction the caller holds.
+    bool writePoll(const PollRecord& poll);
     bool loadOpenSighting(qint64 serverId, const SeenPlayer& player, OpenSighting* out);
 };
 

@@ -125,7 +125,7 @@ struct WatchImportResult
 class PlayerHistory final
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     PlayerHistory();
     ~PlayerHistory();
@@ -152,6 +152,8 @@ public:
     // Records one poll in one transaction. False (and nothing written) on a
     // database error.
     bool recordPoll(const PollRecord& poll);
+    // Records polls, oldest first, all in one transaction: all or none.
+    bool recordPolls(const QList<PollRecord>& polls);
 
     // Newest first.
     QList<Sighting> search(const HistoryQuery& query) const;

@@ -306,13 +306,20 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     ApplyStatusReply(answer, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
     m_playerPanel->statusApplied();
-    recordPollInHistory();
+    announcePoll(answer);
 }
 
-void TMainForm::recordPollInHistory()
+void TMainForm::announcePoll(const QByteArray& answer)
 {
-    RecordPollInHistory(App().playerHistory(), historyKey(), infoTimer().interval(), players(),
-                        playerDetails(), console());
+    const int period = infoTimer().interval();
+    m_polled = PolledPlayers(answer, period, playerDetails());
+    m_polledServer = historyKey();
+    emit pollApplied(m_polledServer, period, m_polled);
+}
+
+void TMainForm::showWatchHits(const QList<WatchHit>& hits)
+{
+    ShowWatchHits(hits, m_polled, m_polledServer, players(), console());
 }
 
 void TMainForm::showWatchNotice(const QString& text)
