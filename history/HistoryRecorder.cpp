@@ -108,9 +108,11 @@ void HistoryRecorder::open(const QString& path, int retentionDays, bool wait)
             return;
         m_opening = false;
         m_open = opened.result.ok();
-        emit this->opened(opened.result, opened.purged);
+        // The polls kept while it opened go before anything asked for in
+        // answer to opened().
         if (m_open)
             wake();
+        emit this->opened(opened.result, opened.purged);
     };
     if (wait) {
         RecorderWorker::Opened opened;
@@ -267,6 +269,8 @@ quint64 HistoryRecorder::search(const HistoryQuery& query)
     QMetaObject::invokeMethod(
         worker,
         [this, worker, number, query] {
+            // A search finds every poll handed over before it.
+            worker->writePending();
             const QList<Sighting> found = worker->m_db.search(query);
             QMetaObject::invokeMethod(
                 this, [this, number, found] { emit searched(number, found); },
