@@ -166,7 +166,7 @@ void HistoryRecorder::record(PollRecord poll)
     {
         QMutexLocker lock(&m_mutex);
         m_pending.append(std::move(poll));
-        if (m_pending.size() > kMaxPendingPolls) {
+        if (m_pending.size() > m_maxPending) {
             m_pending.removeFirst();
             ++m_dropped;
             dropped = true;
@@ -219,7 +219,7 @@ void HistoryRecorder::giveBack(QList<PollRecord> polls)
 {
     QMutexLocker lock(&m_mutex);
     polls.append(std::move(m_pending));
-    const qsizetype over = polls.size() - kMaxPendingPolls;
+    const qsizetype over = polls.size() - m_maxPending;
     if (over > 0) {
         polls.remove(0, over);
         m_dropped += int(over);
@@ -237,7 +237,7 @@ void HistoryRecorder::onWriteFailed(const QString& error)
         QMutexLocker lock(&m_mutex);
         dropped = m_dropped;
     }
-    if (!m_told && (dropped > 0 || m_failingSince.msecsTo(now) >= kLastingFailureMs)) {
+    if (!m_told && (dropped > 0 || m_failingSince.msecsTo(now) >= m_lastingFailureMs)) {
         m_told = true;
         emit failing(error);
     }

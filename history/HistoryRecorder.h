@@ -67,6 +67,9 @@ public:
     void flush();
     // Polls handed over and not yet written.
     int pendingPolls() const;
+    // In place of kMaxPendingPolls and kLastingFailureMs.
+    void setMaxPendingPolls(int polls) { m_maxPending = polls; }
+    void setLastingFailureMs(int ms) { m_lastingFailureMs = ms; }
 
     // Each answers once, by the signal of its name, with the number returned.
     quint64 search(const HistoryQuery& query);
@@ -101,6 +104,7 @@ private:
     RecorderWorker* m_worker = nullptr;
     QTimer m_batch;
     int m_batchMs = 0;
+    int m_lastingFailureMs = kLastingFailureMs;
     bool m_open = false;
     bool m_opening = false;
     bool m_recording = true;
@@ -112,6 +116,7 @@ private:
     mutable QMutex m_mutex;
     QList<PollRecord> m_pending;
     int m_dropped = 0;
+    int m_maxPending = kMaxPendingPolls;
     bool m_wakeQueued = false;
 
     // The window thread's view of the failures.
