@@ -184,20 +184,34 @@ QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodM
         return {};
     QList<WatchHit> hits;
     QSet<QString> matched;
-    for (const history::WatchMatch& match : history::MatchWatchlist(m_watchlist, players)) {
-        const history::WatchEntry& entry = m_watchlist.at(match.entry);
-        const history::SeenPlayer& player = players.at(match.player);
-        const QString name = history::CleanName(player.name);
-        const QString key =
-            QString::number(entry.id) + QLatin1Char('/') + history::FoldedName(name);
-        matched.insert(key);
-        WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
-        if (hit.arrived)
-            notifyArrival(server, name, player.address, entry.note);
-        hits.append(hit);
+    if (!m_watchlist.isEmpty() || !m_matched.value(server).isEmpty()) {
+        QStringList folded;
+        for (const history::SeenPlayer& player : players)
+            folded.append(foldedName(player.name));
+        for (const history::WatchMatch& match :
+             history::MatchWatchlist(m_watchlist, players, folded)) {
+            const history::WatchEntry& entry = m_watchlist.at(match.entry);
+            const history::SeenPlayer& player = players.at(match.player);
+            const QString key = QString::number(entry.id) + QLatin1Char('/') + folded.at(match.player);
+            matched.insert(key);
+            WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
+            if (hit.arrived)
+                notifyArrival(server, history::CleanName(player.name), player.address, entry.note);
+            hits.append(hit);
+        }
     }
     m_matched.insert(server, matched);
     return hits;
+}
+
+const QString& HistoryService::foldedName(const QByteArray& sent)
+{
+    if (m_folded.size() >= kMaxFoldedNames)
+        m_folded.clear();
+    auto it = m_folded.find(sent);
+    if (it == m_folded.end())
+        it = m_folded.insert(sent, history::FoldedName(history::CleanName(sent)));
+    return *it;
 }
 
 void HistoryService::notifyArrival(const QByteArray& server, const QString& name,
