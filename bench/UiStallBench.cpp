@@ -160,8 +160,11 @@ int main(int argc, char** argv)
         history.database().addWatch(
             ot::history::WatchEntry::forServerName(name, QStringLiteral("bench"), {}));
     for (const char* address : {"203.0.113.*", "198.51.100.0/24"})
-        history.database().addWatch({0, ot::history::WatchEntry::Kind::Address,
-                                     QString::fromLatin1(address), QStringLiteral("bench"), {}});
+        history.database().addWatch({0,
+                                     ot::history::WatchEntry::Kind::Address,
+                                     QString::fromLatin1(address),
+                                     QStringLiteral("bench"),
+                                     {}});
     history.reloadWatchlist();
     ot::history::HistoryRecorder& recorder = history.recorder();
     long written = 0;

@@ -206,7 +206,8 @@ void HistoryRecorder::wake()
         m_wakeQueued = true;
     }
     RecorderWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->writePending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->writePending(); }, Qt::QueuedConnection);
 }
 
 QList<PollRecord> HistoryRecorder::takePending()
@@ -293,8 +294,7 @@ quint64 HistoryRecorder::alsoSeenAs(const Sighting& sighting)
         [this, worker, number, sighting] {
             const AlsoSeenAs also = worker->m_db.alsoSeenAs(sighting);
             QMetaObject::invokeMethod(
-                this, [this, number, also] { emit alsoSeen(number, also); },
-                Qt::QueuedConnection);
+                this, [this, number, also] { emit alsoSeen(number, also); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return number;
@@ -315,8 +315,7 @@ quint64 HistoryRecorder::purge(const QDateTime& now, int retentionDays)
             worker->writePending();
             const int gone = worker->m_db.purge(now, retentionDays);
             QMetaObject::invokeMethod(
-                this, [this, number, gone] { emit purged(number, gone); },
-                Qt::QueuedConnection);
+                this, [this, number, gone] { emit purged(number, gone); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return number;
@@ -340,8 +339,7 @@ quint64 HistoryRecorder::forget(const QString& name, const QByteArray& address)
             if (!address.isEmpty())
                 gone += worker->m_db.forgetAddress(address);
             QMetaObject::invokeMethod(
-                this, [this, number, gone] { emit forgotten(number, gone); },
-                Qt::QueuedConnection);
+                this, [this, number, gone] { emit forgotten(number, gone); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return number;

@@ -78,8 +78,8 @@ QString MergeCleanedDuplicates(QSqlDatabase& db)
     QSqlQuery overlapping(db);
     QSqlQuery widen(db);
     QSqlQuery drop(db);
-    if (!plainSightings.prepare(QStringLiteral(
-            "SELECT id, first_seen, last_seen, slot, address FROM sightings WHERE player_id = ?")) ||
+    if (!plainSightings.prepare(QStringLiteral("SELECT id, first_seen, last_seen, slot, address "
+                                               "FROM sightings WHERE player_id = ?")) ||
         !overlapping.prepare(QStringLiteral(
             "SELECT id FROM sightings WHERE player_id = ? AND first_seen <= ? AND last_seen >= ? "
             "ORDER BY first_seen LIMIT 1")) ||
@@ -196,17 +196,16 @@ QString MigrateSchema(QSqlDatabase& db, int target)
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError().text();
     int version = query.value(0).toInt();
-    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(),
-                                          &SchemaVersion3()};
+    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3()};
     while (version < target) {
         if (!db.transaction())
             return db.lastError().text();
         for (const QString& statement : *steps[version]) {
-            const QString error =
-                statement == QLatin1String(kFoldNames) ? FoldNames(db)
-                : statement == QLatin1String(kMergeCleanedDuplicates) ? MergeCleanedDuplicates(db)
-                : query.exec(statement)                               ? QString()
-                                                                      : query.lastError().text();
+            const QString error = statement == QLatin1String(kFoldNames) ? FoldNames(db)
+                                  : statement == QLatin1String(kMergeCleanedDuplicates)
+                                      ? MergeCleanedDuplicates(db)
+                                  : query.exec(statement) ? QString()
+                                                          : query.lastError().text();
             if (!error.isEmpty()) {
                 query.finish();
                 db.rollback();

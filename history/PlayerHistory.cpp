@@ -420,10 +420,10 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
         touch->prepare(QStringLiteral("UPDATE sightings SET last_seen = ? WHERE id = ?"));
         extend = std::make_unique<QSqlQuery>(database);
         extend->prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = ?, "
-                                          "address = ? WHERE id = ?"));
+                                       "address = ? WHERE id = ?"));
         start = std::make_unique<QSqlQuery>(database);
         start->prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, "
-                                         "last_seen, slot, address) VALUES (?, ?, ?, ?, ?)"));
+                                      "last_seen, slot, address) VALUES (?, ?, ?, ?, ?)"));
     }
     QSqlQuery& touchTime = *touch;
     QSqlQuery& extendSighting = *extend;
@@ -454,9 +454,10 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
                               (!player.address.isEmpty() && state.address.isEmpty());
             if (news) {
                 extendSighting.addBindValue(now);
-                extendSighting.addBindValue(player.slot >= 0  ? slot
-                                    : state.slot >= 0 ? QVariant(state.slot)
-                                                      : QVariant(QMetaType(QMetaType::Int)));
+                extendSighting.addBindValue(player.slot >= 0 ? slot
+                                            : state.slot >= 0
+                                                ? QVariant(state.slot)
+                                                : QVariant(QMetaType(QMetaType::Int)));
                 extendSighting.addBindValue(
                     OrNull(player.address.isEmpty() ? state.address : player.address));
                 extendSighting.addBindValue(state.sightingId);

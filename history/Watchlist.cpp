@@ -129,10 +129,11 @@ QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<S
     for (int p = 0; p < players.size(); ++p) {
         const QString& folded = foldedNames.at(p);
         for (int e = 0; e < entries.size(); ++e) {
-            const bool match = entries[e].kind == WatchEntry::Kind::Name
-                                   ? !foldedPatterns[e].isEmpty() && folded.contains(foldedPatterns[e])
-                                   : patterns[e] && !players[p].address.isEmpty() &&
-                                         patterns[e]->contains(players[p].address);
+            const bool match =
+                entries[e].kind == WatchEntry::Kind::Name
+                    ? !foldedPatterns[e].isEmpty() && folded.contains(foldedPatterns[e])
+                    : patterns[e] && !players[p].address.isEmpty() &&
+                          patterns[e]->contains(players[p].address);
             if (match)
                 matches.append({p, e});
         }

@@ -383,8 +383,9 @@ TEST_F(PlayerHistoryTest, TheMainWindowsCleanedDuplicatesAreMergedIntoThePlayers
             q.prepare(QStringLiteral("INSERT OR IGNORE INTO names (folded) VALUES (?)"));
             q.addBindValue(FoldedName(clean));
             ASSERT_TRUE(q.exec());
-            q.prepare(QStringLiteral("INSERT INTO players (id, server_id, name, clean, name_id) "
-                                     "VALUES (?, ?, ?, ?, (SELECT id FROM names WHERE folded = ?))"));
+            q.prepare(
+                QStringLiteral("INSERT INTO players (id, server_id, name, clean, name_id) "
+                               "VALUES (?, ?, ?, ?, (SELECT id FROM names WHERE folded = ?))"));
             q.addBindValue(i + 1);
             q.addBindValue(r.server);
             q.addBindValue(r.name);

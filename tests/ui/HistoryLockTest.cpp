@@ -66,9 +66,8 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
     qint64 longestGap = 0;
     QTimer ticks;
     ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, pulse.restart());
-    });
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, pulse.restart()); });
 
     const QString lock = QStringLiteral("other-program");
     {
@@ -105,8 +104,7 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
     m_main->infoTimer().stop();
     service.recorder().flush();
     ASSERT_TRUE(WaitUntil([&] { return service.recorder().pendingPolls() == 0; }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return written == handed; }, 15000))
-        << written << " of " << handed;
+    ASSERT_TRUE(WaitUntil([&] { return written == handed; }, 15000)) << written << " of " << handed;
 
     // One sighting per player across the lock, to within a poll period of
     // its end: no stretch of polls went missing.

@@ -84,8 +84,7 @@ protected:
 
     // Runs `act` and waits for the history's answer by `signal`: searches,
     // "also seen as" and "forget" are answered from the recorder's thread.
-    template <typename Signal>
-    void answered(Signal signal, const std::function<void()>& act)
+    template <typename Signal> void answered(Signal signal, const std::function<void()>& act)
     {
         QSignalSpy spy(&ui::App().playerHistory().recorder(), signal);
         act();
@@ -103,8 +102,7 @@ protected:
 
     void showHistoryOf(const QString& text)
     {
-        answered(&history::HistoryRecorder::searched,
-                 [&] { historyForm()->showHistoryOf(text); });
+        answered(&history::HistoryRecorder::searched, [&] { historyForm()->showHistoryOf(text); });
     }
 };
 
@@ -194,9 +192,8 @@ TEST_F(PlayerHistoryWindowTest, SearchesListNewestFirstAndShowAlsoSeenAs)
     search(QStringLiteral("sneaky"));
     ASSERT_EQ(form->Results_List->topLevelItemCount(), 2);
     EXPECT_EQ(form->Results_List->topLevelItem(0)->text(2), QStringLiteral("192.0.2.55"));
-    answered(&history::HistoryRecorder::alsoSeen, [&] {
-        form->Results_List->setCurrentItem(form->Results_List->topLevelItem(1));
-    });
+    answered(&history::HistoryRecorder::alsoSeen,
+             [&] { form->Results_List->setCurrentItem(form->Results_List->topLevelItem(1)); });
     EXPECT_EQ(ListTexts(form->AlsoNames_List), QStringList{QStringLiteral("OtherGuy")});
     EXPECT_TRUE(ListTexts(form->AlsoAddresses_List).contains(QStringLiteral("192.0.2.55")));
     EXPECT_TRUE(form->BanAddress_Btn->isEnabled());

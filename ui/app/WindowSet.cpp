@@ -86,13 +86,13 @@ TMainForm* WindowSet::createMainForm()
                      &TMainForm::showWatchNotice);
     // The connection's polls go to the player history; the watched players
     // among them are marked in the window.
-    QObject::connect(main, &TMainForm::pollApplied, main,
-                     [main](const QByteArray& server, int periodMs,
-                            const QList<history::SeenPlayer>& players) {
-                         HistoryService& history = App().playerHistory();
-                         if (history.isOpen() || history.isOpening())
-                             main->showWatchHits(history.recordPoll(server, periodMs, players));
-                     });
+    QObject::connect(
+        main, &TMainForm::pollApplied, main,
+        [main](const QByteArray& server, int periodMs, const QList<history::SeenPlayer>& players) {
+            HistoryService& history = App().playerHistory();
+            if (history.isOpen() || history.isOpening())
+                main->showWatchHits(history.recordPoll(server, periodMs, players));
+        });
     return main;
 }
 

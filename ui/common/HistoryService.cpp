@@ -68,12 +68,12 @@ bool HistoryService::open(const QString& programDir)
     close();
     m_programDir = programDir;
     bool ok = false;
-    const auto once = connect(&m_recorder, &history::HistoryRecorder::opened, this,
-                              [this, programDir, &ok](const history::HistoryOpenResult& result,
-                                                      int purged) {
-                                  finishOpening(programDir, result, purged);
-                                  ok = isOpen();
-                              });
+    const auto once =
+        connect(&m_recorder, &history::HistoryRecorder::opened, this,
+                [this, programDir, &ok](const history::HistoryOpenResult& result, int purged) {
+                    finishOpening(programDir, result, purged);
+                    ok = isOpen();
+                });
     m_recorder.open(history::HistoryFilePath(programDir), m_retentionDays, true);
     disconnect(once);
     return ok;
@@ -192,7 +192,8 @@ QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodM
              history::MatchWatchlist(m_watchlist, players, folded)) {
             const history::WatchEntry& entry = m_watchlist.at(match.entry);
             const history::SeenPlayer& player = players.at(match.player);
-            const QString key = QString::number(entry.id) + QLatin1Char('/') + folded.at(match.player);
+            const QString key =
+                QString::number(entry.id) + QLatin1Char('/') + folded.at(match.player);
             matched.insert(key);
             WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
             if (hit.arrived)

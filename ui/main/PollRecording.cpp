@@ -39,10 +39,9 @@ void ShowWatchHits(const QList<WatchHit>& hits, const QList<history::SeenPlayer>
             marks.insert(hit.player + 1, hit.entry.note);
         const history::SeenPlayer& player = polled.at(hit.player);
         if (hit.arrived)
-            console.appendText(
-                WatchAlertText(server, history::CleanName(player.name), player.address,
-                               hit.entry.note)
-                    .toLatin1());
+            console.appendText(WatchAlertText(server, history::CleanName(player.name),
+                                              player.address, hit.entry.note)
+                                   .toLatin1());
     }
     table.setWatchMarks(marks, QBrush(kWatchMark));
 }
