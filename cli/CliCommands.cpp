@@ -4,6 +4,7 @@
 #include "CliJson.h"
 #include "CliText.h"
 
+#include "protocol/CommandPlan.h"
 #include "protocol/ReplyText.h"
 #include "protocol/RequestScheduler.h"
 #include "protocol/ServerLink.h"
@@ -206,21 +207,23 @@ void RunCommandTargets(QObject* parent, const CliRequest& request,
         done(kExitError);
         return;
     }
-    QList<ScheduledRequest> requests;
-    for (const CommandTarget& t : targets) {
-        // A target that cannot be used is not sent to; its place stays.
-        if (t.target.error.isEmpty())
-            requests.append({t.target.host, t.target.port,
-                             BuildCommandPacket(request.mode, t.target.password, request.command),
-                             false});
-    }
+    // The targets as read now go into one plan; a target that cannot be
+    // used is not sent to, and keeps its place in the answers.
+    QList<PlanTarget> planned;
+    for (const CommandTarget& t : targets)
+        planned.append({t.label, t.target.host, t.target.port, request.mode, t.target.password, 0,
+                        t.target.error});
     auto* scheduler = new RequestScheduler(parent);
     scheduler->setReadTimeout(readTimeout);
-    scheduler->start(requests, [scheduler, request, targets, output,
-                                done = std::move(done)](const QList<ScheduledResult>& sent) {
-        scheduler->deleteLater();
-        WriteReports(request, targets, ResultsPerTarget(targets, sent), output, done);
-    });
+    CommandPlan(request.command, planned)
+        .send(*scheduler, [scheduler, request, targets, output,
+                           done = std::move(done)](const QList<PlanOutcome>& outcomes) {
+            scheduler->deleteLater();
+            QList<ScheduledResult> results;
+            for (const PlanOutcome& o : outcomes)
+                results.append(o.result);
+            WriteReports(request, targets, results, output, done);
+        });
 }
 
 } // namespace ot::cli

@@ -18,7 +18,8 @@ enum class Option
     PasswordFile,
     Retries,
     Format,
-    Target
+    Target,
+    Limit
 };
 
 Option ValueOption(const QByteArray& name)
@@ -35,6 +36,8 @@ Option ValueOption(const QByteArray& name)
         return Option::Format;
     if (name == "--target")
         return Option::Target;
+    if (name == "--limit")
+        return Option::Limit;
     return Option::None;
 }
 
@@ -43,19 +46,30 @@ QString Latin1(const QByteArray& text)
     return QString::fromLatin1(text);
 }
 
+// Reads a whole number from `low` to `high` into `out`; the error otherwise
+// (`outOfRange` gets the highest value and the number read).
+QString WholeNumber(const QByteArray& value, int low, int high, const QString& outOfRange, int* out)
+{
+    const std::optional<int> n = ConvertInteger(value);
+    if (!n)
+        return NotAnIntegerMessage(value);
+    if (*n < low || *n > high)
+        return outOfRange.arg(high).arg(*n);
+    *out = *n;
+    return {};
+}
+
 QString SetOption(Option option, const QByteArray& value, CliRequest& request)
 {
     switch (option) {
     case Option::Timeout: {
-        const std::optional<int> ms = ConvertInteger(value);
-        if (!ms)
-            return NotAnIntegerMessage(value);
-        if (*ms < 1 || *ms > kMaxTimeoutOption)
-            return QStringLiteral("The time-out must be 1 to %1 milliseconds, not %2")
-                .arg(kMaxTimeoutOption)
-                .arg(*ms);
-        request.timeoutMs = *ms;
-        return {};
+        int ms = 0;
+        QString error =
+            WholeNumber(value, 1, kMaxTimeoutOption,
+                        QStringLiteral("The time-out must be 1 to %1 milliseconds, not %2"), &ms);
+        if (error.isEmpty())
+            request.timeoutMs = ms;
+        return error;
     }
     case Option::ProgramDir:
         if (value.isEmpty())
@@ -67,15 +81,9 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
             return QStringLiteral("--password-file needs a file name");
         request.passwordFile = QFile::decodeName(value);
         return {};
-    case Option::Retries: {
-        const std::optional<int> n = ConvertInteger(value);
-        if (!n)
-            return NotAnIntegerMessage(value);
-        if (*n < 0 || *n > kMaxRetries)
-            return QStringLiteral("The retries must be 0 to %1, not %2").arg(kMaxRetries).arg(*n);
-        request.retries = *n;
-        return {};
-    }
+    case Option::Retries:
+        return WholeNumber(value, 0, kMaxRetries,
+                           QStringLiteral("The retries must be 0 to %1, not %2"), &request.retries);
     case Option::Format:
         if (value != "text" && value != "json" && value != "prometheus")
             return QStringLiteral("Unknown format '%1' (text, json or prometheus)")
@@ -88,6 +96,9 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
             return QStringLiteral("--target needs a server");
         request.targets.append(value);
         return {};
+    case Option::Limit:
+        return WholeNumber(value, 1, kMaxSeenLimit,
+                           QStringLiteral("The limit must be 1 to %1, not %2"), &request.limit);
     case Option::None:
         break;
     }
@@ -148,6 +159,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool haveTarget = false;
     bool retriesGiven = false;
     bool targetGiven = false;
+    bool limitGiven = false;
     QByteArrayList words;
     // After an error the remaining arguments are still read, so that an
     // output format given after it is known; the first error is the one told.
@@ -198,6 +210,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
                 fail(error);
             retriesGiven = retriesGiven || option == Option::Retries;
             targetGiven = targetGiven || option == Option::Target;
+            limitGiven = limitGiven || option == Option::Limit;
             continue;
         }
         if (action.isEmpty()) {
@@ -232,6 +245,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     }
     if (request.namesOnly && action != "servers") {
         result.error = QStringLiteral("--names is for servers only");
+        return result;
+    }
+    if (limitGiven && action != "seen") {
+        result.error = QStringLiteral("--limit is for seen only");
         return result;
     }
     const bool isCommand = action == "rcon" || action == "mod";
@@ -353,7 +370,9 @@ QByteArray CliHelpText()
            "           ignored), an address or a prefix (203.0.113. or 203.0.113.*).\n"
            "           One line per sighting, newest first: last seen, first seen (UTC),\n"
            "           seconds on the server, server, address (- when not known) and\n"
-           "           name, separated by tabs.\n"
+           "           name, separated by tabs. At most --limit sightings (500 by\n"
+           "           default) are listed; when more match, a line on standard error\n"
+           "           says so (in JSON, \"truncated\": true).\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
@@ -378,6 +397,8 @@ QByteArray CliHelpText()
            "                        (ostrel_server_up, _players, _max_players,\n"
            "                        _ping_seconds and _info), one series per target.\n"
            "  --names               servers: the names alone.\n"
+           "  --limit N             seen: list at most N sightings, the newest (1 to\n"
+           "                        100000, default 500).\n"
            "  --program-dir DIR     Program folder to use instead of the windows' own\n"
            "                        (the executable's folder when it is portable, else\n"
            "                        ostrel-tarvex in the user's data folder).\n"

@@ -25,6 +25,8 @@ enum ExitCode : int
 constexpr int kDefaultReadTimeout = 1500;
 constexpr int kMaxTimeoutOption = 60000;
 constexpr int kMaxRetries = 10;
+constexpr int kDefaultSeenLimit = 500;
+constexpr int kMaxSeenLimit = 100000;
 
 // The worse of two exit codes: 1 (error), then 4 (refused), 3 (no answer),
 // 2 (incomplete), then 0.
@@ -46,14 +48,15 @@ struct CliRequest
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
     QByteArray target;                          // HOST:PORT or a stored server name, as given;
                                                 // for Seen, the text searched
-    QByteArrayList targets;  // for Status: every target; for Command: each --target, in order
-    bool allServers = false; // for Status and Command: every stored server (--all)
-    bool yes = false;        // for Command: a password-setting command may go to several
-    bool json = false;       // one JSON document on standard output
-    bool prometheus = false; // for Status: the Prometheus text format
-    int retries = 0;         // for Status: queries sent again on silence
-    bool namesOnly = false;  // for Servers: the names alone (--names)
-    QByteArray command;      // words joined by single blanks
+    QByteArrayList targets;        // for Status: every target; for Command: each --target, in order
+    bool allServers = false;       // for Status and Command: every stored server (--all)
+    bool yes = false;              // for Command: a password-setting command may go to several
+    bool json = false;             // one JSON document on standard output
+    bool prometheus = false;       // for Status: the Prometheus text format
+    int retries = 0;               // for Status: queries sent again on silence
+    bool namesOnly = false;        // for Servers: the names alone (--names)
+    int limit = kDefaultSeenLimit; // for Seen: the most sightings listed
+    QByteArray command;            // words joined by single blanks
     std::optional<int> timeoutMs;
     QString programDir;                  // empty: the executable's folder
     std::optional<QString> passwordFile; // "-" is standard input

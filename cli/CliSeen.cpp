@@ -56,7 +56,9 @@ QByteArray SightingLine(const history::Sighting& s)
 int RunSeen(const CliRequest& request, const QString& programDir, const CliOutput& output)
 {
     const QString text = QString::fromLocal8Bit(request.target);
-    const history::HistoryQuery query = history::QueryFromText(text);
+    history::HistoryQuery query = history::QueryFromText(text);
+    // One more than asked for tells whether the list was cut.
+    query.limit = request.limit + 1;
     QJsonObject document{
         {QStringLiteral("query"), text},
         {QStringLiteral("kind"),
@@ -77,7 +79,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
     const QString path = history::HistoryFilePath(programDir);
     if (QFileInfo::exists(path)) {
         history::PlayerHistory history;
-        const history::HistoryOpenResult opened = history.open(path, false);
+        const history::HistoryOpenResult opened = history.openForReading(path);
         if (!opened.ok())
             return fail(QStringLiteral("The player history %1 cannot be read: %2")
                             .arg(QDir::toNativeSeparators(path), opened.error));
@@ -86,7 +88,12 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
             return fail(history.lastError());
     }
 
+    const bool truncated = found.size() > request.limit;
+    if (truncated)
+        found.resize(request.limit);
     if (request.json) {
+        document.insert(QStringLiteral("limit"), request.limit);
+        document.insert(QStringLiteral("truncated"), truncated);
         QJsonArray results;
         for (const history::Sighting& s : std::as_const(found))
             results.append(SightingJson(s));
@@ -96,6 +103,10 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
         for (const history::Sighting& s : std::as_const(found))
             output.out(SightingLine(s));
     }
+    if (truncated)
+        output.err(CliErrorLine(QStringLiteral("More sightings match: these are the newest %1 "
+                                               "(--limit N lists more)")
+                                    .arg(request.limit)));
     if (found.isEmpty()) {
         output.err(CliErrorLine(QStringLiteral("No player seen matching '%1'").arg(text)));
         return kExitNotFound;

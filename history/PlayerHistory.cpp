@@ -376,6 +376,48 @@ HistoryOpenResult PlayerHistory::open(const QString& path, bool moveAsideBroken,
     return result;
 }
 
+HistoryOpenResult PlayerHistory::openForReading(const QString& path)
+{
+    close();
+    d->path = path;
+    d->connection = NextConnectionName();
+    int version = 0;
+    // The connection's handle is let go before a failure drops it.
+    const QString error = [&]() -> QString {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+        if (!database.isValid())
+            return QStringLiteral("The SQLite driver of Qt SQL is not installed");
+        database.setDatabaseName(path);
+        database.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!database.open())
+            return database.lastError().text();
+        QSqlQuery query(database);
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            const QString text = query.lastError().text();
+            return text.isEmpty() ? QStringLiteral("The database could not be read") : text;
+        }
+        version = query.value(0).toInt();
+        if (version > kSchemaVersion)
+            return QStringLiteral("The database was made by a newer version of the program");
+        return {};
+    }();
+    HistoryOpenResult result;
+    if (!error.isEmpty()) {
+        d->drop();
+        d->error = error;
+        result.error = error;
+        return result;
+    }
+    if (version < kSchemaVersion) {
+        // An older file is brought up to date once, as the windows would.
+        d->drop();
+        return open(path, false);
+    }
+    result.status = HistoryOpenResult::Status::Opened;
+    return result;
+}
+
 bool PlayerHistory::recordPoll(const PollRecord& poll)
 {
     return recordPolls({poll});

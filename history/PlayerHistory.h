@@ -140,6 +140,11 @@ public:
     // out: for a file another connection has just opened and checked.
     HistoryOpenResult open(const QString& path, bool moveAsideBroken = true,
                            bool checkFirst = true);
+    // Opens an existing database for searches alone: a read-only
+    // connection, without the integrity check of open() (which reads the
+    // whole file) and without recording. A file of an older schema is
+    // opened by open() instead, which brings it up to date.
+    HistoryOpenResult openForReading(const QString& path);
     void close();
     bool isOpen() const;
     QString path() const;

@@ -116,6 +116,34 @@ TEST_F(CliSeenTest, JsonHasOneDocumentWithEveryField)
               0);
 }
 
+TEST_F(CliSeenTest, ListsAtMostTheLimitAndSaysWhenTheListWasCut)
+{
+    generate();
+    struct Case
+    {
+        const char* limit;
+        int lines;
+        bool truncated;
+    };
+    for (const Case& c : {Case{"1", 1, true}, Case{"2", 2, false}, Case{"500", 2, false}}) {
+        const QString limit = QString::fromLatin1(c.limit);
+        CliRun run = seen(
+            {QStringLiteral("--limit"), limit, QStringLiteral("seen"), QStringLiteral("knight")});
+        EXPECT_EQ(run.exitCode, kExitOk) << c.limit;
+        EXPECT_EQ(run.out.count('\n'), c.lines) << c.limit;
+        EXPECT_EQ(run.err.contains("More sightings match"), c.truncated) << run.err.constData();
+        // The newest one stays.
+        EXPECT_TRUE(run.out.contains("knightmare")) << run.out.constData();
+
+        run = seen({QStringLiteral("--json"), QStringLiteral("--limit"), limit,
+                    QStringLiteral("seen"), QStringLiteral("knight")});
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
+        EXPECT_EQ(doc.value(QStringLiteral("results")).toArray().size(), c.lines) << c.limit;
+        EXPECT_EQ(doc.value(QStringLiteral("truncated")).toBool(!c.truncated), c.truncated);
+        EXPECT_EQ(doc.value(QStringLiteral("limit")).toInt(), limit.toInt());
+    }
+}
+
 TEST_F(CliSeenTest, NoHistoryFindsNothingAndADamagedOneIsReportedNotMoved)
 {
     CliRun run = seen({QStringLiteral("seen"), QStringLiteral("anyone")});
@@ -141,12 +169,17 @@ TEST(ParseSeenTest, TakesTheWordsAsOneTextAndRefusesWhatSeenDoesNotUse)
     EXPECT_EQ(r.request.action, CliRequest::Action::Seen);
     EXPECT_EQ(r.request.target, "Mr Bean");
     EXPECT_TRUE(r.request.json);
+    EXPECT_EQ(r.request.limit, 500);
+    EXPECT_EQ(ParseCliArguments(Args({"--limit=7", "seen", "x"})).request.limit, 7);
     const std::pair<QByteArrayList, const char*> bad[] = {
         {{"seen"}, "No text given"},
         {{"--password-file", "-", "seen", "x"}, "seen needs no password"},
         {{"--all", "seen", "x"}, "--all is for status, rcon and mod only"},
         {{"seen", "x", "--names"}, "--names is for servers only"},
         {{"look", "x"}, "Unknown action 'look' (status, rcon, mod, servers or seen)"},
+        {{"--limit", "0", "seen", "x"}, "The limit must be 1 to 100000, not 0"},
+        {{"--limit", "many", "seen", "x"}, "'many' is not a valid integer value"},
+        {{"--limit", "5", "status", "a:1"}, "--limit is for seen only"},
     };
     for (const auto& [args, message] : bad) {
         r = ParseCliArguments(args);

@@ -238,19 +238,17 @@ TOverviewForm* WindowSet::createOverviewForm()
         Open(main->Overview_MI, overview, &TOverviewForm::showOverview);
     // The chosen row is the list's current record. A main window that is
     // connected switches to it as its own Connect does; otherwise it opens
-    // the way the connect window's buttons open it, through the same checks.
+    // on the row's own record through the connect window's checks, whatever
+    // its fields hold.
     QObject::connect(overview, &TOverviewForm::serverChosen, overview,
-                     [connect = QPointer<TConnectForm>(connect),
-                      main = QPointer<TMainForm>(main)](const ServerRecord&, ConnectionMode mode) {
+                     [connect = QPointer<TConnectForm>(connect), main = QPointer<TMainForm>(main)](
+                         const ServerRecord& server, ConnectionMode mode) {
                          if (main && main->isVisible()) {
                              main->connectInMode(mode);
                              main->raise();
                              main->activateWindow();
                          } else if (connect) {
-                             if (mode == ConnectionMode::Rcon)
-                                 connect->Rcon_Conn_BtnClick();
-                             else
-                                 connect->Mod_Conn_BtnClick();
+                             connect->connectToServer(mode, server);
                          }
                      });
     // Every answered poll of the overview goes to the player history as the
