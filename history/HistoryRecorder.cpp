@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace ot::history {
@@ -161,7 +162,7 @@ void HistoryRecorder::record(PollRecord poll)
 {
     if (!m_recording || (!m_open && !m_opening))
         return;
-    const int period = m_batchMs > 0 ? m_batchMs : std::max(1, poll.periodMs);
+    const int period = m_batchMs > 0 ? m_batchMs : std::clamp(poll.periodMs, 1, kMaxBatchMs);
     bool dropped = false;
     {
         QMutexLocker lock(&m_mutex);

@@ -37,6 +37,7 @@ public:
     static constexpr int kLastingFailureMs = 5000;
     // How soon a failed write is tried again.
     static constexpr int kRetryMs = 1000;
+    static constexpr int kMaxBatchMs = 2500;
 
     explicit HistoryRecorder(QObject* parent = nullptr);
     ~HistoryRecorder() override;
@@ -61,7 +62,9 @@ public:
     // database. Polls handed over before the database is open are kept too.
     void record(PollRecord poll);
     // How long polls are gathered before they go in one transaction; by
-    // default the period of the first poll of the batch.
+    // default the period of the first poll of the batch, at most
+    // kMaxBatchMs (a window polling once a minute is not left a minute
+    // behind).
     void setBatchInterval(int ms) { m_batchMs = ms; }
     // Writes what is kept now instead of at the end of the period.
     void flush();
