@@ -44,6 +44,7 @@ struct PlayerHistory::Impl
     QString path;
     QString error;
     bool recording = true;
+    int busyTimeoutMs = 2000;
     bool checkFirst = true;
     // What the recording needs again at every poll, so a poll of players
     // already seen costs one update each.

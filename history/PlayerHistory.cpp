@@ -150,7 +150,7 @@ QString PlayerHistory::Impl::tryOpen(bool* broken)
     // SQLite gives its -wal and -shm files the rights of the database.
     PrepareOwnerOnlyFile(path);
     database.setDatabaseName(path);
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!database.open()) {
         *broken = MeansBroken(database.lastError());
         return database.lastError().text();
@@ -320,6 +320,11 @@ QString PlayerHistory::path() const
 QString PlayerHistory::lastError() const
 {
     return d->error;
+}
+
+void PlayerHistory::setBusyTimeout(int ms)
+{
+    d->busyTimeoutMs = ms;
 }
 
 void PlayerHistory::setRecording(bool on)

@@ -150,6 +150,10 @@ public:
     QString path() const;
     QString lastError() const;
 
+    // How long a statement waits for a lock another connection holds before
+    // it fails (2 s unless set); taken at the next open.
+    void setBusyTimeout(int ms);
+
     // Off: polls are not recorded; everything stays readable.
     void setRecording(bool on);
     bool recording() const;
@@ -173,8 +177,10 @@ public:
     int forgetAddress(const QByteArray& address);
 
     QList<WatchEntry> watchlist() const;
-    // False when the pattern is not valid for its kind or already listed.
+    // False when the pattern is not valid for its kind or already listed,
+    // or on a database error (then lastError() is not empty).
     bool addWatch(const WatchEntry& entry);
+    // False when no entry has that id, or on a database error (lastError()).
     bool removeWatch(qint64 id);
     QByteArray exportWatchlist() const;
     // All lines or none: a bad line leaves the stored list as it was.

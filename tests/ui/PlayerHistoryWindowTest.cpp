@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -350,6 +352,39 @@ TEST_F(PlayerHistoryWindowTest, ForgetAndWatchlistActions)
     EXPECT_TRUE(ResultNames(*form).isEmpty());
     EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("203.0.113.80"))).isEmpty());
     EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("stays"))).size(), 1);
+}
+
+// Another program holds the file: a watchlist edit says so instead of
+// holding the window for the busy time-out, and stores nothing.
+TEST_F(PlayerHistoryWindowTest, AWatchlistEditWhileTheFileIsHeldElsewhereSaysSo)
+{
+    openHistory();
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->show();
+    ui::WatchlistPage* page = form->Watchlist;
+    const QString lock = QStringLiteral("other-program");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lock);
+        other.setDatabaseName(m_dir.path() + QStringLiteral("/players.sqlite"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        page->propose(history::WatchEntry::Kind::Name, QStringLiteral("Griefer"));
+        QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
+        ASSERT_EQ(m_dialogs.messages().size(), 1);
+        EXPECT_TRUE(m_dialogs.messages().first().startsWith(
+            QStringLiteral("The watchlist could not be changed")))
+            << m_dialogs.messages().first().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(lock);
+    EXPECT_TRUE(db().watchlist().isEmpty());
+    QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_EQ(db().watchlist().size(), 1);
 }
 
 TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)

@@ -43,6 +43,9 @@ QString WatchAlertText(const QByteArray& server, const QString& name, const QByt
 
 HistoryService::HistoryService(QObject* parent) : QObject(parent)
 {
+    // The watchlist's connection runs on the window thread: an edit waits a
+    // moment for the recorder's write, never for another program's lock.
+    m_db.setBusyTimeout(kWindowBusyMs);
     m_dailyPurge.setInterval(kDayMs);
     connect(&m_dailyPurge, &QTimer::timeout, this, &HistoryService::purgeNow);
     connect(&m_recorder, &history::HistoryRecorder::purged, this, [this](quint64, int gone) {

@@ -52,7 +52,8 @@ public:
     void close();
     bool isOpen() const { return m_db.isOpen() && m_recorder.isOpen(); }
     bool isOpening() const { return m_recorder.isOpening(); }
-    // The watchlist's own connection, on the window thread.
+    // The watchlist's own connection, on the window thread: it waits at most
+    // kWindowBusyMs for a lock, then fails with lastError().
     history::PlayerHistory& database() { return m_db; }
     // The writes and searches off the window thread.
     history::HistoryRecorder& recorder() { return m_recorder; }
@@ -116,6 +117,7 @@ private:
     bool m_sound = true;
 
     static constexpr int kDefaultRetentionDays = 90;
+    static constexpr int kWindowBusyMs = 250;
 };
 
 // The watch alert as one line: "Watched player NAME (ADDRESS) on SERVER: NOTE".
