@@ -20,39 +20,9 @@ using ot::test::Poll;
 using ot::test::RawValue;
 using ot::test::Seen;
 using ot::test::Server;
+using ot::test::WriteLock;
 
 namespace {
-
-// Another program's connection holding a write transaction.
-class WriteLock
-{
-public:
-    explicit WriteLock(const QString& path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(path);
-        m_ok = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) &&
-               QSqlQuery(db).exec(QStringLiteral("INSERT INTO watchlist (kind, pattern, added) "
-                                                 "VALUES ('name', 'lock', 0)"));
-    }
-    ~WriteLock() { release(); }
-    bool ok() const { return m_ok; }
-    void release()
-    {
-        if (!QSqlDatabase::contains(kName))
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(kName);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-
-private:
-    static inline const QString kName = QStringLiteral("other-program");
-    bool m_ok = false;
-};
 
 class HistoryRecorderTest : public ::testing::Test
 {

@@ -5,6 +5,8 @@
 // answered meanwhile is in the history once the database frees.
 #include "UiFixture.h"
 
+#include "history/HistoryTestSupport.h"
+
 #include "history/HistoryRecorder.h"
 #include "ui/common/HistoryService.h"
 #include "ui/overview/TOverviewForm.h"
@@ -12,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -69,15 +69,9 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
     QObject::connect(&ticks, &QTimer::timeout,
                      [&] { longestGap = std::max(longestGap, pulse.restart()); });
 
-    const QString lock = QStringLiteral("other-program");
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lock);
-        other.setDatabaseName(m_dir.path() + QStringLiteral("/players.sqlite"));
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "INSERT INTO watchlist (kind, pattern, added) VALUES ('name', 'held', 0)")));
+        WriteLock lock(m_dir.path() + QStringLiteral("/players.sqlite"));
+        ASSERT_TRUE(lock.ok());
         const int handedBefore = handed;
         const int mainPolls = overview->pollsDone();
         pulse.start();
@@ -88,11 +82,7 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
         EXPECT_GT(overview->pollsDone(), mainPolls);
         // The history said once that it cannot write, in the main window.
         EXPECT_EQ(failed.size(), 1);
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-        q.finish();
-        other.close();
     }
-    QSqlDatabase::removeDatabase(lock);
     // The window thread was never held for the busy time-out: a lock used
     // to freeze it about 1.9 s at every poll.
     EXPECT_LT(longestGap, 300);

@@ -4,6 +4,7 @@
 // by its object names, the watchlist's alerts on a connected simulated
 // server, and a corrupt database at start.
 #include "ConnectedFixture.h"
+#include "history/HistoryTestSupport.h"
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/ProgramSettings.h"
@@ -23,8 +24,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -363,24 +362,16 @@ TEST_F(PlayerHistoryWindowTest, AWatchlistEditWhileTheFileIsHeldElsewhereSaysSo)
     ui::TPlayerHistoryForm* form = historyForm();
     form->show();
     ui::WatchlistPage* page = form->Watchlist;
-    const QString lock = QStringLiteral("other-program");
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lock);
-        other.setDatabaseName(m_dir.path() + QStringLiteral("/players.sqlite"));
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        WriteLock lock(m_dir.path() + QStringLiteral("/players.sqlite"));
+        ASSERT_TRUE(lock.ok());
         page->propose(history::WatchEntry::Kind::Name, QStringLiteral("Griefer"));
         QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
         ASSERT_EQ(m_dialogs.messages().size(), 1);
         EXPECT_TRUE(m_dialogs.messages().first().startsWith(
             QStringLiteral("The watchlist could not be changed")))
             << m_dialogs.messages().first().toStdString();
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-        q.finish();
-        other.close();
     }
-    QSqlDatabase::removeDatabase(lock);
     EXPECT_TRUE(db().watchlist().isEmpty());
     QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
     EXPECT_EQ(m_dialogs.messages().size(), 1);
