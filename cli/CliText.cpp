@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliText.h"
 
+#include <algorithm>
+
 namespace ot::cli {
 
 namespace {
@@ -13,6 +15,10 @@ bool IsControlByte(unsigned char c)
 QByteArray Escaped(const QByteArray& bytes, bool keepLayout)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    // Most text has nothing to escape: it is then shared, not copied.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return IsControlByte(static_cast<unsigned char>(c)); }))
+        return bytes;
     QByteArray out;
     out.reserve(bytes.size());
     for (const char ch : bytes) {

@@ -264,7 +264,9 @@ quint64 HistoryRecorder::search(const HistoryQuery& query)
 {
     const quint64 number = ++m_next;
     if (!m_worker) {
-        emit searched(number, {});
+        // Answered all the same, after the caller has its number.
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit searched(number, {}); }, Qt::QueuedConnection);
         return number;
     }
     RecorderWorker* worker = m_worker;
@@ -286,7 +288,9 @@ quint64 HistoryRecorder::alsoSeenAs(const Sighting& sighting)
 {
     const quint64 number = ++m_next;
     if (!m_worker) {
-        emit alsoSeen(number, {});
+        // Answered all the same, after the caller has its number.
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit alsoSeen(number, {}); }, Qt::QueuedConnection);
         return number;
     }
     RecorderWorker* worker = m_worker;
@@ -305,7 +309,9 @@ quint64 HistoryRecorder::purge(const QDateTime& now, int retentionDays)
 {
     const quint64 number = ++m_next;
     if (!m_worker) {
-        emit purged(number, 0);
+        // Answered all the same, after the caller has its number.
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit purged(number, 0); }, Qt::QueuedConnection);
         return number;
     }
     RecorderWorker* worker = m_worker;
@@ -326,7 +332,9 @@ quint64 HistoryRecorder::forget(const QString& name, const QByteArray& address)
 {
     const quint64 number = ++m_next;
     if (!m_worker) {
-        emit forgotten(number, 0);
+        // Answered all the same, after the caller has its number.
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit forgotten(number, 0); }, Qt::QueuedConnection);
         return number;
     }
     RecorderWorker* worker = m_worker;

@@ -4,6 +4,7 @@
 #include "HistoryImpl.h"
 #include "HistorySchema.h"
 
+#include "base/ColourCodes.h"
 #include "platform/OwnerOnlyFiles.h"
 #include "protocol/PlayerDetails.h"
 
@@ -276,7 +277,7 @@ void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& de
 
 QString CleanName(const QByteArray& sent)
 {
-    return QString::fromLatin1(PlayerTableName(sent));
+    return QString::fromLatin1(StripColourCodes(sent));
 }
 
 QString FoldedName(const QString& clean)

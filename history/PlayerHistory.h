@@ -59,8 +59,8 @@ struct PollRecord
 // name (colour codes removed), when exactly one entry of the list has it.
 void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& details);
 
-// The name as a person reads it: colour codes removed, the server's 8-bit
-// text as Latin-1.
+// The name as a person reads it: colour codes removed (StripColourCodes, the
+// rule of every display), the server's 8-bit text as Latin-1.
 QString CleanName(const QByteArray& sent);
 // CleanName case-folded: what name searches and the watchlist compare.
 QString FoldedName(const QString& clean);

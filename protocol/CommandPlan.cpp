@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandPlan.h"
 
-#include "StatusQuery.h"
+#include "base/ColourCodes.h"
 #include "base/SecretCommand.h"
 #include "base/TextHelpers.h"
 
@@ -12,7 +12,7 @@ namespace ot {
 
 QByteArray PlanTarget::where() const
 {
-    return RemoveAll(name, StatusCleaningList()) + " (" + ip + ':' + port + ')';
+    return StripColourCodes(name) + " (" + ip + ':' + port + ')';
 }
 
 bool PlanTarget::sameAs(const PlanTarget& other) const

@@ -110,8 +110,9 @@ TEST(ResolveTargetTest, Table)
     };
     const Case cases[] = {
         {"127.0.0.1:27960", "127.0.0.1", "27960", ""},
-        {"game.example:$6D38", "game.example", "$6D38", ""}, // the program's own integer rules
-        {"127.0.0.1: 27960", "127.0.0.1", " 27960", ""},     // a leading blank is accepted
+        // The program's own integer rules; the port is then written in decimal.
+        {"game.example:$6D38", "game.example", "27960", ""},
+        {"127.0.0.1: 27960", "127.0.0.1", "27960", ""}, // a leading blank is accepted
         {"127.0.0.1:27960 ", "", "", "'27960 ' is not a valid integer value"},
         {"127.0.0.1:", "", "", "'' is not a valid integer value"},
         {"127.0.0.1", "", "", "'127.0.0.1' is not HOST:PORT"},
@@ -214,7 +215,9 @@ TEST_F(CliProcessTest, StatusPrintsDisplaysAndPlayerRows)
     EXPECT_EQ(server.received().first().data, kPrefix + "getstatus");
 }
 
-TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraColumns)
+// Words after a player's name make no field of their own: the name runs to
+// the line's last quote.
+TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraWords)
 {
     server.players.clear();
     CliRun run = RunCli({QStringLiteral("status"), target});
@@ -227,9 +230,8 @@ TEST_F(CliProcessTest, StatusWithoutPlayersAndWithExtraColumns)
                              "1 2 \"a\"\n3 4 \"b\" c \"d\"\n";
     run = RunCli({QStringLiteral("status"), target});
     EXPECT_EQ(run.exitCode, kExitOk);
-    EXPECT_EQ(MaskPing(run.out),
-              QByteArray("map\tm\nneedpass\tunknown\nmaxclients\t4\nplayers\t2\n"
-                         "name\t\nping_ms\tN\n1\t1\t2\ta\t\t\n2\t3\t4\tb\tc\td\n"))
+    EXPECT_EQ(MaskPing(run.out), QByteArray("map\tm\nneedpass\tunknown\nmaxclients\t4\nplayers\t2\n"
+                                            "name\t\nping_ms\tN\n1\t1\t2\ta\n2\t3\t4\tb\" c \"d\n"))
         << test::Printable(run.out).toStdString();
 }
 

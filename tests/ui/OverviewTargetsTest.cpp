@@ -224,7 +224,7 @@ TEST_F(OverviewTargetsTest, APollIsRecordedUnderTheAddressItAsked)
     o->pollNow();
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("bravo", after).isEmpty(); }));
     ASSERT_EQ(o->model().server(0).playerList.size(), 1);
-    EXPECT_EQ(o->model().server(0).playerList[0].rawName, QByteArray("Bravo"));
+    EXPECT_EQ(o->model().server(0).playerList[0].sentName, QByteArray("Bravo"));
     EXPECT_TRUE(seenOn("alpha", after).isEmpty());
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSet.h"
 
+#include "core/ServerStatus.h"
 #include "history/PlayerHistory.h"
-#include "protocol/StatusQuery.h"
 #include "storage/CommandHistory.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
@@ -257,10 +257,10 @@ TOverviewForm* WindowSet::createOverviewForm()
     QObject::connect(
         overview, &TOverviewForm::statusApplied, overview,
         [overview](ServerListModel::RowKey key, const ServerRecord& server,
-                   const QByteArray& answer, int periodMs) {
+                   const ServerStatus& status, int periodMs) {
             QList<history::SeenPlayer> seen;
-            for (const StatusPlayer& player : StatusPlayers(answer))
-                seen.append({player.rawName, -1, {}});
+            for (const ServerStatus::Player& player : status.players())
+                seen.append({player.sentName, -1, {}});
             QHash<qsizetype, QString> watched;
             for (const WatchHit& hit : App().playerHistory().recordPoll(
                      CommandHistory::serverKey(server.IP, server.Port), periodMs, seen))

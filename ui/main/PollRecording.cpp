@@ -2,9 +2,9 @@
 #include "PollRecording.h"
 
 #include "console/ConsoleDocument.h"
+#include "core/ServerStatus.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
-#include "protocol/StatusQuery.h"
 #include "ui/common/HistoryService.h"
 #include "ui/common/Look.h"
 
@@ -14,12 +14,12 @@
 
 namespace ot::ui {
 
-QList<history::SeenPlayer> PolledPlayers(const QByteArray& answer, int periodMs,
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
                                          const PlayerDetails& details)
 {
     QList<history::SeenPlayer> seen;
-    for (const StatusPlayer& player : StatusPlayers(answer))
-        seen.append({player.rawName, -1, {}});
+    for (const ServerStatus::Player& player : status.players())
+        seen.append({player.sentName, -1, {}});
     if (details.taken.isValid() &&
         details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
         history::AttachSlotDetails(seen, details.players);
@@ -29,7 +29,7 @@ QList<history::SeenPlayer> PolledPlayers(const QByteArray& answer, int periodMs,
 void ShowWatchHits(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
                    const QByteArray& server, PlayerTableModel& table, ConsoleDocument& console)
 {
-    // The table has a row for each player line, in the answer's order.
+    // The table has a row for each player of the status, in its order.
     const bool rowPerPlayer = table.gridRowCount() - 1 == polled.size();
     QHash<int, QString> marks;
     for (const WatchHit& hit : hits) {

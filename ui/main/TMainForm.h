@@ -17,6 +17,10 @@
 class QSplitter;
 class QVBoxLayout;
 
+namespace ot {
+class ServerStatus;
+}
+
 namespace ot::ui {
 
 class CommandCompleter;
@@ -172,7 +176,7 @@ private:
     void FormShow();
     void showCurrentRecordFields();
     void applyStatus(const QByteArray& answer, bool first);
-    void announcePoll(const QByteArray& answer);
+    void announcePoll(const ServerStatus& status);
     void applicationMinimized();
     void applicationRestored();
 

@@ -249,10 +249,11 @@ void TOverviewForm::applyPoll(const QList<OverviewServer>& asked,
         const int r = row == rows.end() ? -1 : static_cast<int>(row - rows.begin());
         const ScheduledResult& result = results[i];
         if (result.answer.startsWith(kStatusAnswerPrefix)) {
+            const ServerStatus status = ServerStatus::parse(result.answer);
             if (r >= 0)
-                m_model.applyAnswer(r, result.answer, result.pingNs, now);
+                m_model.applyAnswer(r, status, result.pingNs, now);
             // The answer is of the server asked, whatever the list says now.
-            emit statusApplied(r >= 0 ? target.key : 0, target.record, result.answer,
+            emit statusApplied(r >= 0 ? target.key : 0, target.record, status,
                                m_pollTimer.interval());
         } else if (r >= 0) {
             m_model.applySilence(r, result.offline);

@@ -65,12 +65,12 @@ signals:
     // list's current record is that row's now.
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
     // A poll's status answer of `server`, the stored record as it was when
-    // the poll was sent (the whole datagram), `periodMs` after the one
+    // the poll was sent (the answer read once), `periodMs` after the one
     // before. `key` is the row that shows the answer, or 0 when no row shows
     // that server any more (the list was saved meanwhile). The players it
     // names are listed once every slot connected to this has run.
     void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
-                       const QByteArray& answer, int periodMs);
+                       const ot::ServerStatus& status, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
