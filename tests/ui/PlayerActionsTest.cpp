@@ -36,9 +36,10 @@ protected:
                           rowRect(row).center());
     }
 
+    // The list holds still; the polls go on.
     bool paused() const
     {
-        return !m_main->infoTimer().isActive() &&
+        return m_main->infoTimer().isActive() &&
                m_main->Players_GB->title() == QLatin1String("Live Player Info (Paused)") &&
                m_main->Players_GB->styleSheet().contains(QLatin1String("red"));
     }
