@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlayerTableModel.h"
 
+#include "base/ToolTipText.h"
+
 #include <algorithm>
 
 namespace ot {
@@ -169,10 +171,15 @@ bool PlayerTableModel::isWatchMarked(int gridRow) const
     return watchNote(gridRow) != nullptr;
 }
 
-QString PlayerTableModel::watchTip(const QString& note)
+QString PlayerTableModel::watchText(const QString& note)
 {
     return note.isEmpty() ? QStringLiteral("Watched player")
                           : QStringLiteral("Watched player: %1").arg(note);
+}
+
+QString PlayerTableModel::watchTip(const QString& note)
+{
+    return PlainToolTip(watchText(note));
 }
 
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
@@ -187,8 +194,8 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
         const bool nameCell = index.column() == NameCol;
         if (role == Qt::DecorationRole)
             return nameCell ? m_watchPicture : QVariant();
-        if (role == Qt::AccessibleDescriptionRole && !nameCell)
-            return {};
+        if (role == Qt::AccessibleDescriptionRole)
+            return nameCell ? watchText(*note) : QVariant();
         return watchTip(*note);
     }
     if (!index.isValid() || role != Qt::DisplayRole)

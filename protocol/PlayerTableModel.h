@@ -84,6 +84,8 @@ public:
                        QVariant picture = {});
     // What a watched player's mark says: "Watched player", and the note.
     static QString watchTip(const QString& note);
+    // The same as plain text (what a screen reader reads of the name cell).
+    static QString watchText(const QString& note);
     bool isWatchMarked(int gridRow) const;
 
     // --- QAbstractTableModel ---

@@ -2,6 +2,7 @@
 #include "core/ServerStatus.h"
 #include "SimServer.h"
 #include "base/ColourCodes.h"
+#include "base/ToolTipText.h"
 #include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
@@ -480,9 +481,9 @@ TEST(PlayerTableModelTest, WatchMarksFollowTheName)
     EXPECT_EQ(name.data(Qt::DecorationRole).toString(), QStringLiteral("eye"));
     EXPECT_FALSE(score.data(Qt::DecorationRole).isValid());
     EXPECT_EQ(score.data(Qt::BackgroundRole).toString(), QStringLiteral("bg"));
-    const QString tip = QStringLiteral("Watched player: spams \u0436\u0443\u043a");
-    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), tip);
-    EXPECT_EQ(name.data(Qt::AccessibleDescriptionRole).toString(), tip);
+    const QString text = QStringLiteral("Watched player: spams \u0436\u0443\u043a");
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), PlainToolTip(text));
+    EXPECT_EQ(name.data(Qt::AccessibleDescriptionRole).toString(), text);
     EXPECT_FALSE(table.index(1, PlayerTableModel::NameCol).data(Qt::DecorationRole).isValid());
     table.clearPlayerCells();
     EXPECT_FALSE(table.isWatchMarked(3));

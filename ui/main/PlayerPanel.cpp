@@ -264,7 +264,8 @@ void PlayerPanel::setPollPaused(bool paused)
     if (resumed && std::exchange(m_heldFilled, false)) {
         // The list shows the latest answer, the rows changing in place.
         m_players.setGrid(m_heldTable.grid(), m_heldTable.gridColumnCount());
-        m_slots->statusApplied(isVisible());
+        m_shownRawNames = std::move(m_heldRawNames);
+        m_slots->statusApplied(isVisible(), m_shownRawNames);
     }
     // The selected row shows only while the list holds still: a live list
     // keeps its current row without a selection, which would hide the
@@ -280,9 +281,16 @@ void PlayerPanel::setPollPaused(bool paused)
     PlayersGrid->setPalette(palette);
 }
 
-void PlayerPanel::statusApplied()
+void PlayerPanel::statusApplied(QByteArrayList rawNames)
 {
-    m_slots->statusApplied(isVisible() && !m_pollPaused);
+    // A held list keeps the names of the players it shows.
+    if (m_pollPaused) {
+        m_heldRawNames = std::move(rawNames);
+        m_slots->statusApplied(false, m_shownRawNames);
+        return;
+    }
+    m_shownRawNames = rawNames;
+    m_slots->statusApplied(isVisible(), std::move(rawNames));
 }
 
 void PlayerPanel::RefreshDetailsClick()

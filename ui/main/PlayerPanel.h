@@ -51,7 +51,8 @@ public:
 
     // The connection's news.
     void resetDetails() { m_slots->reset(); }
-    void statusApplied();
+    // `rawNames`: the players' names as the status answer sent them.
+    void statusApplied(QByteArrayList rawNames);
     void setServerSilent(bool silent);
     void emptyDisplays();
     void windowRestored();
@@ -101,6 +102,9 @@ private:
     PlayerTableModel m_players;
     PlayerTableModel m_heldTable; // the latest answer while the list holds still
     bool m_heldFilled = false;    // it holds one the list has not shown
+    // The players' names as sent, of the shown table and of the held one.
+    QByteArrayList m_shownRawNames;
+    QByteArrayList m_heldRawNames;
     PlayerSlots* m_slots = nullptr;
     bool m_pollPaused = false;
     bool m_silent = false;
