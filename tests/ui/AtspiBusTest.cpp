@@ -11,6 +11,7 @@
 #include "ui/main/ConnectionPart.h"
 
 #include <QComboBox>
+#include <QTextEdit>
 
 namespace ot::test {
 namespace {
@@ -34,7 +35,8 @@ TEST_F(AtspiBusTest, AlertsAndSilenceAreToldAndPollsLeaveTheListAlone)
     auto* part = m_main->findChild<ui::ConnectionPart*>(QStringLiteral("SvrInfo_GB"));
     auto* box = m_main->findChild<QComboBox*>(QStringLiteral("rcon_mod_CB"));
     auto* serverNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("ServerNotice"));
-    ASSERT_TRUE(part && box && serverNotice);
+    auto* console = m_main->findChild<QTextEdit*>(QStringLiteral("ConsoleRE"));
+    ASSERT_TRUE(part && box && serverNotice && console);
     part->infoTimer().setInterval(300);
     m_main->activateWindow();
     box->setFocus(Qt::OtherFocusReason);
@@ -42,7 +44,7 @@ TEST_F(AtspiBusTest, AlertsAndSilenceAreToldAndPollsLeaveTheListAlone)
     // Rows come and go under the polls while the admin types.
     m_server->players = {{1, 1, "Newcomer"}, {5, 40, "Alpha Beta"}, {2, 60, "X"}};
     ASSERT_TRUE(WaitUntil([&] {
-        return m_main->console().plainText().contains(QStringLiteral("Watched player Newcomer"));
+        return console->toPlainText().contains(QStringLiteral("Watched player Newcomer"));
     }));
     m_server->players = {{2, 61, "X"}, {7, 20, "Late"}};
     RunFor(1000);

@@ -13,6 +13,7 @@
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/history/WatchlistPage.h"
 #include "ui/main/ConnectionPart.h"
+#include "ui/main/ConsolePanel.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -325,17 +326,18 @@ TEST_F(PlayerHistoryWindowTest, AHeldListHoldsOnlyTheTable)
     auto* grid = m_main->findChild<QTableView*>(QStringLiteral("PlayersGrid"));
     auto* group = m_main->findChild<QGroupBox*>(QStringLiteral("Players_GB"));
     auto* part = m_main->findChild<ui::ConnectionPart*>(QStringLiteral("SvrInfo_GB"));
+    auto* consolePart = m_main->findChild<ui::ConsolePanel*>(QStringLiteral("Console_GB"));
     auto* console = m_main->findChild<QTextEdit*>(QStringLiteral("ConsoleRE"));
     auto* watchNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("WatchNotice"));
     auto* serverNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("ServerNotice"));
-    ASSERT_TRUE(grid && group && part && console && watchNotice && serverNotice);
+    ASSERT_TRUE(grid && group && part && consolePart && console && watchNotice && serverNotice);
     part->infoTimer().setInterval(300);
     auto& table = *static_cast<PlayerTableModel*>(grid->model());
     ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3 && table.isWatchMarked(1); }));
 
     // A console longer than its view, scrolled up: an alert brings its end back.
     for (int i = 0; i < 200; ++i)
-        m_main->console().appendText("an earlier line");
+        consolePart->console().appendText("an earlier line");
     QCoreApplication::processEvents();
     console->verticalScrollBar()->setValue(0);
     ShowCounter watchShown(watchNotice);
@@ -346,7 +348,7 @@ TEST_F(PlayerHistoryWindowTest, AHeldListHoldsOnlyTheTable)
     m_server->players.append({1, 10, "Newcomer"});
     const QString line = QStringLiteral("Watched player Newcomer on 127.0.0.1:%1: %2")
                              .arg(QString::fromLatin1(m_server->portText()), note);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->console().plainText().contains(line); }));
+    ASSERT_TRUE(WaitUntil([&] { return console->toPlainText().contains(line); }));
     EXPECT_EQ(table.gridRowCount(), 3);
     EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Alpha Beta");
     QCoreApplication::processEvents();
@@ -390,7 +392,7 @@ TEST_F(PlayerHistoryWindowTest, AHeldListHoldsOnlyTheTable)
     EXPECT_TRUE(table.index(2, PlayerTableModel::NameCol).data(Qt::DecorationRole).isValid());
     EXPECT_TRUE(table.isWatchMarked(1));
     EXPECT_FALSE(grid->selectionModel()->isRowSelected(0, {}));
-    EXPECT_EQ(m_main->console().plainText().count(line), 1);
+    EXPECT_EQ(console->toPlainText().count(line), 1);
 }
 
 TEST_F(PlayerHistoryWindowTest, BanActionOpensTheBanDialogFilledIn)
