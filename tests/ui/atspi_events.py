@@ -15,7 +15,7 @@ def listen(events_path, stop_path):
     import pyatspi
     from gi.repository import GLib
 
-    out = open(events_path, "w", buffering=1)
+    out = open(events_path, "w", buffering=1, encoding="utf-8")
 
     def heard(event):
         try:
@@ -42,7 +42,7 @@ def listen(events_path, stop_path):
 
 
 def check(events_path):
-    lines = [line.rstrip("\n").split("|", 3) for line in open(events_path)]
+    lines = [line.rstrip("\n").split("|", 3) for line in open(events_path, encoding="utf-8")]
     faults = []
     shown = [name for kind, detail, role, name in lines
              if kind == "object:state-changed:showing" and detail == "1" and role == "notification"]
