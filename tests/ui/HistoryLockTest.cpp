@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +83,9 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
         EXPECT_GT(overview->pollsDone(), mainPolls);
         // The history said once that it cannot write, in the main window.
         EXPECT_EQ(failed.size(), 1);
+        EXPECT_TRUE(m_main->statusBar()->currentMessage().startsWith(
+            QStringLiteral("The player history cannot be written")))
+            << m_main->statusBar()->currentMessage().toStdString();
     }
     // The window thread was never held for the busy time-out: a lock used
     // to freeze it about 1.9 s at every poll.
