@@ -251,7 +251,9 @@ PlayerTableModel& PlayerPanel::statusTable()
 void PlayerPanel::showWatchNews(const QHash<QByteArray, QString>& marks,
                                 const QStringList& arrivals)
 {
-    m_players.setWatchMarks(marks, QBrush(kWatchMark), QIcon(ActionPixmap(ActionPicture::Watched)));
+    if (!m_watchPicture.isValid())
+        m_watchPicture = QIcon(ActionPixmap(ActionPicture::Watched));
+    m_players.setWatchMarks(marks, QBrush(kWatchMark), m_watchPicture);
     for (const QString& line : arrivals)
         WatchNotice->say(line);
 }
@@ -272,7 +274,6 @@ void PlayerPanel::setPollPaused(bool paused)
     // watched mark under it.
     if (!paused)
         PlayersGrid->clearSelection();
-    // The selected row shows only while the list holds still.
     QPalette palette = QApplication::palette(PlayersGrid);
     if (!paused) {
         palette.setColor(QPalette::Highlight, palette.color(QPalette::Base));

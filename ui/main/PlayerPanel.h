@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QStringList>
+#include <QVariant>
 
 class QAction;
 class QLabel;
@@ -105,6 +106,7 @@ private:
     // The players' names as sent, of the shown table and of the held one.
     QByteArrayList m_shownRawNames;
     QByteArrayList m_heldRawNames;
+    QVariant m_watchPicture; // the eye by a watched player's name, drawn once
     PlayerSlots* m_slots = nullptr;
     bool m_pollPaused = false;
     bool m_silent = false;
