@@ -71,6 +71,7 @@ struct CommandReport
 {
     int exitCode = kExitOk;
     QString error;
+    QString cut;         // the answer was cut at a cap: why
     QByteArray headline; // for one target: the header line
     QByteArray text;     // the cleaned answer, as a terminal takes it
     QJsonObject json;
@@ -97,7 +98,7 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
     exchange.ip = target.host;
     exchange.port = target.port;
     exchange.reply = result.answer;
-    exchange.outcome = JudgeReply(result.answer);
+    exchange.outcome = JudgeCollectedReply(result.answer, result.cut);
     if (!target.error.isEmpty()) {
         report.exitCode = kExitError;
         report.error = target.error;
@@ -127,6 +128,10 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
                        QString::fromLatin1(OutcomeName(exchange.outcome)).toLower());
     report.json.insert(QStringLiteral("reply"), JsonText(cleaned));
     report.json.insert(QStringLiteral("refused"), report.exitCode == kExitBadPassword);
+    if (!result.cut.isEmpty()) {
+        report.cut = result.cut;
+        report.json.insert(QStringLiteral("cut"), result.cut);
+    }
     report.headline = ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n';
     report.text = TerminalText(cleaned);
     return report;
@@ -146,6 +151,8 @@ void WriteReports(const CliRequest& request, const QList<CommandTarget>& targets
         array.append(report.json);
         if (!report.error.isEmpty())
             output.err(CliErrorLine(report.error));
+        if (!report.cut.isEmpty())
+            output.err(CliErrorLine(report.cut));
         if (!several) {
             if (!request.json && report.error.isEmpty()) {
                 output.err(report.headline);
@@ -194,8 +201,8 @@ QList<CommandTarget> ResolveCommandTargets(const CliRequest& request,
 }
 
 void RunCommandTargets(QObject* parent, const CliRequest& request,
-                       const QByteArray& passwordFromFile, int readTimeout, const CliOutput& output,
-                       std::function<void(int)> done)
+                       const QByteArray& passwordFromFile, int readTimeout, int answerSilence,
+                       const CliOutput& output, std::function<void(int)> done)
 {
     QString error;
     const QList<CommandTarget> targets = ResolveCommandTargets(request, passwordFromFile, &error);
@@ -216,6 +223,7 @@ void RunCommandTargets(QObject* parent, const CliRequest& request,
     }
     auto* scheduler = new RequestScheduler(parent);
     scheduler->setReadTimeout(readTimeout);
+    scheduler->setAnswerSilence(answerSilence);
     scheduler->start(requests, [scheduler, request, targets, output,
                                 done = std::move(done)](const QList<ScheduledResult>& sent) {
         scheduler->deleteLater();

@@ -87,6 +87,14 @@ int EffectiveReadTimeout(const CliRequest& request, const QString& programDir)
     return StoredReadTimeout(programDir).value_or(kDefaultReadTimeout);
 }
 
+int EffectiveAnswerSilence(const CliRequest& request, const QString& programDir)
+{
+    if (request.answerSilenceMs)
+        return *request.answerSilenceMs;
+    const QString ini = programDir + QStringLiteral("/settings.ini");
+    return QFile::exists(ini) ? LoadProgramSettings(ini).answerSilenceMs : kDefaultAnswerSilenceMs;
+}
+
 bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error)
 {
     password->clear();
@@ -129,7 +137,8 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
         RunStatusTargets(&link, request, link.readTimeout(), output, std::move(done));
         return;
     }
-    RunCommandTargets(&link, request, password, link.readTimeout(), output, std::move(done));
+    RunCommandTargets(&link, request, password, link.readTimeout(), link.answerSilence(), output,
+                      std::move(done));
 }
 
 } // namespace ot::cli

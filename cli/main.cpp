@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     ot::ServerLink link;
     link.setReadTimeout(EffectiveReadTimeout(request, programDir));
+    link.setAnswerSilence(EffectiveAnswerSilence(request, programDir));
 
     const CliOutput output{[](const QByteArray& b) { Write(stdout, b); },
                            [](const QByteArray& b) { Write(stderr, b); }};

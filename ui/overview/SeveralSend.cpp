@@ -100,15 +100,16 @@ SeveralSend::SeveralSend(ServerBudgetRegistry& budgets, QObject* parent)
 {
 }
 
-QString SeveralSend::OutcomeOf(const QByteArray& answer)
+QString SeveralSend::OutcomeOf(const QByteArray& answer, const QString& cut)
 {
     if (answer.isEmpty())
         return QStringLiteral("no answer");
     const QByteArray text = CleanReply(answer).trimmed();
     if (text == "Bad rconpassword.")
         return QStringLiteral("refused password");
-    return JudgeReply(answer) == ReplyOutcome::Complete ? QStringLiteral("complete")
-                                                        : QStringLiteral("incomplete");
+    return JudgeCollectedReply(answer, cut) == ReplyOutcome::Complete
+               ? QStringLiteral("complete")
+               : QStringLiteral("incomplete");
 }
 
 void SeveralSend::start(const QList<SendTarget>& targets, const QByteArray& command, Done done)
@@ -122,6 +123,7 @@ void SeveralSend::start(const QList<SendTarget>& targets, const QByteArray& comm
     m_busy = true;
     m_writeError.clear();
     m_scheduler.setReadTimeout(App().settings.receiveTimeoutMs);
+    m_scheduler.setAnswerSilence(App().settings.answerSilenceMs);
     m_scheduler.start(requests, [this, targets, command,
                                  done = std::move(done)](const QList<ScheduledResult>& results) {
         m_busy = false;
@@ -133,9 +135,10 @@ void SeveralSend::start(const QList<SendTarget>& targets, const QByteArray& comm
                 continue;
             }
             const ScheduledResult& r = results.at(next++);
-            record(t, command, r.answer);
+            record(t, command, r);
             outcomes.append(
-                {t.record, r.offline ? QStringLiteral("no answer (offline)") : OutcomeOf(r.answer),
+                {t.record,
+                 r.offline ? QStringLiteral("no answer (offline)") : OutcomeOf(r.answer, r.cut),
                  r.answer});
         }
         done(outcomes);
@@ -143,7 +146,7 @@ void SeveralSend::start(const QList<SendTarget>& targets, const QByteArray& comm
 }
 
 void SeveralSend::record(const SendTarget& target, const QByteArray& command,
-                         const QByteArray& answer)
+                         const ScheduledResult& sent)
 {
     // The same records as a command sent from the main window; both stores
     // leave out a command that carries a secret.
@@ -161,8 +164,9 @@ void SeveralSend::record(const SendTarget& target, const QByteArray& command,
         exchange.command = command;
         exchange.ip = target.record.IP;
         exchange.port = target.record.Port;
-        exchange.reply = answer;
-        exchange.outcome = JudgeReply(answer);
+        exchange.reply = sent.answer;
+        exchange.cut = sent.cut;
+        exchange.outcome = JudgeCollectedReply(sent.answer, sent.cut);
         const WriteResult result = m_log.writeExchange(target.record.ServerName, exchange);
         if (!result.ok() && m_writeError.isEmpty())
             m_writeError = QStringLiteral("The session log could not be written.\n") + result.error;

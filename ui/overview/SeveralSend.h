@@ -65,10 +65,10 @@ public:
     void start(const QList<SendTarget>& targets, const QByteArray& command, Done done);
 
     // The outcome word of an answer.
-    static QString OutcomeOf(const QByteArray& answer);
+    static QString OutcomeOf(const QByteArray& answer, const QString& cut = {});
 
 private:
-    void record(const SendTarget& target, const QByteArray& command, const QByteArray& answer);
+    void record(const SendTarget& target, const QByteArray& command, const ScheduledResult& sent);
 
     RequestScheduler m_scheduler;
     SessionLog m_log;
