@@ -108,7 +108,7 @@ _ostrel_tarvex_cli()
     fi
     local -a found=()
     case $option in
-        --timeout | --retries) found=() ;;
+        --timeout | --retries | --answer-silence) found=() ;;
         --password-file) mapfile -t found < <(compgen -f -- "$value") ;;
         --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
         --format) mapfile -t found < <(compgen -W 'text prometheus' -- "$value") ;;
@@ -134,7 +134,7 @@ _ostrel_tarvex_cli()
             case $word in
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
-                --timeout | --retries | --password-file | --program-dir | --format) skip=1 ;;
+                --timeout | --retries | --answer-silence | --password-file | --program-dir | --format) skip=1 ;;
                 --target) skip=1 several=1 ;;
                 --target=* | --all) several=1 ;;
             esac
@@ -167,11 +167,11 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --retries --all --target --yes --names --password-file --program-dir' ;;
+        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --password-file --program-dir' ;;
         status) options='--all --json --format --retries --timeout --program-dir' ;;
         servers) options='--json --names --program-dir' ;;
         seen) options='--json --program-dir' ;;
-        rcon | mod) options='--all --target --yes --json --password-file --timeout --program-dir' ;;
+        rcon | mod) options='--all --target --yes --json --password-file --timeout --answer-silence --program-dir' ;;
         *) return 0 ;;
     esac
     if [[ $cur == -* ]] && ((!ended)); then
