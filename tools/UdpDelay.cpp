@@ -17,6 +17,7 @@ struct UdpDelay::Client
     Direction toServer;
     Direction toClient;
     QList<Forwarded> answers;
+    QList<qint64> requests;
 };
 
 UdpDelay::UdpDelay(QObject* parent) : QObject(parent)
@@ -40,6 +41,12 @@ bool UdpDelay::start(const QHostAddress& server, quint16 serverPort, quint16 por
 quint16 UdpDelay::port() const
 {
     return m_listen ? m_listen->localPort() : 0;
+}
+
+void UdpDelay::setServer(const QHostAddress& server, quint16 serverPort)
+{
+    m_server = server;
+    m_serverPort = serverPort;
 }
 
 void UdpDelay::setDelay(int delayMs, int jitterMs)
@@ -83,6 +90,7 @@ void UdpDelay::onClientDatagrams()
             it = m_clients.emplace(key, std::move(client)).first;
         }
         m_lastClient = it->second.get();
+        m_lastClient->requests.append(m_clock.nsecsElapsed());
         relay(*it->second, true, d.data());
     }
 }
@@ -130,10 +138,17 @@ QList<UdpDelay::Forwarded> UdpDelay::lastClientAnswers() const
     return m_lastClient ? m_lastClient->answers : QList<Forwarded>{};
 }
 
+QList<qint64> UdpDelay::lastClientRequests() const
+{
+    return m_lastClient ? m_lastClient->requests : QList<qint64>{};
+}
+
 void UdpDelay::clear()
 {
-    for (Client* c : m_order)
+    for (Client* c : m_order) {
         c->answers.clear();
+        c->requests.clear();
+    }
 }
 
 } // namespace ot::sim

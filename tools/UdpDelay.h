@@ -44,6 +44,8 @@ public:
     quint16 port() const;
     QByteArray portText() const { return QByteArray::number(port()); }
 
+    // Relays to another server from now on (the clients keep their sockets).
+    void setServer(const QHostAddress& server, quint16 serverPort);
     // Each datagram waits delayMs ± jitterMs (evenly spread) each way.
     void setDelay(int delayMs, int jitterMs);
     void setSeed(quint32 seed) { m_random.seed(seed); }
@@ -54,8 +56,10 @@ public:
     // What the server sent to each client so far, in the order handed on;
     // the clients in the order they first sent.
     QList<QList<Forwarded>> answers() const;
-    // What went to the client that sent last (empty when none did).
+    // What went to the client that sent last (empty when none did), and
+    // when that client's datagrams reached the relay (ns on clock()).
     QList<Forwarded> lastClientAnswers() const;
+    QList<qint64> lastClientRequests() const;
     void clear();
 
 private:
