@@ -583,10 +583,10 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
     EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
-    for (const char* word :
-         {"--retries", "--json", "--all", "--target", "--yes", "--names", "--password-file",
-          "--timeout", "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT",
-          "Bad rconpassword.", "players.sqlite"})
+    for (const char* word : {"--retries", "--json", "--all", "--target", "--yes", "--names",
+                             "--password-file", "--timeout", "--answer-silence", "--program-dir",
+                             "--format", "ostrel_server_up", "JSON OUTPUT", "END OF AN ANSWER",
+                             "still coming 30 seconds", "Bad rconpassword.", "players.sqlite"})
         EXPECT_TRUE(page.contains(word)) << word;
     // The engine's rate limits, and what a refused password past them gives.
     EXPECT_TRUE(page.simplified().contains("about one a second"));
