@@ -159,8 +159,7 @@ void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int ro
     PlayerSlots_CB =
         new QCheckBox(QStringLiteral("Ask the server for &player slots (Rcon mode)"), group);
     PlayerSlots_CB->setObjectName(QStringLiteral("PlayerSlots_CB"));
-    QuickAnswers_CB =
-        new QCheckBox(QStringLiteral("&Quick answers: end an answer after at least"), group);
+    QuickAnswers_CB = new QCheckBox(QStringLiteral("&Quick answers after"), group);
     QuickAnswers_CB->setObjectName(QStringLiteral("QuickAnswers_CB"));
     QuickAnswers_CB->setToolTip(
         QStringLiteral("An answer ends after this silence, longer where the server's round trip "
