@@ -447,6 +447,15 @@ TEST_F(CliProcessTest, AnswerCutAtACapExitsTwoAndSaysSo)
     EXPECT_TRUE(run.err.contains("ostrel-tarvex-cli: The answer was cut at 1024 datagrams.\n"))
         << run.err.constData();
     test::RunFor(200); // the rest of the flood
+    const CliRun json =
+        RunCli({QStringLiteral("--json"), QStringLiteral("--password-file"), passwordFile("secret"),
+                QStringLiteral("rcon"), target, QStringLiteral("flood")});
+    EXPECT_EQ(json.exitCode, kExitIncomplete);
+    const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(doc.value(QStringLiteral("outcome")).toString(), QStringLiteral("incomplete"));
+    EXPECT_EQ(doc.value(QStringLiteral("cut")).toString(),
+              QStringLiteral("The answer was cut at 1024 datagrams."));
+    test::RunFor(200);
 }
 
 TEST_F(CliProcessTest, MissingPasswordOptionSendsEmptyPasswordAndARefusalExitsFour)
