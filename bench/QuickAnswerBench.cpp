@@ -136,13 +136,13 @@ quint16 StartSim(QProcess& sim, const char* shape)
     return colon < 0 ? 0 : static_cast<quint16>(output.mid(colon + 1).trimmed().toUInt());
 }
 
-// The print datagrams the relay handed to the client that sent last, from
+// The print datagrams the relay handed to the client at `port`, from
 // `sinceNs` on, joined.
-QByteArray PrintSince(const UdpDelay& relay, qint64 sinceNs, qint64* lastNs)
+QByteArray PrintSince(const UdpDelay& relay, quint16 port, qint64 sinceNs, qint64* lastNs)
 {
     QByteArray joined;
     *lastNs = -1;
-    for (const UdpDelay::Forwarded& f : relay.lastClientAnswers()) {
+    for (const UdpDelay::Forwarded& f : relay.answersTo(port)) {
         if (f.atNs < sinceNs || !f.payload.startsWith(kPrintAnswerPrefix))
             continue;
         joined += f.payload;
@@ -170,6 +170,10 @@ void Print(const char* front, const QString& what, bool delayed, const Figures& 
                 front, qPrintable(what), delayed ? "delayed" : "loopback",
                 front[0] == 'w' ? "shown" : "end", Median(f.afterLastMs), worst, rtt, goal,
                 worst <= goal ? "met" : "missed", f.whole, f.runs);
+    QByteArray each;
+    for (const double ms : f.afterLastMs)
+        each += ' ' + QByteArray::number(ms, 'f', 1);
+    std::printf("%-12s   each run (ms):%s\n", "", each.constData());
     std::fflush(stdout);
 }
 
@@ -254,21 +258,29 @@ int main(int argc, char** argv)
                     return 1;
                 Wait(delayed ? 400 : 150); // anything late would show now
                 qint64 lastNs = 0;
-                const QByteArray sent = PrintSince(relay, sentNs, &lastNs);
+                const quint16 windowPort = main.link().localPort();
+                const QByteArray sent = PrintSince(relay, windowPort, sentNs, &lastNs);
                 ++window.runs;
                 if (lastNs >= 0) {
                     window.afterLastMs.append((shownNs - lastNs) / 1e6);
-                    const QList<qint64> asked = relay.lastClientRequests();
-                    for (const UdpDelay::Forwarded& f : relay.lastClientAnswers())
+                    const QList<qint64> asked = relay.requestsFrom(windowPort);
+                    for (const UdpDelay::Forwarded& f : relay.answersTo(windowPort))
                         if (f.atNs >= sentNs && f.payload.startsWith(kPrintAnswerPrefix)) {
                             window.roundTripMs.append((f.atNs - asked.constLast()) / 1e6);
                             break;
                         }
                 }
-                window.whole += answered->outcome == ReplyOutcome::Complete &&
-                                answered->reply == sent && !sent.isEmpty();
+                const bool whole = answered->outcome == ReplyOutcome::Complete &&
+                                   answered->reply == sent && !sent.isEmpty();
+                window.whole += whole;
+                if (!whole)
+                    std::fprintf(stderr, "window %s: %lld bytes shown of %lld sent\n",
+                                 c.command.constData(),
+                                 static_cast<long long>(answered->reply.size()),
+                                 static_cast<long long>(sent.size()));
 
                 // The command line: its whole process, from start to end.
+                main.infoTimer().stop();
                 Wait(kPaceMs);
                 QProcess process;
                 std::optional<qint64> endNs;
@@ -286,14 +298,25 @@ int main(int argc, char** argv)
                 if (!WaitFor([&] { return endNs.has_value(); }, 20000))
                     return 1;
                 Wait(delayed ? 400 : 150);
-                const QByteArray cliSent = PrintSince(relay, startNs, &lastNs);
+                // The program's socket is the relay's newest client.
+                const QByteArray cliSent =
+                    PrintSince(relay, relay.newestClientPort(), startNs, &lastNs);
                 ++cli.runs;
                 if (lastNs >= 0) {
                     cli.afterLastMs.append((*endNs - lastNs) / 1e6);
                     cli.roundTripMs = window.roundTripMs;
                 }
-                cli.whole += process.exitCode() == 0 && !cliSent.isEmpty() &&
-                             process.readAllStandardOutput() == CleanReply(cliSent);
+                const QByteArray out = process.readAllStandardOutput();
+                const bool cliWhole =
+                    process.exitCode() == 0 && !cliSent.isEmpty() && out == CleanReply(cliSent);
+                cli.whole += cliWhole;
+                if (!cliWhole)
+                    std::fprintf(stderr,
+                                 "command line %s: exit %d, %lld bytes written of %lld sent: %s\n",
+                                 c.command.constData(), process.exitCode(),
+                                 static_cast<long long>(out.size()),
+                                 static_cast<long long>(CleanReply(cliSent).size()),
+                                 process.readAllStandardError().constData());
             }
             Print("window", c.name, delayed, window);
             Print("command line", c.name, delayed, cli);

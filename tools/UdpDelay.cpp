@@ -143,6 +143,27 @@ QList<qint64> UdpDelay::lastClientRequests() const
     return m_lastClient ? m_lastClient->requests : QList<qint64>{};
 }
 
+QList<UdpDelay::Forwarded> UdpDelay::answersTo(quint16 clientPort) const
+{
+    for (const Client* c : m_order)
+        if (c->port == clientPort)
+            return c->answers;
+    return {};
+}
+
+QList<qint64> UdpDelay::requestsFrom(quint16 clientPort) const
+{
+    for (const Client* c : m_order)
+        if (c->port == clientPort)
+            return c->requests;
+    return {};
+}
+
+quint16 UdpDelay::newestClientPort() const
+{
+    return m_order.isEmpty() ? 0 : m_order.constLast()->port;
+}
+
 void UdpDelay::clear()
 {
     for (Client* c : m_order) {

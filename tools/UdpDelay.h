@@ -60,6 +60,11 @@ public:
     // when that client's datagrams reached the relay (ns on clock()).
     QList<Forwarded> lastClientAnswers() const;
     QList<qint64> lastClientRequests() const;
+    // The same for the client at that local port of 127.0.0.1, and the port
+    // of the client that first sent most recently (0: none).
+    QList<Forwarded> answersTo(quint16 clientPort) const;
+    QList<qint64> requestsFrom(quint16 clientPort) const;
+    quint16 newestClientPort() const;
     void clear();
 
 private:
