@@ -231,6 +231,17 @@ int main(int argc, char** argv)
         ok = Save(overview->sendPreview(), out + QStringLiteral("overview-send-preview.png")) && ok;
     else
         ok = false;
+    // A command that sets a password waits for its own tick.
+    if (overview->sendPreview())
+        overview->sendPreview()->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    overview->OverviewCmd_Edit->setText(QStringLiteral("rconpassword n3wpass"));
+    overview->OverviewSend_BtnClick();
+    if (overview->sendPreview())
+        ok = Save(overview->sendPreview(), out + QStringLiteral("overview-password-preview.png")) &&
+             ok;
+    else
+        ok = false;
     overview->hide();
 
     ctx = ot::ui::AppContext{};

@@ -437,7 +437,10 @@ TEST_F(OverviewFormTest, SendToSeveralPreviewsThenReportsEachServer)
     o->OverviewCmd_Edit->setText(QStringLiteral("g_password newsecret"));
     QTest::mouseClick(o->OverviewSend_Btn, Qt::LeftButton);
     ASSERT_TRUE(o->sendPreview());
+    ASSERT_TRUE(o->sendPreview()->passwordConfirmation());
+    o->sendPreview()->passwordConfirmation()->setChecked(true);
     o->sendPreview()->accept();
+    ASSERT_TRUE(o->sending());
     ASSERT_TRUE(WaitUntil([&] { return !o->sending(); }));
     RunFor(50);
     EXPECT_EQ(ui::App().history.entries(goodKey), QByteArrayList{"say hello"});

@@ -2,7 +2,8 @@
 #include "OverviewModel.h"
 
 #include "ColouredText.h"
-#include "base/TextHelpers.h"
+#include "base/ColourCodes.h"
+#include "core/ServerAddress.h"
 #include "ui/common/Look.h"
 
 #include <QBrush>
@@ -18,7 +19,7 @@ namespace {
 
 QByteArray Clean(const QByteArray& sent)
 {
-    return RemoveAll(sent, StatusCleaningList());
+    return StripColourCodes(sent);
 }
 
 } // namespace
@@ -94,7 +95,7 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
         if (role == Qt::ToolTipRole && !s.watched.isEmpty()) {
             QStringList names;
             for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
-                names << QString::fromLatin1(Clean(s.playerList.value(it.key()).rawName));
+                names << QString::fromLatin1(s.playerList.value(it.key()).shownName);
             names.sort(Qt::CaseInsensitive);
             return QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", ")));
         }
@@ -103,7 +104,7 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
         break;
     case Address:
         if (role == Qt::DisplayRole)
-            return QString::fromLatin1(s.record.IP + ':' + s.record.Port);
+            return QString::fromLatin1(AddressTextOf(s.record.IP, s.record.Port));
         if (role == kSortRole) // by address, then port, as numbers
             return (static_cast<qulonglong>(
                         QHostAddress(QString::fromLatin1(s.record.IP)).toIPv4Address())
@@ -199,18 +200,17 @@ void OverviewModel::markAsked(const QDateTime& when)
             s.firstAsked = when;
 }
 
-void OverviewModel::applyAnswer(int row, const QByteArray& answer, qint64 pingNs,
+void OverviewModel::applyAnswer(int row, const ServerStatus& status, qint64 pingNs,
                                 const QDateTime& when)
 {
     OverviewServer& s = m_rows[row];
-    const StatusFields fields = ReadStatusFields(answer);
     s.state = OverviewServer::State::Answering;
     s.unanswered = 0;
     s.lastAnswer = when;
-    s.map = fields.map;
-    s.maximum = fields.maximum;
-    s.needsPassword = fields.passFlag && fields.passFlag->trimmed() != "0";
-    s.playerList = StatusPlayers(answer);
+    s.map = status.map().value_or("Not Found");
+    s.maximum = status.maximum();
+    s.needsPassword = status.needsPassword().value_or(false);
+    s.playerList = status.players();
     s.watched.clear(); // the history marks the new players again
     s.players = static_cast<int>(s.playerList.size());
     s.responseMs = pingNs >= 0 ? static_cast<int>(pingNs / 1000000) : -1;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "protocol/StatusQuery.h"
+#include "core/ServerStatus.h"
 #include "storage/Records.h"
 #include "ui/common/ServerListModel.h"
 
@@ -33,7 +33,7 @@ struct OverviewServer
     std::optional<int> maximum;
     bool needsPassword = false;
     int responseMs = -1;
-    QList<StatusPlayer> playerList;
+    QList<ServerStatus::Player> playerList;
     // The watched players of the last answer: index into playerList, and
     // the watchlist entry's note.
     QHash<qsizetype, QString> watched;
@@ -77,7 +77,7 @@ public:
     void markAsked(const QDateTime& when);
     // A poll's outcome for `row`: the status answer, or none (`offline`: the
     // port is closed).
-    void applyAnswer(int row, const QByteArray& answer, qint64 pingNs, const QDateTime& when);
+    void applyAnswer(int row, const ServerStatus& status, qint64 pingNs, const QDateTime& when);
     void applySilence(int row, bool offline);
     void setAllChecked(bool checked);
     // The watched players of `row`'s last answer (its players' indexes).

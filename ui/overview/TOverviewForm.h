@@ -64,11 +64,13 @@ signals:
     // A row was opened (double-click, Enter or the context menu): the server
     // list's current record is that row's now.
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
-    // A poll's status answer of `server` (the whole datagram, the row of
-    // `key`), `periodMs` after the one before. The players it names are
-    // listed once every slot connected to this has run.
+    // A poll's status answer of `server`, the stored record as it was when
+    // the poll was sent (the answer read once), `periodMs` after the one
+    // before. `key` is the row that shows the answer, or 0 when no row shows
+    // that server any more (the list was saved meanwhile). The players it
+    // names are listed once every slot connected to this has run.
     void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
-                       const QByteArray& answer, int periodMs);
+                       const ot::ServerStatus& status, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,8 +78,7 @@ protected:
 
 private:
     void buildLayout();
-    void applyPoll(const QList<ServerListModel::RowKey>& keys,
-                   const QList<ScheduledResult>& results);
+    void applyPoll(const QList<OverviewServer>& asked, const QList<ScheduledResult>& results);
     void selectionChanged();
     void chooseRow(int sourceRow, ConnectionMode mode);
     void showOutcomes(const QList<SendOutcome>& outcomes);
