@@ -28,12 +28,6 @@ AnswerEnd::AnswerEnd(int silenceMs, int firstWaitMs, int longestMs, AnswerLimits
 int AnswerEnd::take(const QByteArray& payload, qint64 atMs)
 {
     const QByteArray text = PieceText(payload);
-    if (m_firstAt < 0) {
-        QList<qint64> trips = m_recentRoundTrips;
-        trips.append(atMs);
-        std::sort(trips.begin(), trips.end());
-        m_roundTrip = trips[trips.size() / 2];
-    }
     const int silence = silenceAfter(text, atMs);
     if (m_firstAt < 0)
         m_firstAt = atMs;
@@ -69,8 +63,9 @@ int AnswerEnd::silenceAfter(const QByteArray& text, qint64 atMs) const
         !text.endsWith('\n') || (text.size() >= kFullPieceBytes && text.size() >= m_largestPiece);
     if (goesOn)
         return m_longest;
+    const qint64 roundTrip = m_firstAt < 0 ? atMs : m_firstAt;
     const qint64 gap = m_lastAt < 0 ? 0 : std::max(m_longestGap, atMs - m_lastAt);
-    const qint64 silence = std::max<qint64>({m_silence, m_roundTrip, 2 * gap});
+    const qint64 silence = std::max<qint64>({m_silence, roundTrip, 2 * gap});
     return static_cast<int>(std::min<qint64>(silence, m_longest));
 }
 

@@ -4,7 +4,6 @@
 #include "base/AnswerSilence.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,10 +31,9 @@ struct AnswerLimits
 //   its output buffer and flushes one when the next line would not fit), says
 //   more is coming: the read time-out is waited, as without quick answers;
 // - after any other datagram the silence is the longest of the shortest
-//   silence (the setting), the server's round trip (send to first datagram:
-//   the median of this request's and the server's last few, so that one
-//   late read does not stretch it) and twice the longest gap between this
-//   answer's datagrams, held to the read time-out.
+//   silence (the setting), the request's round trip (send to first
+//   datagram) and twice the longest gap between this answer's datagrams,
+//   held to the read time-out.
 // A silence of 0 keeps the plain rule: the read time-out after every
 // datagram. The text collected is the same either way; only its end is
 // known sooner.
@@ -52,11 +50,6 @@ public:
     // datagram. `longestMs`: the longest silence after one (the read
     // time-out; 0: the first wait).
     AnswerEnd(int silenceMs, int firstWaitMs, int longestMs = 0, AnswerLimits limits = {});
-
-    // The server's round trips of its last few exchanges, in milliseconds.
-    void setRecentRoundTrips(QList<qint64> ms) { m_recentRoundTrips = std::move(ms); }
-    // This request's round trip, once its first datagram came (else -1).
-    qint64 roundTrip() const { return m_firstAt; }
 
     // A stored or given silence as it is used: 0, or held to the range.
     static int SilenceFromSetting(int ms) { return AnswerSilenceInRange(ms); }
@@ -85,8 +78,6 @@ private:
     AnswerLimits m_limits;
     int m_datagrams = 0;
     qsizetype m_bytes = 0;
-    QList<qint64> m_recentRoundTrips;
-    qint64 m_roundTrip = 0; // as the rule uses it
     qint64 m_firstAt = -1;
     qint64 m_lastAt = -1;
     qint64 m_longestGap = 0;

@@ -237,11 +237,8 @@ void ServerLink::sendCurrent()
         return;
     }
     req.sentAt.start();
-    if (!req.isStatus) {
+    if (!req.isStatus)
         req.end.emplace(answerEnd(req));
-        if (req.address == m_roundTripAddress && req.port == m_roundTripPort)
-            req.end->setRecentRoundTrips(QList<qint64>(m_roundTrips.begin(), m_roundTrips.end()));
-    }
     m_collecting = true;
     m_readTimer.start(m_readTimeout);
 }
@@ -263,7 +260,6 @@ void ServerLink::onReadyRead()
             continue;
         if (req.isStatus) {
             req.exchange.reply = payload;
-            noteRoundTrip(req, req.sentAt.elapsed());
             finishCurrent();
             return;
         }
@@ -272,29 +268,13 @@ void ServerLink::onReadyRead()
             return;
         }
         req.exchange.reply += payload;
-        const bool first = req.end->roundTrip() < 0;
         const int silence = req.end->take(payload, req.sentAt.elapsed());
-        if (first)
-            noteRoundTrip(req, req.end->roundTrip());
         if (silence < 0) {
             finishCurrent();
             return;
         }
         m_readTimer.start(silence);
     }
-}
-
-void ServerLink::noteRoundTrip(const Request& request, qint64 ms)
-{
-    // A console talks to one server at a time; another one starts afresh.
-    if (request.address != m_roundTripAddress || request.port != m_roundTripPort) {
-        m_roundTrips.clear();
-        m_roundTripAddress = request.address;
-        m_roundTripPort = request.port;
-    }
-    m_roundTrips.push_back(ms);
-    if (m_roundTrips.size() > 6)
-        m_roundTrips.pop_front();
 }
 
 void ServerLink::onReadTimeout()

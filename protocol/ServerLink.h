@@ -161,11 +161,6 @@ private:
     QTimer m_turnTimer; // the current request waits for its turn
     int m_readTimeout = kMinReadTimeout;
     AnswerLimits m_limits;
-    // The round trips of the last exchanges with the server asked last.
-    void noteRoundTrip(const Request& request, qint64 ms);
-    std::deque<qint64> m_roundTrips;
-    QHostAddress m_roundTripAddress;
-    quint16 m_roundTripPort = 0;
     bool m_collecting = false; // the current request's answer is awaited
     std::deque<std::unique_ptr<Request>> m_queue;
     std::unique_ptr<Request> m_current;

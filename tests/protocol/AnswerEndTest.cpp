@@ -76,26 +76,6 @@ TEST(AnswerEndTest, SilenceAfterEachDatagram)
     }
 }
 
-// The round trip is the median of this request's and the server's last few:
-// one late first datagram (the program was busy) does not stretch the
-// silence, and a long link keeps it long.
-TEST(AnswerEndTest, RoundTripIsTheMedianOfTheRecentOnes)
-{
-    const std::pair<QList<qint64>, int> cases[] = {
-        {{}, 500},             // nothing known yet: this request's own
-        {{1, 1, 1}, 60},       // one late read among quick ones
-        {{200, 210}, 200},     // a long link, this one quick by chance
-        {{200, 210, 190}, 210} // and the same with this one late
-    };
-    for (const auto& [recent, wait] : cases) {
-        AnswerEnd end(60, 1500);
-        end.setRecentRoundTrips(recent);
-        const qint64 own = recent.size() == 2 ? 1 : 500;
-        EXPECT_EQ(end.take(Piece("map: x\n"), own), wait) << recent.size();
-        EXPECT_EQ(end.roundTrip(), own);
-    }
-}
-
 TEST(AnswerEndTest, CapsCutTheAnswer)
 {
     {
