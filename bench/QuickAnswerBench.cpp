@@ -26,8 +26,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -219,12 +217,6 @@ int main(int argc, char** argv)
         return 1;
     std::optional<CommandExchange> answered;
     qint64 shownNs = 0;
-    // The console's first change after a send: the answer handed to it.
-    std::optional<qint64> handedNs;
-    QObject::connect(main.ConsoleRE->document(), &QTextDocument::contentsChanged, &app, [&] {
-        if (!handedNs && !answered)
-            handedNs = relay.clock().nsecsElapsed();
-    });
     // Connected after the window's own handlers: the console has the answer.
     QObject::connect(connection, &ui::ConnectionPart::exchangeDone, &app,
                      [&](const CommandExchange& e) {
@@ -258,7 +250,6 @@ int main(int argc, char** argv)
                 main.infoTimer().stop();
                 Wait(kPaceMs);
                 answered.reset();
-                handedNs.reset();
                 const qint64 sentNs = relay.clock().nsecsElapsed();
                 main.rcon_mod_CB->setEditText(QString::fromLatin1(c.command));
                 if (!windows.click("SendBtn"))
@@ -272,12 +263,6 @@ int main(int argc, char** argv)
                 ++window.runs;
                 if (lastNs >= 0) {
                     window.afterLastMs.append((shownNs - lastNs) / 1e6);
-                    if (shownNs - lastNs > 100000000 && handedNs)
-                        std::fprintf(stderr,
-                                     "window %s: answer handed to the console %.1f ms after its "
-                                     "last datagram, shown %.1f ms after\n",
-                                     c.command.constData(), (*handedNs - lastNs) / 1e6,
-                                     (shownNs - lastNs) / 1e6);
                     const QList<qint64> asked = relay.requestsFrom(windowPort);
                     for (const UdpDelay::Forwarded& f : relay.answersTo(windowPort))
                         if (f.atNs >= sentNs && f.payload.startsWith(kPrintAnswerPrefix)) {
@@ -304,8 +289,8 @@ int main(int argc, char** argv)
                 const qint64 startNs = relay.clock().nsecsElapsed();
                 process.start(QStringLiteral(OT_CLI_PATH),
                               {QStringLiteral("--program-dir"), cliFolder.path(),
-                               QStringLiteral("--password-file"), QStringLiteral("-"),
-                               QStringLiteral("rcon"),
+                               QStringLiteral("--show-secrets"), QStringLiteral("--password-file"),
+                               QStringLiteral("-"), QStringLiteral("rcon"),
                                QStringLiteral("127.0.0.1:") + QString::fromLatin1(relay.portText()),
                                QString::fromLatin1(c.command)});
                 process.write("secret\n");
