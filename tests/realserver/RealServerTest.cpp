@@ -521,12 +521,14 @@ TEST_F(RealServerTest, QuickAnswersAreWholeOnLoopbackAndAcrossADelayedLink)
             EXPECT_EQ(done->outcome, ReplyOutcome::Complete) << c.constData();
             check.note("window " + c.toStdString(), delayed, relay.answers().size() - 1,
                        done->reply);
-            // The command line, with its defaults.
-            const CliResult r = runCli(
-                {QStringLiteral("rcon"), QStringLiteral("--password-file"), QStringLiteral("-"),
-                 QStringLiteral("127.0.0.1:") + QString::fromLatin1(relay.portText()),
-                 QString::fromLatin1(c)},
-                password + '\n');
+            // The command line, with its defaults (password values shown as
+            // sent, so that the text compares with the engine's).
+            const CliResult r =
+                runCli({QStringLiteral("--show-secrets"), QStringLiteral("rcon"),
+                        QStringLiteral("--password-file"), QStringLiteral("-"),
+                        QStringLiteral("127.0.0.1:") + QString::fromLatin1(relay.portText()),
+                        QString::fromLatin1(c)},
+                       password + '\n');
             EXPECT_EQ(r.exitCode, 0) << r.err.constData();
             QByteArray sent;
             for (const sim::UdpDelay::Forwarded& f : relay.answers().constLast())
