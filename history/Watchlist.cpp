@@ -12,15 +12,36 @@ namespace {
 
 constexpr char kHeader[] = "kind,pattern,note,added";
 
+// A spreadsheet runs a field that begins with one of these as a formula
+// (a tab or carriage return first hides one from a quick look).
+bool StartsLikeAFormula(const QString& text)
+{
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
+// A text field, written so that no spreadsheet runs it: one that would
+// begin like a formula, or with the apostrophe that protects one, gets an
+// apostrophe in front and is quoted. ReadTextField takes the apostrophe off.
 QByteArray CsvField(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+    const bool guarded = StartsLikeAFormula(text) || text.startsWith(u'\'');
+    QByteArray bytes = (guarded ? QStringLiteral("'") + text : text).toUtf8();
+    if (guarded || bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r')) {
         bytes.replace('"', "\"\"");
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+QString ReadTextField(const QString& field)
+{
+    if (field.startsWith(u'\'')) {
+        const QString rest = field.mid(1);
+        if (StartsLikeAFormula(rest) || rest.startsWith(u'\''))
+            return rest;
+    }
+    return field;
 }
 
 // The records of a CSV text (RFC 4180: quoted fields may hold commas,
@@ -87,11 +108,6 @@ QList<CsvRecord> SplitCsv(const QString& text)
     return records;
 }
 
-bool NameMatches(const WatchEntry& entry, const QString& folded)
-{
-    return !entry.pattern.isEmpty() && folded.contains(FoldedName(entry.pattern));
-}
-
 } // namespace
 
 WatchEntry WatchEntry::forServerName(const QByteArray& sent, const QString& note,
@@ -110,19 +126,35 @@ QString NormalizedWatchPattern(WatchEntry::Kind kind, const QString& pattern)
 
 QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players)
 {
-    // Address patterns are read once, not once per player.
-    QList<std::optional<AddressPattern>> patterns;
-    for (const WatchEntry& entry : entries)
-        patterns.append(entry.kind == WatchEntry::Kind::Address ? ParseAddressPattern(entry.pattern)
-                                                                : std::nullopt);
+    QStringList folded;
+    if (!entries.isEmpty())
+        for (const SeenPlayer& player : players)
+            folded.append(FoldedName(CleanName(player.name)));
+    return MatchWatchlist(entries, players, folded);
+}
+
+QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players,
+                                 const QStringList& foldedNames)
+{
     QList<WatchMatch> matches;
+    if (entries.isEmpty())
+        return matches;
+    // Patterns are read and folded once, not once per player.
+    QList<std::optional<AddressPattern>> patterns;
+    QStringList foldedPatterns;
+    for (const WatchEntry& entry : entries) {
+        const bool name = entry.kind == WatchEntry::Kind::Name;
+        patterns.append(name ? std::nullopt : ParseAddressPattern(entry.pattern));
+        foldedPatterns.append(name ? FoldedName(entry.pattern) : QString());
+    }
     for (int p = 0; p < players.size(); ++p) {
-        const QString folded = FoldedName(CleanName(players[p].name));
+        const QString& folded = foldedNames.at(p);
         for (int e = 0; e < entries.size(); ++e) {
-            const bool match = entries[e].kind == WatchEntry::Kind::Name
-                                   ? NameMatches(entries[e], folded)
-                                   : patterns[e] && !players[p].address.isEmpty() &&
-                                         patterns[e]->contains(players[p].address);
+            const bool match =
+                entries[e].kind == WatchEntry::Kind::Name
+                    ? !foldedPatterns[e].isEmpty() && folded.contains(foldedPatterns[e])
+                    : patterns[e] && !players[p].address.isEmpty() &&
+                          patterns[e]->contains(players[p].address);
             if (match)
                 matches.append({p, e});
         }
@@ -183,15 +215,15 @@ WatchCsvRead ReadWatchlistCsv(const QByteArray& csv)
             bad(QStringLiteral("the kind \"%1\" is neither name nor address").arg(kindText));
             continue;
         }
-        entry.pattern = NormalizedWatchPattern(entry.kind, record.fields[1]);
+        const QString pattern = ReadTextField(record.fields[1]);
+        entry.pattern = NormalizedWatchPattern(entry.kind, pattern);
         if (entry.pattern.isEmpty()) {
             bad(entry.kind == WatchEntry::Kind::Name
                     ? QStringLiteral("the name is empty")
-                    : QStringLiteral("\"%1\" is not an address, prefix or block")
-                          .arg(record.fields[1]));
+                    : QStringLiteral("\"%1\" is not an address, prefix or block").arg(pattern));
             continue;
         }
-        entry.note = record.fields[2];
+        entry.note = ReadTextField(record.fields[2]);
         const QString addedText = record.fields[3].trimmed();
         entry.added = QDateTime::fromString(addedText, Qt::ISODate);
         if (!addedText.isEmpty() && !entry.added.isValid()) {
