@@ -138,11 +138,6 @@ QList<UdpDelay::Forwarded> UdpDelay::lastClientAnswers() const
     return m_lastClient ? m_lastClient->answers : QList<Forwarded>{};
 }
 
-QList<qint64> UdpDelay::lastClientRequests() const
-{
-    return m_lastClient ? m_lastClient->requests : QList<qint64>{};
-}
-
 QList<UdpDelay::Forwarded> UdpDelay::answersTo(quint16 clientPort) const
 {
     for (const Client* c : m_order)

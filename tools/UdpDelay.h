@@ -56,12 +56,11 @@ public:
     // What the server sent to each client so far, in the order handed on;
     // the clients in the order they first sent.
     QList<QList<Forwarded>> answers() const;
-    // What went to the client that sent last (empty when none did), and
-    // when that client's datagrams reached the relay (ns on clock()).
+    // What went to the client that sent last (empty when none did).
     QList<Forwarded> lastClientAnswers() const;
-    QList<qint64> lastClientRequests() const;
-    // The same for the client at that local port of 127.0.0.1, and the port
-    // of the client that first sent most recently (0: none).
+    // What went to the client at that local port of 127.0.0.1, and when its
+    // datagrams reached the relay (ns on clock()); the port of the client
+    // that first sent most recently (0: none).
     QList<Forwarded> answersTo(quint16 clientPort) const;
     QList<qint64> requestsFrom(quint16 clientPort) const;
     quint16 newestClientPort() const;
