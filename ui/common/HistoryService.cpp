@@ -142,7 +142,7 @@ void HistoryService::finishOpening(const QString& programDir,
     const QString movedTo = result.movedTo.isEmpty() ? here.movedTo : result.movedTo;
     if (!movedTo.isEmpty())
         tellMovedAside(programDir, movedTo, ok);
-    else if (!ok && !std::exchange(m_toldUnavailable, true))
+    else if (!ok && std::exchange(m_toldUnavailable, m_problem) != m_problem)
         Dialogs::instance().message(nullptr, m_problem, Dialogs::Icon::Warning,
                                     QStringLiteral("Player History"));
 }

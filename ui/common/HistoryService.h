@@ -120,7 +120,7 @@ private:
     int m_maxMb = kDefaultHistoryMb;
     QString m_problem;
     bool m_toldTrimmed = false;
-    bool m_toldUnavailable = false;
+    QString m_toldUnavailable;
 
     static constexpr int kDefaultRetentionDays = 90;
     static constexpr int kWindowBusyMs = 250;
