@@ -288,6 +288,10 @@ int PlayerHistory::trimTo(qint64 bytes)
         // its pages go free too.
         d->exec(QStringLiteral("INSERT INTO name_index(name_index) VALUES ('optimize')"));
     }
+    // The log of these deletions is as large as what they freed: folded
+    // into the file and emptied, so the file and its log stay near the bound.
+    if (total > 0)
+        d->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return total;
 }
 
