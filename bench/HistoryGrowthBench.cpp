@@ -37,10 +37,10 @@ qint64 FileBytes(const QString& path)
 
 struct Run
 {
-    qint64 bytes = 0;     // the file and its log at the end
-    qint64 maxBytes = 0;  // the most they came to
-    qint64 removed = 0;   // sightings deleted for the bound
-    double seconds = 0;   // of CPU and disk, for the whole stretch
+    qint64 bytes = 0;    // the file and its log at the end
+    qint64 maxBytes = 0; // the most they came to
+    qint64 removed = 0;  // sightings deleted for the bound
+    double seconds = 0;  // of CPU and disk, for the whole stretch
 };
 
 Run Simulate(const QString& path, int minutes, qint64 bound)
