@@ -121,8 +121,6 @@ void HistoryService::finishOpening(const QString& programDir,
         // Checked and migrated just now on the recorder's thread: the
         // watchlist's connection only joins it.
         here = m_db.open(history::HistoryFilePath(programDir), true, false);
-        if (!here.movedTo.isEmpty() && result.movedTo.isEmpty())
-            here.movedTo = result.movedTo;
     }
     const bool ok = here.ok();
     if (ok)
