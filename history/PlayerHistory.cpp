@@ -140,8 +140,15 @@ QString PlayerHistory::Impl::tryOpen(bool* broken)
 {
     *broken = false;
     // A folder in its place is no damaged database: it is left alone.
-    if (QFileInfo(path).isDir())
-        return QStringLiteral("%1 is a folder, not a file").arg(QFileInfo(path).fileName());
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder, not a file").arg(file.fileName());
+    // Nor is one that cannot be written, or whose folder cannot take its
+    // log files: it is kept as it is and said so.
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is read-only").arg(file.fileName());
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("the folder of %1 is read-only").arg(file.fileName());
     if (checkFirst && QFileInfo::exists(path)) {
         if (QString found = CheckExisting(path, broken); !found.isEmpty())
             return found;

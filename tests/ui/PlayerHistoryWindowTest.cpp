@@ -32,6 +32,9 @@
 
 #include <functional>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace ot::test {
 namespace {
 
@@ -590,6 +593,42 @@ TEST_F(PlayerHistoryWindowTest, AFullDiskIsSaidAtOnceInTheWindowsWithItsCause)
                    .toInt() == 640;
     }));
     EXPECT_EQ(failed.size(), 1);
+}
+
+// players.sqlite on a file system mounted read-only (as root, where file
+// rights do not hold): the user is told why, and the windows go on.
+TEST_F(PlayerHistoryWindowTest, AReadOnlyHistoryIsSaidWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    const QString folder = m_dir.path() + QStringLiteral("/ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    ui::HistoryService& service = ui::App().playerHistory();
+    ASSERT_TRUE(ui::App().openPlayerHistory(folder));
+    service.recordPoll("198.51.100.4:27960", 2500, {{"Before", 1, "192.0.2.1"}});
+    service.close();
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+              0);
+    createWindows();
+    QSignalSpy opened(&service, &ui::HistoryService::opened);
+    ui::App().openPlayerHistoryInBackground(folder);
+    ASSERT_TRUE(opened.wait(10000));
+    EXPECT_FALSE(service.isOpen());
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages().first().contains(
+        QStringLiteral("cannot be used: players.sqlite is read-only.")))
+        << m_dialogs.messages().first().toStdString();
+    // Kept as it was, not moved aside.
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.broken-*")}, QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/players.sqlite")));
 }
 
 // Each row is one sighting: its own time on the server, and the server by
