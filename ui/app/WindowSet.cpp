@@ -184,7 +184,7 @@ TSettingsForm* WindowSet::createSettingsForm()
         // before these connections: the main window's link takes the two
         // values in force at once from them now.
         main->link().setReadTimeout(App().settings.receiveTimeoutMs);
-        main->link().setAnswerSilence(App().settings.quickAnswerMs);
+        main->link().setAnswerSilence(App().settings.answerSilenceMs);
     }
     return settings;
 }
