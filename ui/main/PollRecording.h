@@ -1,25 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "history/PlayerHistory.h"
+
 #include <QByteArray>
-#include <QByteArrayList>
+#include <QHash>
+#include <QList>
+#include <QStringList>
 
 namespace ot {
-class ConsoleDocument;
-class PlayerTableModel;
+class ServerStatus;
 struct PlayerDetails;
 } // namespace ot
 
 namespace ot::ui {
 
-class HistoryService;
+struct WatchHit;
 
-// Records the players of an applied poll in the player history under the
-// names the server sent (`sentNames`, in the order of the table's rows), with
-// the slots and addresses of a slot list no older than two poll periods;
-// marks the rows of watched players and says each arrival in the console.
-void RecordPollInHistory(HistoryService& history, const QByteArray& server, int periodMs,
-                         PlayerTableModel& table, const QByteArrayList& sentNames,
-                         const PlayerDetails& details, ConsoleDocument& console);
+// The players of an applied poll as the server sent them (colour codes
+// kept: the history derives the shown name itself), with the slots and
+// addresses of a slot list no older than two poll periods.
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
+                                         const PlayerDetails& details);
+
+// What the watchlist's matches among `polled` show: the note of each watched
+// player by shown name (the table's name, so a list held still is marked
+// too), and a line for each one who arrived.
+struct WatchNews
+{
+    QHash<QByteArray, QString> marks;
+    QStringList arrivals;
+};
+WatchNews WatchHitNews(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
+                       const QByteArray& server);
 
 } // namespace ot::ui
