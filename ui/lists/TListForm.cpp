@@ -251,7 +251,9 @@ void TListForm::FormCloseQuery()
 
 void TListForm::reject()
 {
-    // Esc belongs to the grids' editors; it never closes the window.
+    // Escape that a grid's editor did not take (it ends the edit first)
+    // closes the window as its title bar's button does.
+    close();
 }
 
 } // namespace ot::ui

@@ -83,8 +83,9 @@ void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
     SaveConsoleAs_MI = add(file, "SaveConsoleAs_MI", QStringLiteral("&Save Console As..."),
                            QKeySequence(kSaveKeys));
     OpenLogsFolder_MI = add(file, "OpenLogsFolder_MI", QStringLiteral("&Open Session Logs Folder"));
-    QObject::connect(add(file, "Exit_MI", QStringLiteral("E&xit")), &QAction::triggered, window,
-                     &QWidget::close);
+    QObject::connect(
+        add(file, "Exit_MI", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q"))),
+        &QAction::triggered, window, &QWidget::close);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     Copy_MI = add(edit, "Copy_MI", QStringLiteral("&Copy"), QKeySequence(kCopyKeys));
