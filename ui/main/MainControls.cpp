@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace ot::ui {
 
@@ -134,11 +135,17 @@ void ShowHelpFile(QWidget* parent)
                                                    "missing file"));
         return;
     }
-    if (!DesktopOpen::instance().openDocument(help))
-        Dialogs::instance().message(
-            parent, QStringLiteral("The help file could not be opened: no program to show it was "
+    // Whether a viewer was found may be known only once the desktop's helper
+    // has looked; the window may be gone by then.
+    DesktopOpen::instance().openDocumentThen(
+        help, [window = QPointer<QWidget>(parent), help](bool shown) {
+            if (!shown)
+                Dialogs::instance().message(
+                    window,
+                    QStringLiteral("The help file could not be opened: no program to show it was "
                                    "found.\nThe file is %1")
                         .arg(QDir::toNativeSeparators(help)));
+        });
 }
 
 } // namespace ot::ui
