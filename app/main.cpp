@@ -12,6 +12,7 @@
 #include "ui/common/BringForward.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordKey.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
 #include "ui/wizard/ImportWithDialogs.h"
@@ -266,18 +267,10 @@ int main(int argc, char* argv[])
     // was moved aside and the user told).
     ctx.openPlayerHistoryInBackground(ot::ProgramFolder());
 
-    // The key that protects stored passwords is fetched without waiting: the
-    // credential store may be slow or prompt to unlock, and the connect window
-    // shows meanwhile. What needs the key waits for it. It starts once the
-    // windows stand, so its notices never open over a box that ends the
-    // program.
-    ot::PasswordProtection::fetchKey(&app, [] {
-        if (const QString error = ot::PasswordProtection::keyError(); !error.isEmpty())
-            ot::ui::Dialogs::instance().message(nullptr, error, ot::ui::Dialogs::Icon::Warning);
-        if (const QString notice = ot::PasswordProtection::takeNotice(); !notice.isEmpty())
-            ot::ui::Dialogs::instance().message(nullptr, notice,
-                                                ot::ui::Dialogs::Icon::Information);
-    });
+    // The credential store is asked for the key that protects stored
+    // passwords only when one is first stored or read; when it does not take
+    // a new key, the user is offered the key file.
+    ot::PasswordProtection::setKeyFileOffer(ot::ui::OfferKeyFile);
 
     windows.connectForm->show();
 #ifdef OT_TEST_HOOKS

@@ -351,6 +351,12 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
 
 void OfferKeyFile(KeyLoad& l, const QString& reason);
 
+// The answer of a store known to hold no key, without asking it.
+CredentialStore::ReadResult NoKeyInStore()
+{
+    return {CredentialStore::Status::NotFound, {}, {}};
+}
+
 // After the store's answer: true when the store holds no key yet and is to
 // keep `l.toWrite`; otherwise the fetch is over.
 bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
@@ -515,7 +521,7 @@ bool LoadNow(std::unique_lock<std::mutex>& lock, bool forStoring)
     lock.unlock();
     if (!SodiumReady())
         l.out.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
-    else if (AfterRead(l, l.store->readKey(kKeyName)))
+    else if (AfterRead(l, l.storeDeclined ? NoKeyInStore() : l.store->readKey(kKeyName)))
         AfterWrite(l, l.store->writeKey(kKeyName, l.toWrite));
     lock.lock();
     const QList<Waiter> waiters = CommitLoad(s, l);
@@ -623,8 +629,8 @@ void PasswordProtection::fetchKey(QObject* context, std::function<void()> done, 
 {
     KeyState& s = State();
     std::unique_lock lock(s.mutex);
-    const bool ready = use == KeyUse::Read ? s.loaded || s.readSettled
-                                           : s.loaded && !s.key.readOnly;
+    const bool ready =
+        use == KeyUse::Read ? s.loaded || s.readSettled : s.loaded && !s.key.readOnly;
     if (ready) {
         lock.unlock();
         done();
@@ -640,7 +646,7 @@ void PasswordProtection::fetchKey(QObject* context, std::function<void()> done, 
         FinishAsync(l);
         return;
     }
-    l->store->readKeyAsync(kKeyName, [l](const CredentialStore::ReadResult& read) {
+    auto afterRead = [l](const CredentialStore::ReadResult& read) {
         if (!AfterRead(*l, read)) {
             FinishAsync(l);
             return;
@@ -649,7 +655,12 @@ void PasswordProtection::fetchKey(QObject* context, std::function<void()> done, 
             AfterWrite(*l, error);
             FinishAsync(l);
         });
-    });
+    };
+    // A store that declined the key this run is not asked again.
+    if (l->storeDeclined)
+        afterRead(NoKeyInStore());
+    else
+        l->store->readKeyAsync(kKeyName, afterRead);
 }
 
 bool PasswordProtection::keyArrived()
@@ -664,6 +675,15 @@ QString PasswordProtection::keyError()
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
     return s.loaded && s.key.keys.isEmpty() ? s.key.error : QString();
+}
+
+QString PasswordProtection::keyProblem()
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.loaded)
+        return s.key.keys.isEmpty() ? s.key.error : QString();
+    return s.readError;
 }
 
 void PasswordProtection::setKeyFileOffer(std::function<bool(const QString& reason)> offer)

@@ -83,6 +83,9 @@ public:
     // Why no password can be protected, once the fetch has ended without a
     // key; empty otherwise.
     static QString keyError();
+    // Why the last fetch gave no key to go on with (for either use); empty
+    // when there is a key. Asks nothing.
+    static QString keyProblem();
 
     // A message the user must read once: where passwords are protected when a
     // key file had to be created because no credential store could be reached.

@@ -7,6 +7,7 @@
 #include "ui/common/BalloonHint.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordKey.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -199,7 +200,17 @@ void TListForm::DelCmd_ImageClick()
 
 void TListForm::SvrList_SaveList_BtnClick()
 {
-    m_serversPage->save();
+    // The passwords are protected on the way out: the credential store is
+    // asked for the key now if no password was stored before (it may
+    // prompt). Save waits for its answer.
+    if (PasswordProtection::keyReady(KeyUse::Store)) {
+        m_serversPage->save();
+        return;
+    }
+    SvrList_SaveList_Btn->setEnabled(false);
+    WithPasswordKey(
+        this, KeyUse::Store, [this] { m_serversPage->save(); },
+        [this] { SvrList_SaveList_Btn->setEnabled(true); });
 }
 
 void TListForm::CmdList_SaveList_BtnClick()
