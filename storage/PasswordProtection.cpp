@@ -288,18 +288,16 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
         return;
     }
     if (!l.forStoring) {
-        // Only reading: a new key would open nothing that is stored.
+        // Only reading: a new key would open nothing that is stored. Where
+        // the key is known to be in the store, that is the reason to give;
+        // otherwise the values that cannot be opened say so themselves.
         l.settledForReading = true;
-        l.out.error = HasMark(l.folder, kKeyInStoreName)
-                          ? QStringLiteral("The saved passwords cannot be read here: their key is "
-                                           "kept in %1, which cannot be reached (%2). Run the "
-                                           "program in your desktop session, or give the password "
-                                           "another way (the command line's --password-file).")
-                                .arg(l.store->displayName(), reason)
-                          : QStringLiteral("The saved passwords cannot be read: no credential "
-                                           "store could be reached (%1), and there is no key "
-                                           "file %2.")
-                                .arg(reason, Native(path));
+        if (HasMark(l.folder, kKeyInStoreName))
+            l.out.error = QStringLiteral("The saved passwords cannot be read here: their key is "
+                                         "kept in %1, which cannot be reached (%2). Run the "
+                                         "program in your desktop session, or give the password "
+                                         "another way (the command line's --password-file).")
+                              .arg(l.store->displayName(), reason);
         return;
     }
     if (found == FileKey::Missing && HasMark(l.folder, kKeyInStoreName)) {
@@ -396,8 +394,9 @@ bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
             return false;
         }
         if (!l.forStoring) {
+            // Nothing here was protected with a key of this account: the
+            // values say so themselves (lost).
             l.settledForReading = true;
-            l.out.error = QStringLiteral("No password has been protected yet.");
             return false;
         }
         if (l.storeDeclined) {
