@@ -12,6 +12,11 @@ void WithPasswordKey(QWidget* window, KeyUse use, std::function<void()> then,
                      std::function<void()> waited)
 {
     if (PasswordProtection::keyReady(use)) {
+        // A notice of a key made without a window to say it (the demo's).
+        if (const QString notice = PasswordProtection::takeNotice(); !notice.isEmpty())
+            Dialogs::instance().message(window, notice, Dialogs::Icon::Information);
+        if (waited)
+            waited();
         then();
         return;
     }

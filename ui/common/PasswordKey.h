@@ -15,8 +15,8 @@ namespace ot::ui {
 // user). What the fetch has to tell (a key file made, a key moved, the
 // reason there is no key) is said first, over `window`. Nothing runs once
 // `window` is gone. Where the user declined both the store and the key file,
-// that is said and `then` does not run. `waited` runs when a wait for the
-// store ends, first.
+// that is said and `then` does not run. `waited` runs first in either case,
+// once nothing is waited for any more.
 void WithPasswordKey(QWidget* window, KeyUse use, std::function<void()> then,
                      std::function<void()> waited = {});
 

@@ -203,10 +203,6 @@ void TListForm::SvrList_SaveList_BtnClick()
     // The passwords are protected on the way out: the credential store is
     // asked for the key now if no password was stored before (it may
     // prompt). Save waits for its answer.
-    if (PasswordProtection::keyReady(KeyUse::Store)) {
-        m_serversPage->save();
-        return;
-    }
     SvrList_SaveList_Btn->setEnabled(false);
     WithPasswordKey(
         this, KeyUse::Store, [this] { m_serversPage->save(); },

@@ -294,8 +294,6 @@ void TWizardForm::SaveNow_BtnClick()
 
 void TWizardForm::waitForKey(KeyUse use, std::function<void()> then)
 {
-    if (PasswordProtection::keyReady(use))
-        return then();
     for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
         button->setEnabled(false);
         button->setToolTip(kWaitingForKey);
