@@ -194,7 +194,11 @@ int main(int argc, char* argv[])
     if (!lock.tryAcquire()) {
         // The running copy brings its window forward; only when it cannot be
         // reached is the user told that it runs.
-        if (!ot::SingleInstanceChannel::askToShow(lock.channelName(), kShowRunningCopyMs).isEmpty())
+        // The desktop's permission to take the focus, given to this start, goes
+        // to the running copy (Wayland's activation token).
+        if (!ot::SingleInstanceChannel::askToShow(lock.channelName(), kShowRunningCopyMs,
+                                                  qgetenv("XDG_ACTIVATION_TOKEN"))
+                 .isEmpty())
             return 0;
         ot::ui::Dialogs::instance().message(
             nullptr,
@@ -208,7 +212,10 @@ int main(int argc, char* argv[])
     ot::ui::TrackLastActiveWindow();
     QList<QPointer<QWidget>> mainWindows;
     ot::SingleInstanceChannel channel;
-    channel.setHandler([&mainWindows] {
+    channel.setHandler([&mainWindows](const QByteArray& activationToken) {
+        // Qt's Wayland activation takes the token from the environment.
+        if (!activationToken.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken);
         QList<QWidget*> mains;
         for (const QPointer<QWidget>& w : mainWindows)
             if (w)

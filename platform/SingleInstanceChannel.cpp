@@ -6,11 +6,20 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace ot {
 
 namespace {
 
-constexpr qsizetype kMaxLine = 256;
+constexpr qsizetype kMaxLine = 512;
+
+// An activation token as desktops make them: printable, without blanks.
+bool PlainToken(const QByteArray& token)
+{
+    return token.size() < kMaxLine / 2 &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+}
 constexpr int kServerReadMs = 2000;
 
 } // namespace
@@ -44,18 +53,26 @@ void SingleInstanceChannel::onNewConnection()
                     socket->abort();
                 return;
             }
-            const QByteArray request = socket->readLine(kMaxLine);
+            const QByteArray request = socket->readLine(kMaxLine).trimmed();
+            const qsizetype blank = request.indexOf(' ');
+            const QByteArray word = blank < 0 ? request : request.left(blank);
+            const QByteArray token = blank < 0 ? QByteArray() : request.mid(blank + 1).trimmed();
             QString answer;
-            if (request == kShowRequest && m_handler)
-                answer = m_handler();
+            if (word == kShowRequest && PlainToken(token) && m_handler)
+                answer = m_handler(token);
             socket->write(answer.toUtf8() + '\n');
             socket->disconnectFromServer();
         });
     }
 }
 
-QString SingleInstanceChannel::askToShow(const QString& name, int timeoutMs)
+QString SingleInstanceChannel::askToShow(const QString& name, int timeoutMs,
+                                         const QByteArray& activationToken)
 {
+    QByteArray request = kShowRequest;
+    if (PlainToken(activationToken) && !activationToken.isEmpty())
+        request += ' ' + activationToken;
+    request += '\n';
     QLocalSocket socket;
     QEventLoop loop;
     QByteArray reply;
@@ -64,8 +81,7 @@ QString SingleInstanceChannel::askToShow(const QString& name, int timeoutMs)
         done = true;
         loop.quit();
     };
-    QObject::connect(&socket, &QLocalSocket::connected, &socket,
-                     [&] { socket.write(kShowRequest); });
+    QObject::connect(&socket, &QLocalSocket::connected, &socket, [&] { socket.write(request); });
     QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&] {
         reply += socket.read(kMaxLine - reply.size());
         if (reply.contains('\n') || reply.size() >= kMaxLine)

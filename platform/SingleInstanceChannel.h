@@ -28,24 +28,29 @@ public:
 
     // Brings the program forward when asked and says what it did (for
     // instance the object name of the window now in front); an empty answer
-    // means nothing could be shown. Until one is set, a request is answered
-    // as not shown.
-    void setHandler(std::function<QString()> handler) { m_handler = std::move(handler); }
+    // means nothing could be shown. It gets the later start's activation
+    // token (the desktop's permission to take the focus, empty when it had
+    // none). Until one is set, a request is answered as not shown.
+    using Handler = std::function<QString(const QByteArray& activationToken)>;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
-    // A later start: asks the copy listening on `name` to come forward and
-    // waits for its answer for at most `timeoutMs`, running the event loop.
-    // The running copy's answer; an empty text when no copy answered (none
-    // listens, it hangs) or it showed nothing.
-    static QString askToShow(const QString& name, int timeoutMs);
+    // A later start: asks the copy listening on `name` to come forward, with
+    // the activation token that its own start was given, and waits for the
+    // answer for at most `timeoutMs`, running the event loop. The running
+    // copy's answer; an empty text when no copy answered (none listens, it
+    // hangs) or it showed nothing.
+    static QString askToShow(const QString& name, int timeoutMs,
+                             const QByteArray& activationToken = {});
 
-    // The request a later start sends, one line.
-    static constexpr char kShowRequest[] = "show\n";
+    // The request a later start sends: this word, a blank and the token, one
+    // line.
+    static constexpr char kShowRequest[] = "show";
 
 private:
     void onNewConnection();
 
     QLocalServer* m_server;
-    std::function<QString()> m_handler;
+    Handler m_handler;
 };
 
 } // namespace ot
