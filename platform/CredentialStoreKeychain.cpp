@@ -68,7 +68,7 @@ void StartJob(QKeychain::Job* job, int timeoutMs, std::function<void(bool finish
 }
 
 // What went wrong, in words: the store's own text is often a raw D-Bus
-// message. Kept in parentheses only where nothing better is known.
+// message, given only where nothing better is known.
 QString Reason(const QKeychain::Job* job)
 {
     const QString text = job->errorString();
@@ -96,8 +96,11 @@ QString Reason(const QKeychain::Job* job)
         return QStringLiteral("the credential store did not answer");
     if (has("locked"))
         return QStringLiteral("the keyring is locked");
+    if (has("collection") && (has("does not exist") || has("No such")))
+        return QStringLiteral("it has no keyring to keep it in: no login keyring was made, or "
+                              "the prompt to make one could not open");
     return text.isEmpty() ? QStringLiteral("an unknown error")
-                          : QStringLiteral("an error of the credential store (%1)").arg(text);
+                          : QStringLiteral("the store said: %1").arg(text);
 }
 
 QString TimeoutText(int timeoutMs)
