@@ -261,6 +261,7 @@ struct KeyLoad
     bool storeDeclined = false;     // the store already declined a key this run
     bool settledForReading = false; // a look to read that found no key
     bool declinedNow = false;       // the store declined the key just now
+    bool storeUnreachable = false;  // it did not answer at all (no bus, say)
     std::function<bool(const QString&)> keyFileOffer;
 };
 
@@ -287,12 +288,16 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
                           .arg(reason, Native(path), why);
         return;
     }
+    // Known to be kept in a store that does not answer here: the reason to
+    // give. (A store that answers without the key has lost it, or declined a
+    // new one: then it is no longer where the key is.)
+    const bool keyOutOfReach = l.storeUnreachable && HasMark(l.folder, kKeyInStoreName);
     if (!l.forStoring) {
         // Only reading: a new key would open nothing that is stored. Where
         // the key is known to be in the store, that is the reason to give;
         // otherwise the values that cannot be opened say so themselves.
         l.settledForReading = true;
-        if (HasMark(l.folder, kKeyInStoreName))
+        if (keyOutOfReach)
             l.out.error = QStringLiteral("The saved passwords cannot be read here: their key is "
                                          "kept in %1, which cannot be reached (%2). Run the "
                                          "program in your desktop session, or give the password "
@@ -300,7 +305,7 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
                               .arg(l.store->displayName(), reason);
         return;
     }
-    if (found == FileKey::Missing && HasMark(l.folder, kKeyInStoreName)) {
+    if (found == FileKey::Missing && keyOutOfReach) {
         // The key that protects the saved passwords is in the store: a
         // second one here would leave them unreadable wherever it is used.
         l.out.error = QStringLiteral("Passwords cannot be protected here: their key is kept in "
@@ -378,6 +383,7 @@ bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
         return false;
     }
     if (read.status == CredentialStore::Status::Unavailable) {
+        l.storeUnreachable = true;
         UseKeyFile(l, read.error.isEmpty() ? QStringLiteral("no answer") : read.error);
         return false;
     }
