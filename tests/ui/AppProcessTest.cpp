@@ -335,6 +335,20 @@ TEST_F(AppProcessTest, OptionsAreReadBeforeAnythingOpens)
     EXPECT_FALSE(text.contains(QLatin1String("platform")));
 }
 
+// --program-dir picks the folder the program works in: one without the
+// tables ends the program with the missing-files message, though the
+// executable's own folder has them.
+TEST_F(AppProcessTest, ProgramDirPicksTheFolderItWorksIn)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    QProcess* app = start(logPath("dir.log"), {QStringLiteral("--program-dir"), other.path()});
+    ASSERT_TRUE(ended(app, 15000));
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_TRUE(readLog(logPath("dir.log")).contains(QLatin1String("required files")))
+        << readLog(logPath("dir.log")).toStdString();
+}
+
 // A Qt option of the window system is the application object's, not an
 // unknown option.
 TEST_F(AppProcessTest, QtsOwnOptionsAreStillTaken)
