@@ -222,6 +222,19 @@ void BM_OpenAndCheck(benchmark::State& state)
     }
 }
 
+// What the command line's search opens: no check of the whole file.
+void BM_OpenForReading(benchmark::State& state)
+{
+    const QString path = Generate(int(state.range(0)));
+    for (auto _ : state) {
+        PlayerHistory history;
+        if (!history.openForReading(path).ok()) {
+            state.SkipWithError("the history did not open");
+            return;
+        }
+    }
+}
+
 #define OT_HISTORY_SIZES(bench)                                                                    \
     BENCHMARK(bench)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 OT_HISTORY_SIZES(BM_SearchNamePart);
@@ -232,6 +245,7 @@ OT_HISTORY_SIZES(BM_SearchPrefix);
 OT_HISTORY_SIZES(BM_SearchServerAndDates);
 OT_HISTORY_SIZES(BM_AlsoSeenAs);
 OT_HISTORY_SIZES(BM_OpenAndCheck)->Iterations(3);
+OT_HISTORY_SIZES(BM_OpenForReading)->Iterations(3);
 
 } // namespace
 

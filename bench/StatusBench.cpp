@@ -3,8 +3,8 @@
 // into the displays and the player table (budget: under 1 ms of CPU). The
 // smoke run (OT_BENCH_SMOKE=1) measures for a twentieth of a second.
 #include "BenchLimit.h"
+#include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
-#include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 
 #include <QCoreApplication>

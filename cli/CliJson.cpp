@@ -2,8 +2,7 @@
 #include "CliJson.h"
 
 #include "base/IntegerConversion.h"
-#include "base/TextHelpers.h"
-#include "protocol/StatusQuery.h"
+#include "core/ServerStatus.h"
 
 #include <QJsonDocument>
 
@@ -28,26 +27,21 @@ QByteArray JsonErrorDocument(const QString& error)
                                  {QStringLiteral("error"), error}});
 }
 
-QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer)
-{
-    return ot::StatusVariables(answer);
-}
-
-QJsonObject StatusAnswerJson(const QByteArray& answer)
+void InsertStatusJson(const ServerStatus& status, QJsonObject* json)
 {
     QJsonObject variables;
-    for (const auto& [name, value] : StatusVariables(answer))
+    for (const auto& [name, value] : status.variables())
         variables.insert(JsonText(name), JsonText(value));
     QJsonArray players;
-    for (const StatusPlayer& p : StatusPlayers(answer))
+    for (const ServerStatus::Player& p : status.players())
         players.append(QJsonObject{
             {QStringLiteral("score"), p.score},
             {QStringLiteral("ping"), p.ping},
-            {QStringLiteral("name"), JsonText(RemoveAll(p.rawName, StatusCleaningList()))},
-            {QStringLiteral("raw_name"), JsonText(p.rawName)},
+            {QStringLiteral("name"), JsonText(p.shownName)},
+            {QStringLiteral("raw_name"), JsonText(p.sentName)},
         });
-    return QJsonObject{{QStringLiteral("variables"), variables},
-                       {QStringLiteral("players"), players}};
+    json->insert(QStringLiteral("variables"), variables);
+    json->insert(QStringLiteral("players"), players);
 }
 
 namespace {

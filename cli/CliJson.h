@@ -5,9 +5,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
-#include <QPair>
 #include <QString>
+
+namespace ot {
+class ServerStatus;
+}
 
 // The --json output. Server text is 8-bit: every byte becomes the character
 // of the same code (Latin-1) in the JSON strings. Every control character
@@ -23,13 +25,10 @@ QJsonValue JsonPort(const QByteArray& port);
 // {"result": "error", "error": MESSAGE}.
 QByteArray JsonErrorDocument(const QString& error);
 
-// The server variables of a status answer, name and value as sent (colour
-// codes kept), in the answer's order.
-QList<QPair<QByteArray, QByteArray>> StatusVariables(const QByteArray& answer);
-
-// "score", "ping", "name" (colour codes removed) and "raw_name" per player,
-// and "variables" as an object; the caller adds the displays' values.
-QJsonObject StatusAnswerJson(const QByteArray& answer);
+// "variables" as an object (name to value, as sent) and "players": "score",
+// "ping", "name" (as shown) and "raw_name" (as sent) per player; the caller
+// adds the rest.
+void InsertStatusJson(const ServerStatus& status, QJsonObject* json);
 
 // The document as written: indented UTF-8 and a final line feed.
 QByteArray JsonBytes(const QJsonObject& object);

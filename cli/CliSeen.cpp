@@ -55,8 +55,10 @@ QByteArray SightingLine(const history::Sighting& s)
 
 int RunSeen(const CliRequest& request, const QString& programDir, const CliOutput& output)
 {
-    const QString text = QString::fromLocal8Bit(request.target);
-    const history::HistoryQuery query = history::QueryFromText(text);
+    const QString text = QString::fromLatin1(request.target);
+    history::HistoryQuery query = history::QueryFromText(text);
+    // One more than asked for tells whether the list was cut.
+    query.limit = request.limit + 1;
     QJsonObject document{
         {QStringLiteral("query"), text},
         {QStringLiteral("kind"),
@@ -65,6 +67,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
     const auto fail = [&](const QString& error) {
         output.err(CliErrorLine(error));
         if (request.json) {
+            document.insert(QStringLiteral("result"), QStringLiteral("error"));
             document.insert(QStringLiteral("error"), error);
             output.out(JsonBytes(document));
         }
@@ -77,7 +80,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
     const QString path = history::HistoryFilePath(programDir);
     if (QFileInfo::exists(path)) {
         history::PlayerHistory history;
-        const history::HistoryOpenResult opened = history.open(path, false);
+        const history::HistoryOpenResult opened = history.openForReading(path);
         if (!opened.ok())
             return fail(QStringLiteral("The player history %1 cannot be read: %2")
                             .arg(QDir::toNativeSeparators(path), opened.error));
@@ -86,16 +89,30 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
             return fail(history.lastError());
     }
 
+    const bool truncated = found.size() > request.limit;
+    if (truncated)
+        found.resize(request.limit);
     if (request.json) {
+        document.insert(QStringLiteral("limit"), request.limit);
+        document.insert(QStringLiteral("truncated"), truncated);
         QJsonArray results;
         for (const history::Sighting& s : std::as_const(found))
             results.append(SightingJson(s));
         document.insert(QStringLiteral("results"), results);
+        document.insert(QStringLiteral("result"),
+                        found.isEmpty() ? QStringLiteral("not found") : QStringLiteral("ok"));
         output.out(JsonBytes(document));
     } else {
+        // One document, even an empty one, for a file given with --output.
+        QByteArray lines;
         for (const history::Sighting& s : std::as_const(found))
-            output.out(SightingLine(s));
+            lines += SightingLine(s);
+        output.out(lines);
     }
+    if (truncated)
+        output.err(CliErrorLine(QStringLiteral("More sightings match: these are the newest %1 "
+                                               "(--limit N lists more)")
+                                    .arg(request.limit)));
     if (found.isEmpty()) {
         output.err(CliErrorLine(QStringLiteral("No player seen matching '%1'").arg(text)));
         return kExitNotFound;

@@ -2,32 +2,25 @@
 #include "CliStatus.h"
 
 #include "CliJson.h"
+#include "CliNagios.h"
 #include "CliPrometheus.h"
 #include "CliText.h"
 
-#include "base/TextHelpers.h"
-#include "protocol/PlayerTableModel.h"
+#include "core/ServerAddress.h"
+#include "core/ServerStatus.h"
 #include "protocol/RequestScheduler.h"
-#include "protocol/StatusQuery.h"
-#include "protocol/StatusSnapshot.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <charconv>
 #include <optional>
 
 namespace ot::cli {
 
 namespace {
-
-// What a status answer says beyond the displays.
-struct StatusFacts
-{
-    std::optional<QByteArray> name; // sv_hostname, colour codes removed
-    qint64 pingNs = -1;
-};
 
 // Milliseconds, rounded to the nearest.
 qint64 PingMs(qint64 pingNs)
@@ -35,143 +28,183 @@ qint64 PingMs(qint64 pingNs)
     return (pingNs + 500000) / 1000000;
 }
 
-std::optional<QByteArray> ServerName(const QByteArray& answer)
-{
-    for (const auto& [name, value] : StatusVariables(answer))
-        if (name == "sv_hostname")
-            return RemoveAll(value, StatusCleaningList());
-    return std::nullopt;
-}
-
-// What the status displays would show, as lines of name, tab, value, then
-// one tab-separated line per player row; every value as the text form
-// writes it. A flag or maximum the server did not send is "unknown".
-QByteArray StatusLines(const StatusFields& fields, const StatusSnapshot& view,
-                       const PlayerTableModel& table, const StatusFacts& facts)
-{
-    QByteArray out = "map\t" + TextValue(view.mapText) + '\n';
-    out += "needpass\t" + TextValue(fields.passFlag.value_or("unknown")) + '\n';
-    out += "maxclients\t" +
-           (fields.maximum ? QByteArray::number(*fields.maximum) : QByteArray("unknown")) + '\n';
-    out += "players\t" + TextValue(view.playerCountText) + '\n';
-    out += "name\t" + TextValue(facts.name.value_or(QByteArray())) + '\n';
-    out += "ping_ms\t" + QByteArray::number(PingMs(facts.pingNs)) + '\n';
-    for (int row = 1; row <= view.barPosition && row < table.gridRowCount(); ++row) {
-        for (int col = 0; col < table.gridColumnCount(); ++col) {
-            if (col > 0)
-                out += '\t';
-            out += TextValue(table.cell(row, col));
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-// g_needpass as a boolean; null when the server did not give it as 0 or 1.
-QJsonValue NeedPassJson(const QByteArray& flag)
-{
-    if (flag == "1" || flag == "0")
-        return flag == "1";
-    return QJsonValue::Null;
-}
-
-// One target's part of the run.
+// One target's part of the run: its outcome and, when it answered, the
+// answer read once. Each output form is written from it.
 struct StatusReport
 {
+    const StatusTarget* item = nullptr;
+    const ScheduledResult* result = nullptr;
     int exitCode = kExitOk;
-    QByteArray lines; // the status lines, when there was an answer
-    QString error;    // else why not
-    QJsonObject json;
-    PrometheusTarget metrics;
+    QString error; // why there is no status
+    std::optional<ServerStatus> status;
 };
 
-StatusReport Report(const StatusTarget& item, const ScheduledResult* result, bool wantJson)
+StatusReport Report(const StatusTarget& item, const ScheduledResult& result)
 {
-    StatusReport report;
-    QJsonObject& json = report.json;
-    report.metrics.server = item.label;
-    json.insert(QStringLiteral("target"), JsonText(item.label));
-    json.insert(QStringLiteral("attempts"), result->attempts);
+    StatusReport report{&item, &result, kExitOk, {}, std::nullopt};
     if (!item.target.error.isEmpty()) {
         report.exitCode = kExitError;
         report.error = item.target.error;
+    } else if (result.offline) {
+        // The system said the port is closed: no answer will come.
+        report.exitCode = kExitNoAnswer;
+        report.error = result.error;
+    } else if (!result.error.isEmpty()) {
+        report.exitCode = kExitError;
+        report.error = result.error;
+    } else if (result.answer.isEmpty()) {
+        report.exitCode = kExitNoAnswer;
+        report.error = QStringLiteral("No answer from %1:%2")
+                           .arg(JsonText(item.target.host), JsonText(item.target.port));
     } else {
-        const QJsonValue port = JsonPort(item.target.port);
-        json.insert(QStringLiteral("host"), JsonText(item.target.host));
-        json.insert(QStringLiteral("port"), port);
-        report.metrics.address =
-            item.target.host + ':' +
-            (port.isDouble() ? QByteArray::number(port.toInt()) : item.target.port);
-        if (result->offline) {
-            // The system said the port is closed: no answer will come.
-            report.exitCode = kExitNoAnswer;
-            report.error = result->error;
-        } else if (!result->error.isEmpty()) {
-            report.exitCode = kExitError;
-            report.error = result->error;
-        } else if (result->answer.isEmpty()) {
-            report.exitCode = kExitNoAnswer;
-            report.error = QStringLiteral("No answer from %1:%2")
-                               .arg(JsonText(item.target.host), JsonText(item.target.port));
-        } else {
-            StatusSnapshot view;
-            PlayerTableModel table;
-            ApplyStatusReply(result->answer, true, view, table);
-            const StatusFields fields = ReadStatusFields(result->answer);
-            const StatusFacts facts{ServerName(result->answer), result->pingNs};
-            report.lines = StatusLines(fields, view, table, facts);
-            json.insert(QStringLiteral("name"), facts.name ? QJsonValue(JsonText(*facts.name))
-                                                           : QJsonValue(QJsonValue::Null));
-            json.insert(QStringLiteral("map"), JsonText(view.mapText));
-            json.insert(QStringLiteral("needpass"),
-                        NeedPassJson(fields.passFlag.value_or(QByteArray())));
-            json.insert(QStringLiteral("maxclients"), fields.maximum
-                                                          ? QJsonValue(*fields.maximum)
-                                                          : QJsonValue(QJsonValue::Null));
-            json.insert(QStringLiteral("players_count"), view.barPosition);
-            json.insert(QStringLiteral("ping_ms"), PingMs(facts.pingNs));
-            // The variables and players as JSON cost more than the rest of
-            // the report: only for --json (hundreds of servers at a time).
-            if (wantJson) {
-                const QJsonObject parsed = StatusAnswerJson(result->answer);
-                json.insert(QStringLiteral("variables"), parsed[QStringLiteral("variables")]);
-                json.insert(QStringLiteral("players"), parsed[QStringLiteral("players")]);
-            }
-            PrometheusTarget& metrics = report.metrics;
-            metrics.up = true;
-            metrics.players = view.barPosition;
-            metrics.maxPlayers = fields.maximum;
-            metrics.pingNs = facts.pingNs;
-            metrics.map = view.mapText;
-            metrics.name = facts.name.value_or(QByteArray());
-        }
+        report.status = ServerStatus::parse(result.answer);
     }
-    const char* outcome = report.exitCode == kExitOk         ? "ok"
-                          : result->offline                  ? "offline"
-                          : report.exitCode == kExitNoAnswer ? "no answer"
-                                                             : "error";
-    json.insert(QStringLiteral("result"), QLatin1String(outcome));
+    return report;
+}
+
+void AppendNumber(QByteArray* out, qint64 n)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    out->append(digits, end - digits);
+}
+
+// The status as lines of name, tab, value, then one tab-separated line per
+// player (row number, score, ping, name as shown); every value as the text
+// form writes it. A flag or maximum the server did not send is "unknown".
+// Written straight into `out`: hundreds of servers at a time.
+void AppendStatusLines(const StatusReport& report, QByteArray* out)
+{
+    const ServerStatus& status = *report.status;
+    const std::optional<bool> needsPassword = status.needsPassword();
+    out->append("map\t").append(TextValue(status.map().value_or("Not Found")));
+    out->append("\nneedpass\t").append(needsPassword ? (*needsPassword ? "1" : "0") : "unknown");
+    out->append("\nmaxclients\t");
+    if (status.maximum())
+        AppendNumber(out, *status.maximum());
+    else
+        out->append("unknown");
+    out->append("\nplayers\t");
+    AppendNumber(out, status.players().size());
+    out->append("\nname\t").append(TextValue(status.hostName().value_or(QByteArray())));
+    out->append("\nping_ms\t");
+    AppendNumber(out, PingMs(report.result->pingNs));
+    out->append('\n');
+    int row = 0;
+    for (const ServerStatus::Player& p : status.players()) {
+        AppendNumber(out, ++row);
+        out->append('\t');
+        AppendNumber(out, p.score);
+        out->append('\t');
+        AppendNumber(out, p.ping);
+        out->append('\t').append(TextValue(p.shownName)).append('\n');
+    }
+}
+
+const char* Outcome(const StatusReport& report)
+{
+    return report.exitCode == kExitOk         ? "ok"
+           : report.result->offline           ? "offline"
+           : report.exitCode == kExitNoAnswer ? "no answer"
+                                              : "error";
+}
+
+QJsonObject StatusJson(const StatusReport& report)
+{
+    const StatusTarget& item = *report.item;
+    QJsonObject json;
+    json.insert(QStringLiteral("target"), JsonText(item.label));
+    json.insert(QStringLiteral("attempts"), report.result->attempts);
+    if (item.target.error.isEmpty()) {
+        json.insert(QStringLiteral("host"), JsonText(item.target.host));
+        json.insert(QStringLiteral("port"), JsonPort(item.target.port));
+    }
+    if (report.status) {
+        const ServerStatus& status = *report.status;
+        const auto orNull = [](const auto& value, auto make) {
+            return value ? make(*value) : QJsonValue(QJsonValue::Null);
+        };
+        json.insert(QStringLiteral("name"), orNull(status.hostName(), [](const QByteArray& v) {
+                        return QJsonValue(JsonText(v));
+                    }));
+        json.insert(QStringLiteral("map"), JsonText(status.map().value_or("Not Found")));
+        json.insert(QStringLiteral("needpass"),
+                    orNull(status.needsPassword(), [](bool v) { return QJsonValue(v); }));
+        json.insert(QStringLiteral("maxclients"),
+                    orNull(status.maximum(), [](int v) { return QJsonValue(v); }));
+        json.insert(QStringLiteral("players_count"), static_cast<int>(status.players().size()));
+        json.insert(QStringLiteral("ping_ms"), PingMs(report.result->pingNs));
+        InsertStatusJson(status, &json);
+    }
+    json.insert(QStringLiteral("result"), QLatin1String(Outcome(report)));
     if (!report.error.isEmpty())
         json.insert(QStringLiteral("error"), report.error);
-    return report;
+    return json;
+}
+
+PrometheusTarget StatusMetrics(const StatusReport& report)
+{
+    PrometheusTarget metrics;
+    metrics.server = report.item->label;
+    if (report.item->target.error.isEmpty())
+        metrics.address = AddressTextOf(report.item->target.host, report.item->target.port);
+    if (report.status) {
+        const ServerStatus& status = *report.status;
+        metrics.up = true;
+        metrics.players = static_cast<int>(status.players().size());
+        metrics.maxPlayers = status.maximum();
+        metrics.pingNs = report.result->pingNs;
+        metrics.map = status.map().value_or("Not Found");
+        metrics.name = status.hostName().value_or(QByteArray());
+    }
+    return metrics;
+}
+
+// The monitoring plugin's line of the run's one target.
+void WriteNagios(const CliRequest& request, const StatusReport& report, const CliOutput& output,
+                 const std::function<void(int)>& done)
+{
+    const PrometheusTarget metrics = StatusMetrics(report);
+    NagiosStatus status;
+    status.answered = metrics.up;
+    status.players = metrics.players;
+    status.maxPlayers = metrics.maxPlayers;
+    status.map = metrics.map;
+    status.pingMs = PingMs(metrics.pingNs);
+    status.unknown = report.exitCode == kExitError;
+    status.error = report.error;
+    const NagiosResult result = NagiosLine(status, request.thresholds);
+    output.out(result.line);
+    done(result.exitCode);
 }
 
 void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
                   const QList<ScheduledResult>& results, const CliOutput& output,
                   const std::function<void(int)>& done)
 {
+    if (request.nagios) {
+        WriteNagios(request, Report(targets.first(), results.first()), output, done);
+        return;
+    }
     const bool several = request.allServers || targets.size() != 1;
     int exitCode = kExitOk;
     QJsonArray array;
     QList<PrometheusTarget> metrics;
     QByteArray text;
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        const StatusReport report = Report(targets[i], &results[i], request.json);
+        const StatusReport report = Report(targets[i], results[i]);
         exitCode = WorseExitCode(exitCode, report.exitCode);
-        if (!report.error.isEmpty())
+        if (!report.error.isEmpty() && !request.quiet)
             output.err(CliErrorLine(report.error));
-        array.append(report.json);
-        metrics.append(report.metrics);
+        // Only the form asked for is built: hundreds of servers at a time.
+        if (request.prometheus) {
+            metrics.append(StatusMetrics(report));
+            continue;
+        }
+        if (request.json) {
+            array.append(StatusJson(report));
+            continue;
+        }
         if (several) {
             if (i > 0)
                 text += '\n';
@@ -179,7 +212,8 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
             if (!report.error.isEmpty())
                 text += "error\t" + TextValue(report.error.toLatin1()) + '\n';
         }
-        text += report.lines;
+        if (report.status)
+            AppendStatusLines(report, &text);
     }
     if (request.prometheus)
         output.out(PrometheusText(metrics));
@@ -235,7 +269,9 @@ void RunStatusTargets(QObject* parent, const CliRequest& request, int readTimeou
         output.err(CliErrorLine(error));
         if (request.json)
             output.out(JsonErrorDocument(error));
-        done(kExitError);
+        else if (request.nagios)
+            output.out(NagiosUnknown(error).line);
+        done(request.nagios ? int{kNagiosUnknown} : int{kExitError});
         return;
     }
     QList<ScheduledRequest> requests;

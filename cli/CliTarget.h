@@ -38,7 +38,8 @@ QList<Result> ResultsPerTarget(const QList<LabelledTarget>& targets, const QList
     return results;
 }
 
-// Turns a HOST:PORT argument into a host and port.
+// Turns a HOST:PORT argument into a host and port (ServerAddress's rules;
+// the port in decimal).
 CliTarget ResolveTarget(const QByteArray& target);
 
 // The one stored server named exactly `name`, or nullptr. When several share

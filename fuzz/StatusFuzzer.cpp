@@ -2,9 +2,8 @@
 // A status answer from the network, as the poll and the first show apply it.
 #include "FuzzSupport.h"
 
-#include "base/TextHelpers.h"
+#include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
-#include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,16 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                   "player count fits the table");
     fuzz::Require(view.barPosition == count, "bar follows the player count");
     // The displays read the variables by name, never the server's name.
-    const StatusFields fields = ReadStatusFields(reply);
-    fuzz::Require(view.mapText == fields.map, "map is the mapname variable");
-    fuzz::Require(view.barMaximum == fields.maximum.value_or(0), "bar maximum is sv_maxclients");
+    const ServerStatus status = ServerStatus::parse(reply);
+    fuzz::Require(view.mapText == status.map().value_or("Not Found"),
+                  "map is the mapname variable");
+    fuzz::Require(view.barMaximum == status.maximum().value_or(0), "bar maximum is sv_maxclients");
     fuzz::Require(view.barMaximum >= 0, "bar maximum is never negative");
-
-    const QByteArrayList lines = SplitLines(reply);
-    PlayerTableModel grid;
-    FillGridFromLines(lines, grid);
-    if (!lines.isEmpty())
-        fuzz::Require(grid.gridRowCount() == std::max<qsizetype>(2, lines.size()),
-                      "one row per line");
+    // Whatever came, the reading is bounded.
+    fuzz::Require(status.players().size() <= ServerStatus::kMaxPlayers, "at most 64 players");
+    fuzz::Require(table.gridColumnCount() == 4, "score, ping and name");
+    for (const ServerStatus::Player& p : status.players())
+        fuzz::Require(p.sentName.size() <= ServerStatus::kMaxNameBytes, "names are capped");
     return 0;
 }

@@ -2,6 +2,7 @@
 // The searches of the player history and what deletes from it.
 #include "HistoryImpl.h"
 
+#include "base/ColourCodes.h"
 #include "base/TextHelpers.h"
 
 #include <QRegularExpression>
@@ -20,18 +21,6 @@ QString FtsPhrase(const QString& part)
     QString quoted = part;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
-}
-
-// A typed or pasted name part as the stored names are kept: colour codes
-// removed until none is left, as the player list removes them.
-QString WithoutColourCodes(QString text)
-{
-    static const QRegularExpression code(QStringLiteral("\\^[0-9]"));
-    for (qsizetype before = -1; before != text.size();) {
-        before = text.size();
-        text.remove(code);
-    }
-    return text;
 }
 
 } // namespace
@@ -69,7 +58,7 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         return out;
     QStringList where;
     QVariantList values;
-    const QString part = FoldedName(WithoutColourCodes(query.namePart).trimmed());
+    const QString part = FoldedName(StripColourCodes(query.namePart).trimmed());
     bool broadName = false;
     if (!part.isEmpty()) {
         // Parts of three characters or more through the trigram index; a

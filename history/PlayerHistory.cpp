@@ -4,6 +4,7 @@
 #include "HistoryImpl.h"
 #include "HistorySchema.h"
 
+#include "base/ColourCodes.h"
 #include "platform/OwnerOnlyFiles.h"
 #include "protocol/PlayerDetails.h"
 
@@ -276,7 +277,7 @@ void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& de
 
 QString CleanName(const QByteArray& sent)
 {
-    return QString::fromLatin1(PlayerTableName(sent));
+    return QString::fromLatin1(StripColourCodes(sent));
 }
 
 QString FoldedName(const QString& clean)
@@ -373,6 +374,48 @@ HistoryOpenResult PlayerHistory::open(const QString& path, bool moveAsideBroken,
     }
     result.status = HistoryOpenResult::Status::Recreated;
     result.error = reason;
+    return result;
+}
+
+HistoryOpenResult PlayerHistory::openForReading(const QString& path)
+{
+    close();
+    d->path = path;
+    d->connection = NextConnectionName();
+    int version = 0;
+    // The connection's handle is let go before a failure drops it.
+    const QString error = [&]() -> QString {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+        if (!database.isValid())
+            return QStringLiteral("The SQLite driver of Qt SQL is not installed");
+        database.setDatabaseName(path);
+        database.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!database.open())
+            return database.lastError().text();
+        QSqlQuery query(database);
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            const QString text = query.lastError().text();
+            return text.isEmpty() ? QStringLiteral("The database could not be read") : text;
+        }
+        version = query.value(0).toInt();
+        if (version > kSchemaVersion)
+            return QStringLiteral("The database was made by a newer version of the program");
+        return {};
+    }();
+    HistoryOpenResult result;
+    if (!error.isEmpty()) {
+        d->drop();
+        d->error = error;
+        result.error = error;
+        return result;
+    }
+    if (version < kSchemaVersion) {
+        // An older file is brought up to date once, as the windows would.
+        d->drop();
+        return open(path, false);
+    }
+    result.status = HistoryOpenResult::Status::Opened;
     return result;
 }
 

@@ -59,8 +59,8 @@ struct PollRecord
 // name (colour codes removed), when exactly one entry of the list has it.
 void AttachSlotDetails(QList<SeenPlayer>& players, const QList<PlayerDetail>& details);
 
-// The name as a person reads it: colour codes removed, the server's 8-bit
-// text as Latin-1.
+// The name as a person reads it: colour codes removed (StripColourCodes, the
+// rule of every display), the server's 8-bit text as Latin-1.
 QString CleanName(const QByteArray& sent);
 // CleanName case-folded: what name searches and the watchlist compare.
 QString FoldedName(const QString& clean);
@@ -140,6 +140,11 @@ public:
     // out: for a file another connection has just opened and checked.
     HistoryOpenResult open(const QString& path, bool moveAsideBroken = true,
                            bool checkFirst = true);
+    // Opens an existing database for searches alone: a read-only
+    // connection, without the integrity check of open() (which reads the
+    // whole file) and without recording. A file of an older schema is
+    // opened by open() instead, which brings it up to date.
+    HistoryOpenResult openForReading(const QString& path);
     void close();
     bool isOpen() const;
     QString path() const;

@@ -2,6 +2,7 @@
 #include "PlayerDetails.h"
 
 #include "Packets.h"
+#include "base/ColourCodes.h"
 #include "base/TextHelpers.h"
 
 #include <QRegularExpression>
@@ -61,10 +62,9 @@ QByteArray PlayerDetail::ip() const
 
 QByteArray PlayerTableName(const QByteArray& name)
 {
-    QByteArrayList list = {"\""};
-    for (char d = '0'; d <= '9'; ++d)
-        list.append(QByteArray("^") + d);
-    return RemoveAll(name, list);
+    QByteArray unquoted = name;
+    unquoted.replace('"', QByteArray());
+    return StripColourCodes(unquoted);
 }
 
 std::optional<QList<PlayerDetail>> ParsePlayersAnswer(const QByteArray& reply)

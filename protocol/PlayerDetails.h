@@ -29,7 +29,8 @@ struct PlayerDetails
     QDateTime taken;
 };
 
-// The name as the live table shows it (colour codes and quotes removed).
+// The name as the live table shows it: quotes removed, then the colour codes
+// (StripColourCodes).
 QByteArray PlayerTableName(const QByteArray& name);
 
 // A collected answer to "players" (print prefixes and all), or nullopt when

@@ -32,6 +32,7 @@ figures_of() {
     cli_vs_quakestat) echo 'ratio cli / quakestat +: +[0-9.]+ wall' ;;
     cli_vs_quakestat_many) echo 'ratio --all / single status +: +[0-9.]+ wall' ;;
     scale_vs_quakestat) echo 'loaded +ratio cli / quakestat +: +[0-9.]+ wall' ;;
+    status_instructions) echo 'ratio cli / quakestat +: +[0-9.]+ text' ;;
     *) echo '.' ;;
     esac
 }
@@ -71,6 +72,7 @@ done
 smoke cli_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakestat.sh"
 smoke cli_vs_quakestat_many env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakestat.sh" --many 3
 smoke scale_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/scale_vs_quakestat.sh"
+smoke status_instructions env OT_BUILD_DIR="$build" bash "$root/bench/status_instructions.sh"
 
 echo "benchmark smoke run: $((SECONDS - start)) s"
 if ((${#failed[@]})); then

@@ -18,7 +18,7 @@ PACKAGES=(
   clang libclang-rt-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus-x11 dbus
-  openarena-server qstat
+  openarena-server qstat valgrind
   xvfb xauth x11-utils xdotool
   fonts-wine
   g++-mingw-w64-x86-64-posix

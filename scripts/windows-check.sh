@@ -33,7 +33,7 @@ done
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(cd "$root" && find app base calc cli console history platform protocol \
+  mapfile -t files < <(cd "$root" && find app base calc cli console core history platform protocol \
     storage tools ui update -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
 fi
 

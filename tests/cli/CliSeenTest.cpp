@@ -97,6 +97,7 @@ TEST_F(CliSeenTest, JsonHasOneDocumentWithEveryField)
     const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(doc[QStringLiteral("query")].toString(), QStringLiteral("dark"));
     EXPECT_EQ(doc[QStringLiteral("kind")].toString(), QStringLiteral("name"));
+    EXPECT_EQ(doc[QStringLiteral("result")].toString(), QStringLiteral("ok"));
     const QJsonArray results = doc[QStringLiteral("results")].toArray();
     ASSERT_EQ(results.size(), 1);
     const QJsonObject r = results[0].toObject();
@@ -112,8 +113,50 @@ TEST_F(CliSeenTest, JsonHasOneDocumentWithEveryField)
 
     run = seen({QStringLiteral("seen"), QStringLiteral("nobody"), QStringLiteral("--json")});
     EXPECT_EQ(run.exitCode, kExitNotFound);
-    EXPECT_EQ(QJsonDocument::fromJson(run.out).object()[QStringLiteral("results")].toArray().size(),
-              0);
+    const QJsonObject none = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(none[QStringLiteral("results")].toArray().size(), 0);
+    EXPECT_EQ(none[QStringLiteral("result")].toString(), QStringLiteral("not found"));
+
+    // A run that fails says so in the same object.
+    {
+        QFile file(historyPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+    }
+    run = seen({QStringLiteral("--json"), QStringLiteral("seen"), QStringLiteral("dark")});
+    EXPECT_EQ(run.exitCode, kExitError);
+    const QJsonObject failed = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(failed[QStringLiteral("result")].toString(), QStringLiteral("error"));
+    EXPECT_TRUE(
+        failed[QStringLiteral("error")].toString().contains(QStringLiteral("cannot be read")));
+}
+
+TEST_F(CliSeenTest, ListsAtMostTheLimitAndSaysWhenTheListWasCut)
+{
+    generate();
+    struct Case
+    {
+        const char* limit;
+        int lines;
+        bool truncated;
+    };
+    for (const Case& c : {Case{"1", 1, true}, Case{"2", 2, false}, Case{"500", 2, false}}) {
+        const QString limit = QString::fromLatin1(c.limit);
+        CliRun run = seen(
+            {QStringLiteral("--limit"), limit, QStringLiteral("seen"), QStringLiteral("knight")});
+        EXPECT_EQ(run.exitCode, kExitOk) << c.limit;
+        EXPECT_EQ(run.out.count('\n'), c.lines) << c.limit;
+        EXPECT_EQ(run.err.contains("More sightings match"), c.truncated) << run.err.constData();
+        // The newest one stays.
+        EXPECT_TRUE(run.out.contains("knightmare")) << run.out.constData();
+
+        run = seen({QStringLiteral("--json"), QStringLiteral("--limit"), limit,
+                    QStringLiteral("seen"), QStringLiteral("knight")});
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
+        EXPECT_EQ(doc.value(QStringLiteral("results")).toArray().size(), c.lines) << c.limit;
+        EXPECT_EQ(doc.value(QStringLiteral("truncated")).toBool(!c.truncated), c.truncated);
+        EXPECT_EQ(doc.value(QStringLiteral("limit")).toInt(), limit.toInt());
+    }
 }
 
 TEST_F(CliSeenTest, NoHistoryFindsNothingAndADamagedOneIsReportedNotMoved)
@@ -141,12 +184,17 @@ TEST(ParseSeenTest, TakesTheWordsAsOneTextAndRefusesWhatSeenDoesNotUse)
     EXPECT_EQ(r.request.action, CliRequest::Action::Seen);
     EXPECT_EQ(r.request.target, "Mr Bean");
     EXPECT_TRUE(r.request.json);
+    EXPECT_EQ(r.request.limit, 500);
+    EXPECT_EQ(ParseCliArguments(Args({"--limit=7", "seen", "x"})).request.limit, 7);
     const std::pair<QByteArrayList, const char*> bad[] = {
         {{"seen"}, "No text given"},
         {{"--password-file", "-", "seen", "x"}, "seen needs no password"},
         {{"--all", "seen", "x"}, "--all is for status, rcon and mod only"},
         {{"seen", "x", "--names"}, "--names is for servers only"},
         {{"look", "x"}, "Unknown action 'look' (status, rcon, mod, servers or seen)"},
+        {{"--limit", "0", "seen", "x"}, "The limit must be 1 to 100000, not 0"},
+        {{"--limit", "many", "seen", "x"}, "'many' is not a valid integer value"},
+        {{"--limit", "5", "status", "a:1"}, "--limit is for seen only"},
     };
     for (const auto& [args, message] : bad) {
         r = ParseCliArguments(args);

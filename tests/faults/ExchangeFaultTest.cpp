@@ -3,6 +3,7 @@
 // strangers, datagrams too large or cut short, late answers, a server that
 // answers every other query. Real UDP on 127.0.0.1 against the simulated
 // server; every case checks that the console keeps working and loses nothing.
+#include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
 #include "protocol/ServerLink.h"

@@ -140,7 +140,9 @@ TEST_F(PlayerHistoryTest, SearchesByNamePartAddressPrefixServerAndDates)
         {QStringLiteral("j\u00d6r"), {QStringLiteral("J\u00f6rg")}},     // any case beyond ASCII
         {QStringLiteral("XY"), {QStringLiteral("xy")}},                  // shorter than three
         {QStringLiteral("ght"), {QStringLiteral("NightOwl"), QStringLiteral("DarkKnight")}},
-        {QStringLiteral("te\"d"), {}}, // the name list drops quotes, searches keep them literal
+        // The name is kept as the table shows it (a quote inside stays), and
+        // searches take quotes literally.
+        {QStringLiteral("te\"d"), {QStringLiteral("Quote\"d")}},
         {QStringLiteral("\u00d6R"), {QStringLiteral("J\u00f6rg")}},
         {QStringLiteral("203.0.113.7"), {QStringLiteral("NightOwl"), QStringLiteral("DarkKnight")}},
         {QStringLiteral("203.0.113."),
@@ -258,6 +260,24 @@ TEST_F(PlayerHistoryTest, RetentionAndForgetDeleteSightingsAndWhatOnlyTheyNeeded
     // A poll after a purge still records the players it had open.
     ASSERT_TRUE(history.recordPoll(Poll(At(0).addDays(80).addSecs(60), {Seen("Recent")})));
     EXPECT_EQ(find(QStringLiteral("Recent")).size(), 1);
+}
+
+// A name with nested colour codes is kept as the windows show it, and the
+// shown name, typed back, finds and forgets it.
+TEST_F(PlayerHistoryTest, TheShownNameFindsAndForgetsANameWithNestedCodes)
+{
+    openHistory();
+    ASSERT_TRUE(history.recordPoll(
+        Poll(At(0), {Seen("^^21Bob", "192.0.2.1"), Seen("^^12Ann", "192.0.2.2")})));
+    QStringList names = Names(history.search({}));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    EXPECT_EQ(find(QStringLiteral("Bob")).size(), 1);
+    EXPECT_EQ(find(QStringLiteral("^^21Bob")).size(), 1);
+    EXPECT_EQ(history.forgetName(QStringLiteral("Bob")), 1);
+    EXPECT_TRUE(find(QStringLiteral("192.0.2.1")).isEmpty());
+    EXPECT_EQ(history.forgetName(QStringLiteral("^^12Ann")), 1);
+    EXPECT_TRUE(history.search({}).isEmpty());
 }
 
 TEST_F(PlayerHistoryTest, RecordingOffWritesNothingAndTheHistoryStaysReadable)

@@ -6,6 +6,7 @@
 // so every request here waits its turn.
 #include "base/SecretCommand.h"
 #include "base/TextHelpers.h"
+#include "core/StatusTable.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ReplyText.h"
@@ -307,7 +308,8 @@ TEST_F(RealServerTest, ServerNamesThatHoldVariableNames)
         ASSERT_EQ(set.error, QString());
         const StatusAnswer answer = status();
         ASSERT_FALSE(answer.answer.isEmpty());
-        const QList<QPair<QByteArray, QByteArray>> variables = StatusVariables(answer.answer);
+        const QList<QPair<QByteArray, QByteArray>> variables =
+            ServerStatus::parse(answer.answer).variables();
         ASSERT_TRUE(variables.contains(QPair<QByteArray, QByteArray>("sv_hostname", name)));
         StatusSnapshot view;
         PlayerTableModel table;
@@ -407,6 +409,22 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
                "wrong\n");
     EXPECT_EQ(r.exitCode, 4) << r.err.constData();
     EXPECT_EQ(r.out, QByteArray("Bad rconpassword.\n"));
+
+    // The engine's own cvarlist: the password's value is masked, unless
+    // asked for.
+    const QByteArray& password = RealServer::instance->rconPassword;
+    for (const bool show : {false, true}) {
+        QStringList args{QStringLiteral("rcon"),     QStringLiteral("--password-file"),
+                         QStringLiteral("-"),        target,
+                         QStringLiteral("cvarlist"), QStringLiteral("rcon*")};
+        if (show)
+            args.prepend(QStringLiteral("--show-secrets"));
+        r = runCli(args, password + '\n');
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.contains("rconPassword")) << r.out.constData();
+        EXPECT_EQ(r.out.contains(password), show) << r.out.constData();
+        EXPECT_EQ(r.out.contains("rconPassword ********"), !show) << r.out.constData();
+    }
 }
 
 // The secret filter's table, judged by the engine: every row that sets
@@ -498,8 +516,8 @@ TEST_F(RealServerTest, OverviewRowOfTheEngineServer)
         EXPECT_TRUE(cell(ui::OverviewModel::Response).toString().endsWith(QStringLiteral(" ms")));
         EXPECT_EQ(cell(ui::OverviewModel::State).toString(), QStringLiteral("Answering"));
         QStringList names;
-        for (const StatusPlayer& p : m.server(0).playerList)
-            names << QString::fromLatin1(RemoveAll(p.rawName, StatusCleaningList()));
+        for (const ServerStatus::Player& p : m.server(0).playerList)
+            names << QString::fromLatin1(p.shownName);
         names.sort();
         EXPECT_EQ(names, (QStringList{QStringLiteral("Grism"), QStringLiteral("Sarge")}))
             << names.join(QLatin1Char(',')).toStdString();

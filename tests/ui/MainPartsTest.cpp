@@ -5,7 +5,7 @@
 #include "UiFixture.h"
 
 #include "console/SessionLog.h"
-#include "protocol/StatusQuery.h"
+#include "core/StatusTable.h"
 #include "protocol/StatusView.h"
 #include "storage/CommandHistory.h"
 #include "ui/common/ElidedLabel.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/ModelChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
@@ -101,6 +102,8 @@ protected:
         if (!m_windows.createConnectForm()->createdOk())
             return;
         m_windows.createMainForm();
+        // The stored servers' model, which every server box shows.
+        CheckModel(&ui::App().servers);
         if (show)
             m_connect->show();
     }

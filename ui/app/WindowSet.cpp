@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSet.h"
 
+#include "core/ServerStatus.h"
 #include "history/PlayerHistory.h"
-#include "protocol/StatusQuery.h"
 #include "storage/CommandHistory.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
@@ -226,19 +226,17 @@ TOverviewForm* WindowSet::createOverviewForm()
         Open(main->Overview_MI, overview, &TOverviewForm::showOverview);
     // The chosen row is the list's current record. A main window that is
     // connected switches to it as its own Connect does; otherwise it opens
-    // the way the connect window's buttons open it, through the same checks.
+    // on the row's own record through the connect window's checks, whatever
+    // its fields hold.
     QObject::connect(overview, &TOverviewForm::serverChosen, overview,
-                     [connect = QPointer<TConnectForm>(connect),
-                      main = QPointer<TMainForm>(main)](const ServerRecord&, ConnectionMode mode) {
+                     [connect = QPointer<TConnectForm>(connect), main = QPointer<TMainForm>(main)](
+                         const ServerRecord& server, ConnectionMode mode) {
                          if (main && main->isVisible()) {
                              main->connectInMode(mode);
                              main->raise();
                              main->activateWindow();
                          } else if (connect) {
-                             if (mode == ConnectionMode::Rcon)
-                                 connect->Rcon_Conn_BtnClick();
-                             else
-                                 connect->Mod_Conn_BtnClick();
+                             connect->connectToServer(mode, server);
                          }
                      });
     // Every answered poll of the overview goes to the player history as the
@@ -247,10 +245,10 @@ TOverviewForm* WindowSet::createOverviewForm()
     QObject::connect(
         overview, &TOverviewForm::statusApplied, overview,
         [overview](ServerListModel::RowKey key, const ServerRecord& server,
-                   const QByteArray& answer, int periodMs) {
+                   const ServerStatus& status, int periodMs) {
             QList<history::SeenPlayer> seen;
-            for (const StatusPlayer& player : StatusPlayers(answer))
-                seen.append({player.rawName, -1, {}});
+            for (const ServerStatus::Player& player : status.players())
+                seen.append({player.sentName, -1, {}});
             QHash<qsizetype, QString> watched;
             for (const WatchHit& hit : App().playerHistory().recordPoll(
                      CommandHistory::serverKey(server.IP, server.Port), periodMs, seen))

@@ -10,9 +10,15 @@ ServerListModel::ServerListModel(QObject* parent) : QAbstractListModel(parent) {
 ServerListResult ServerListModel::load(const QString& path)
 {
     ServerListResult result = ReadServerList(path);
+    // The same records read again (the list window closed after its Save)
+    // stay the rows they were: what other windows took from them is still
+    // theirs.
     QList<RowKey> keys;
-    for (qsizetype i = 0; i < result.servers.size(); ++i)
-        keys.append(newKey());
+    if (holds(result.servers))
+        keys = m_keys;
+    else
+        for (qsizetype i = 0; i < result.servers.size(); ++i)
+            keys.append(newKey());
     replace(result.servers, keys, result.servers.isEmpty() ? -1 : 0);
     return result;
 }

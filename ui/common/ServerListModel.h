@@ -22,8 +22,9 @@ public:
 
     explicit ServerListModel(QObject* parent = nullptr);
 
-    // Reads data/servers.db; every row is a new record and the first one
-    // becomes current. A missing file gives the empty list; a header error
+    // Reads data/servers.db and makes the first record current. Every row is
+    // a new record, unless the file holds the list's records as they are:
+    // then each row keeps its key. A missing file gives the empty list; a header error
     // gives the empty list and is returned.
     ServerListResult load(const QString& path);
 

@@ -414,10 +414,24 @@ void TConnectForm::MngSvrs_LabelClick()
 
 void TConnectForm::connectInMode(ConnectionMode mode)
 {
+    // The server box's row is the list's current record, at the address and
+    // port of the fields.
+    ServerRecord server = m_servers.current();
+    server.IP = m_ipEdit->text().toLatin1();
+    server.Port = m_portEdit->text().toLatin1();
+    connectTo(mode, server);
+}
+
+void TConnectForm::connectToServer(ConnectionMode mode, const ServerRecord& server)
+{
+    connectTo(mode, server);
+}
+
+void TConnectForm::connectTo(ConnectionMode mode, const ServerRecord& server)
+{
     if (!m_gateOpen)
         return;
-    const QByteArray ip = m_ipEdit->text().toLatin1();
-    if (!IsValidIPv4(ip)) {
+    if (!IsValidIPv4(server.IP)) {
         QPalette palette = m_ipEdit->palette();
         palette.setColor(QPalette::Base, QColor(244, 70, 70));
         palette.setColor(QPalette::Text, Qt::white);
@@ -427,10 +441,6 @@ void TConnectForm::connectInMode(ConnectionMode mode)
     }
     if (!isSignalConnected(QMetaMethod::fromSignal(&TConnectForm::connectRequested)))
         return;
-    // The server box's row is the list's current record.
-    ServerRecord server = m_servers.current();
-    server.IP = ip;
-    server.Port = m_portEdit->text().toLatin1();
     emit connectRequested(mode, server);
     emit connectedInMode(mode);
     hide();

@@ -45,6 +45,11 @@ public:
     void Close_BtnClick() { close(); }
     void HideTimerTimer();
 
+    // Connects in `mode` to `server` as it is stored (a row picked in another
+    // window): its own address, port and passwords, never what the fields
+    // show. The same checks as the buttons'.
+    void connectToServer(ConnectionMode mode, const ot::ServerRecord& server);
+
     // The start-up update check is over; `completed` when it ran to its end.
     void startupCheckDone(bool completed);
 
@@ -82,6 +87,7 @@ private:
     void setConnectButtonsFromPasswords();
     void setIpFieldNormal();
     void connectInMode(ConnectionMode mode);
+    void connectTo(ConnectionMode mode, const ServerRecord& server);
     bool removeLeftoverInstaller();
     void keyArrived();
     void openGateIfReady();

@@ -28,7 +28,8 @@ const QByteArray kHiddenPhrases[] = {"vimbo prang", "dunfe glorp"};
 } // namespace
 
 CommandPanel::CommandPanel(QWidget* parent)
-    : QGroupBox(QStringLiteral("Rcon Control Panel"), parent)
+    : QGroupBox(QStringLiteral("Rcon Control Panel"), parent),
+      m_recorder(App().history, App().settings)
 {
     setObjectName(QStringLiteral("Rcon_Mod_GB"));
     rcon_mod_label = new QLabel(QStringLiteral("/rcon"), this);
@@ -192,15 +193,12 @@ void CommandPanel::resetRecall()
 void CommandPanel::commandSent(const QByteArray& command)
 {
     m_recall->reset();
-    if (!App().settings.commandHistory)
-        return;
-    const WriteResult result = App().history.add(historyKey(), command);
+    const QString failure = m_recorder.commandSent(m_ip, m_port, command);
     // Said once a run: the commands still go out, and the box still recalls
     // them until the program ends.
-    if (!result.ok() && !m_historyFailureShown) {
+    if (!failure.isEmpty() && !m_historyFailureShown) {
         m_historyFailureShown = true;
-        Dialogs::instance().error(
-            window(), QStringLiteral("The command history could not be saved.\n") + result.error);
+        Dialogs::instance().error(window(), failure);
     }
 }
 

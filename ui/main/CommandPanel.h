@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "console/SentCommandRecorder.h"
 #include "protocol/Packets.h"
 #include "storage/Records.h"
 
@@ -96,6 +97,7 @@ private:
     QByteArray m_ip;
     QByteArray m_port;
     bool m_linkBusy = false;
+    SentCommandRecorder m_recorder;
     bool m_historyFailureShown = false;
     std::function<QByteArrayList()> m_playerNames;
     CommandRecall* m_recall = nullptr;

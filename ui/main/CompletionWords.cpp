@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CompletionWords.h"
 
-#include "protocol/Packets.h"
+#include "core/ServerStatus.h"
 
 #include <QSet>
 
@@ -46,22 +46,12 @@ bool LessIgnoringCase(const QString& a, const QString& b)
 
 } // namespace
 
-QByteArrayList StatusVariableNames(const QByteArray& answer)
+QByteArrayList StatusVariableNames(const ServerStatus& status)
 {
-    QByteArray info = answer;
-    if (info.startsWith(kStatusAnswerPrefix))
-        info = info.mid(kStatusAnswerPrefix.size());
-    while (info.startsWith('\n') || info.startsWith('\r'))
-        info.remove(0, 1);
-    const qsizetype lineEnd = info.indexOf('\n');
-    if (lineEnd >= 0)
-        info.truncate(lineEnd);
     QByteArrayList names;
-    const QByteArrayList pieces = info.split('\\');
-    // "\name\value\name\value": the names sit at the odd places.
-    for (qsizetype i = 1; i < pieces.size(); i += 2)
-        if (IsVariableName(pieces[i]))
-            names.append(pieces[i]);
+    for (const auto& [name, value] : status.variables())
+        if (IsVariableName(name))
+            names.append(name);
     return names;
 }
 

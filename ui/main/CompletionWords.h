@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+namespace ot {
+class ServerStatus;
+}
+
 // The words Tab completes in the command box, and where it completes them.
 namespace ot::ui {
 
-// The variable names of a status answer ("\name\value" pairs on its first
-// line after "statusResponse").
-QByteArrayList StatusVariableNames(const QByteArray& answer);
+// The variable names of a status answer, as sent.
+QByteArrayList StatusVariableNames(const ServerStatus& status);
 
 // The variable names of a cvarlist answer: on each line, the word before the
 // quoted value ("S     A sv_hostname \"My server\"").

@@ -42,7 +42,8 @@ QByteArray PathBytes(const QString& path)
 
 } // namespace
 
-ConsolePanel::ConsolePanel(QWidget* parent) : QGroupBox(QStringLiteral("Console"), parent)
+ConsolePanel::ConsolePanel(QWidget* parent)
+    : QGroupBox(QStringLiteral("Console"), parent), m_recorder(App().history, App().settings)
 {
     setObjectName(QStringLiteral("Console_GB"));
     ConsoleRE = new QTextEdit(this);
@@ -173,8 +174,7 @@ void ConsolePanel::showExchange(const CommandExchange& exchange)
     ShowCommandReply(m_console, exchange, when);
     if (IsCvarlistCommand(exchange.command))
         emit variablesNamed(CvarlistVariableNames(exchange.reply));
-    if (App().settings.sessionLog)
-        noteLogResult(m_sessionLog.writeExchange(m_serverName, exchange, when));
+    noteLogResult(m_recorder.exchangeDone(m_serverName, exchange, when));
     scrollConsoleToEnd();
 }
 
@@ -184,20 +184,18 @@ void ConsolePanel::showLocalCommand(const QByteArray& command)
     const QByteArray header =
         "Command: " + command + " - " + TimestampText(when).toLatin1() + "\r\n";
     m_console.appendText(header);
-    if (App().settings.sessionLog)
-        noteLogResult(m_sessionLog.writeLines(m_serverName, m_ip, m_port, header, when));
+    noteLogResult(m_recorder.localLines(m_serverName, m_ip, m_port, header, when));
     m_console.highlightAll("Command", HighlightStyle::BoldWhite);
     m_console.highlightAll(command, HighlightStyle::BoldYellow);
     scrollConsoleToEnd();
 }
 
-void ConsolePanel::noteLogResult(const WriteResult& result)
+void ConsolePanel::noteLogResult(const QString& failure)
 {
     // Said once a run: the console keeps its records either way.
-    if (!result.ok() && !m_logFailureShown) {
+    if (!failure.isEmpty() && !m_logFailureShown) {
         m_logFailureShown = true;
-        Dialogs::instance().error(
-            window(), QStringLiteral("The session log could not be written.\n") + result.error);
+        Dialogs::instance().error(window(), failure);
     }
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/ConsoleDocument.h"
-#include "console/SessionLog.h"
+#include "console/SentCommandRecorder.h"
 #include "protocol/ServerLink.h"
 
 #include <QDateTime>
@@ -77,10 +77,10 @@ private:
     void buildConsoleTools();
     void buildConsoleMenu();
     void scrollConsoleToEnd();
-    void noteLogResult(const WriteResult& result);
+    void noteLogResult(const QString& failure);
 
     ConsoleDocument m_console;
-    SessionLog m_sessionLog;
+    SentCommandRecorder m_recorder;
     QByteArray m_serverName;
     QByteArray m_ip;
     QByteArray m_port;

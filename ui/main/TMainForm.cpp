@@ -9,7 +9,7 @@
 #include "PollRecording.h"
 #include "ShareSplitter.h"
 #include "WindowPlace.h"
-#include "protocol/StatusQuery.h"
+#include "core/StatusTable.h"
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
@@ -297,13 +297,14 @@ void TMainForm::FormShow()
 
 void TMainForm::applyStatus(const QByteArray& answer, bool first)
 {
-    m_commands->noteVariables(StatusVariableNames(answer));
+    const ServerStatus status = ServerStatus::parse(answer);
+    m_commands->noteVariables(StatusVariableNames(status));
     if (first)
         m_statusView->onFirstShow = [this] {
             if (App().settings.statusOnConnect)
                 sendInMode("status");
         };
-    ApplyStatusReply(answer, first, *m_statusView, players());
+    ApplyStatusReply(status, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
     m_playerPanel->statusApplied();
     recordPollInHistory();

@@ -2,7 +2,7 @@
 #include "OverviewPlayersModel.h"
 
 #include "ColouredText.h"
-#include "base/TextHelpers.h"
+#include "base/ColourCodes.h"
 #include "protocol/PlayerTableModel.h"
 #include "ui/common/Look.h"
 
@@ -17,8 +17,9 @@ OverviewPlayersModel::OverviewPlayersModel(const OverviewModel& servers, QObject
 
 bool OverviewPlayersModel::NameMatches(const QByteArray& player, const QString& filter)
 {
-    return QString::fromLatin1(RemoveAll(player, StatusCleaningList()))
-        .contains(filter, Qt::CaseInsensitive);
+    // Typed colour codes are read as the shown names are: by the one rule.
+    return QString::fromLatin1(StripColourCodes(player))
+        .contains(StripColourCodes(filter), Qt::CaseInsensitive);
 }
 
 void OverviewPlayersModel::setServerRow(int row)
@@ -41,12 +42,18 @@ void OverviewPlayersModel::refresh()
     for (int row = 0; row < servers.size(); ++row) {
         if (m_filter.isEmpty() && row != m_serverRow)
             continue;
-        const QList<StatusPlayer>& players = servers[row].playerList;
+        const QList<ServerStatus::Player>& players = servers[row].playerList;
         for (qsizetype i = 0; i < players.size(); ++i)
-            if (m_filter.isEmpty() || NameMatches(players[i].rawName, m_filter))
+            if (m_filter.isEmpty() || NameMatches(players[i].sentName, m_filter))
                 m_entries.append({row, i});
     }
     endResetModel();
+}
+
+bool OverviewPlayersModel::namesServers() const
+{
+    return !m_filter.isEmpty() || (m_serverRow >= 0 && m_serverRow < m_servers.rowCount() &&
+                                   !m_servers.server(m_serverRow).lastSeen().isEmpty());
 }
 
 int OverviewPlayersModel::rowCount(const QModelIndex& parent) const
@@ -65,25 +72,33 @@ QVariant OverviewPlayersModel::data(const QModelIndex& index, int role) const
         return {};
     const auto [serverRow, i] = m_entries[index.row()];
     const OverviewServer& server = m_servers.server(serverRow);
-    const StatusPlayer& p = server.playerList.at(i);
+    const ServerStatus::Player& p = server.playerList.at(i);
+    const QString seen = server.lastSeen();
     if (const auto mark = server.watched.constFind(i); mark != server.watched.cend()) {
         if (role == Qt::BackgroundRole)
             return QBrush(kWatchMark);
         if (role == Qt::ToolTipRole)
             return PlayerTableModel::watchTip(*mark);
     }
+    if (!seen.isEmpty()) {
+        // Not there now, as far as anyone knows: plain grey text.
+        if (role == Qt::ForegroundRole)
+            return kLastSeenText;
+        if (role == kColouredTextRole)
+            return {};
+    }
     switch (index.column()) {
     case Server:
         if (role == Qt::DisplayRole)
-            return QString::fromLatin1(RemoveAll(server.record.ServerName, StatusCleaningList()));
+            return server.markSeen(QString::fromLatin1(StripColourCodes(server.record.ServerName)));
         if (role == kColouredTextRole)
             return server.record.ServerName;
         break;
     case Name:
         if (role == Qt::DisplayRole)
-            return QString::fromLatin1(RemoveAll(p.rawName, StatusCleaningList()));
+            return QString::fromLatin1(p.shownName);
         if (role == kColouredTextRole)
-            return p.rawName;
+            return p.sentName;
         break;
     case Score:
         if (role == Qt::DisplayRole)
@@ -125,8 +140,8 @@ bool OverviewServerFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) c
     if (m_filter.isEmpty())
         return true;
     const auto* model = static_cast<const OverviewModel*>(sourceModel());
-    for (const StatusPlayer& p : model->server(sourceRow).playerList)
-        if (OverviewPlayersModel::NameMatches(p.rawName, m_filter))
+    for (const ServerStatus::Player& p : model->server(sourceRow).playerList)
+        if (OverviewPlayersModel::NameMatches(p.sentName, m_filter))
             return true;
     return false;
 }

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SeveralSend.h"
 
-#include "base/TextHelpers.h"
 #include "protocol/Packets.h"
 #include "protocol/ReplyText.h"
-#include "storage/CommandHistory.h"
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,38 +16,50 @@
 
 namespace ot::ui {
 
-QList<SendTarget> PlanSend(const QList<OverviewServer>& servers)
+PlanTarget StoredRconTarget(const ServerRecord& record, ServerListModel::RowKey key)
 {
-    QList<SendTarget> targets;
+    return {record.ServerName, record.IP,    record.Port, ConnectionMode::Rcon,
+            record.RconPass,   quint64{key}, {}};
+}
+
+QList<PlanTarget> StoredRconTargets(const ServerListModel& list)
+{
+    QList<PlanTarget> targets;
+    for (qsizetype i = 0; i < list.records().size(); ++i)
+        targets.append(StoredRconTarget(list.records()[i], list.keys().value(i)));
+    return targets;
+}
+
+CommandPlan PlanSend(const QList<OverviewServer>& servers, const QByteArray& command)
+{
+    QList<PlanTarget> targets;
     for (const OverviewServer& s : servers) {
         if (!s.checked)
             continue;
-        SendTarget t{s.record, {}};
+        PlanTarget t = StoredRconTarget(s.record, s.key);
         if (s.record.RconPass.isEmpty())
             t.skip = QStringLiteral("skipped: no stored rcon password");
         else if (s.state != OverviewServer::State::Answering)
             t.skip = QStringLiteral("skipped: not answering");
         targets.append(t);
     }
-    return targets;
+    return CommandPlan(command, targets);
 }
 
-SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QByteArray& command,
-                                     QWidget* parent)
-    : QDialog(parent)
+SendPreviewDialog::SendPreviewDialog(const CommandPlan& plan, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SendPreview"));
     setWindowTitle(QStringLiteral("Send to Several Servers"));
     auto* root = new QVBoxLayout(this);
-    int sent = 0;
-    for (const SendTarget& t : targets)
-        sent += t.skip.isEmpty() ? 1 : 0;
+    const QList<PlanTarget>& targets = plan.targets();
+    const int sent = plan.sendCount();
     auto* caption = new QLabel(QStringLiteral("Send this command in Rcon mode to %1 of %2 "
                                               "servers, each with its own stored password?")
                                    .arg(sent)
                                    .arg(targets.size()),
                                this);
     caption->setObjectName(QStringLiteral("SendPreview_Label"));
+    caption->setTextFormat(Qt::PlainText);
     caption->setWordWrap(true);
     root->addWidget(caption);
     m_grid = new QTableWidget(static_cast<int>(targets.size()), 3, this);
@@ -62,15 +73,13 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < targets.size(); ++row) {
-        const SendTarget& t = targets[row];
-        const QString where =
-            QString::fromLatin1(RemoveAll(t.record.ServerName, StatusCleaningList()) + " (" +
-                                t.record.IP + ':' + t.record.Port + ')');
-        m_grid->setItem(row, 0, new QTableWidgetItem(where));
+        const PlanTarget& t = targets[row];
+        m_grid->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(t.where())));
         m_grid->setItem(row, 1,
-                        new QTableWidgetItem(t.skip.isEmpty() ? QStringLiteral("/rcon ") +
-                                                                    QString::fromLatin1(command)
-                                                              : QString()));
+                        new QTableWidgetItem(t.skip.isEmpty()
+                                                 ? QStringLiteral("/rcon ") +
+                                                       QString::fromLatin1(plan.command())
+                                                 : QString()));
         auto* note =
             new QTableWidgetItem(t.skip.isEmpty() ? QStringLiteral("will be sent") : t.skip);
         if (!t.skip.isEmpty())
@@ -83,6 +92,28 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     QPushButton* ok = buttons->addButton(QStringLiteral("&Send"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("SendPreviewOk_Btn"));
     ok->setEnabled(sent > 0);
+    if (plan.setsPassword() && sent > 0) {
+        // Sent to several servers, it would give each the same new password:
+        // asked for in so many words, never by the ordinary Send alone.
+        auto* warning = new QLabel(QStringLiteral("This command may set a password: every server "
+                                                  "it goes to would take the new one."),
+                                   this);
+        warning->setObjectName(QStringLiteral("SendPreviewPassword_Label"));
+        warning->setTextFormat(Qt::PlainText);
+        warning->setWordWrap(true);
+        QPalette red = warning->palette();
+        red.setColor(QPalette::WindowText, QColor(170, 0, 0));
+        warning->setPalette(red);
+        root->addWidget(warning);
+        m_confirm = new QCheckBox(
+            QStringLiteral("&Yes, change the password of each of these %1 servers").arg(sent),
+            this);
+        m_confirm->setObjectName(QStringLiteral("SendPreviewPassword_CB"));
+        ShowFocus(m_confirm);
+        root->addWidget(m_confirm);
+        ok->setEnabled(false);
+        connect(m_confirm, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
+    }
     QPushButton* cancel =
         buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("SendPreviewCancel_Btn"));
@@ -95,8 +126,21 @@ SendPreviewDialog::SendPreviewDialog(const QList<SendTarget>& targets, const QBy
     resize(560, 320);
 }
 
+bool SendPreviewDialog::confirmed() const
+{
+    return !m_confirm || m_confirm->isChecked();
+}
+
+void SendPreviewDialog::accept()
+{
+    // Whatever accepts it, a command that may set a password waits for the
+    // admin's tick.
+    if (confirmed())
+        QDialog::accept();
+}
+
 SeveralSend::SeveralSend(ServerBudgetRegistry& budgets, QObject* parent)
-    : QObject(parent), m_scheduler(budgets, this)
+    : QObject(parent), m_scheduler(budgets, this), m_recorder(App().history, App().settings)
 {
 }
 
@@ -111,62 +155,37 @@ QString SeveralSend::OutcomeOf(const QByteArray& answer)
                                                         : QStringLiteral("incomplete");
 }
 
-void SeveralSend::start(const QList<SendTarget>& targets, const QByteArray& command, Done done)
+void SeveralSend::start(const CommandPlan& plan, Done done)
 {
-    QList<ScheduledRequest> requests;
-    for (const SendTarget& t : targets)
-        if (t.skip.isEmpty())
-            requests.append({t.record.IP, t.record.Port,
-                             BuildCommandPacket(ConnectionMode::Rcon, t.record.RconPass, command),
-                             false});
     m_busy = true;
     m_writeError.clear();
     m_scheduler.setReadTimeout(App().settings.receiveTimeoutMs);
-    m_scheduler.start(requests, [this, targets, command,
-                                 done = std::move(done)](const QList<ScheduledResult>& results) {
+    plan.send(m_scheduler, [this, command = plan.command(),
+                            done = std::move(done)](const QList<PlanOutcome>& sent) {
         m_busy = false;
         QList<SendOutcome> outcomes;
-        qsizetype next = 0;
-        for (const SendTarget& t : targets) {
-            if (!t.skip.isEmpty()) {
-                outcomes.append({t.record, t.skip, {}});
+        for (const PlanOutcome& o : sent) {
+            if (!o.sent()) {
+                outcomes.append({o.target, o.target.skip, {}});
                 continue;
             }
-            const ScheduledResult& r = results.at(next++);
-            record(t, command, r.answer);
-            outcomes.append(
-                {t.record, r.offline ? QStringLiteral("no answer (offline)") : OutcomeOf(r.answer),
-                 r.answer});
+            CommandExchange exchange;
+            exchange.mode = o.target.mode;
+            exchange.command = command;
+            exchange.ip = o.target.ip;
+            exchange.port = o.target.port;
+            exchange.reply = o.result.answer;
+            exchange.outcome = JudgeReply(o.result.answer);
+            const QString failure = m_recorder.record(o.target.name, exchange);
+            if (m_writeError.isEmpty())
+                m_writeError = failure;
+            outcomes.append({o.target,
+                             o.result.offline ? QStringLiteral("no answer (offline)")
+                                              : OutcomeOf(o.result.answer),
+                             o.result.answer});
         }
         done(outcomes);
     });
-}
-
-void SeveralSend::record(const SendTarget& target, const QByteArray& command,
-                         const QByteArray& answer)
-{
-    // The same records as a command sent from the main window; both stores
-    // leave out a command that carries a secret.
-    const ProgramSettings& s = App().settings;
-    if (s.commandHistory) {
-        const WriteResult result = App().history.add(
-            CommandHistory::serverKey(target.record.IP, target.record.Port), command);
-        if (!result.ok() && m_writeError.isEmpty())
-            m_writeError =
-                QStringLiteral("The command history could not be saved.\n") + result.error;
-    }
-    if (s.sessionLog) {
-        CommandExchange exchange;
-        exchange.mode = ConnectionMode::Rcon;
-        exchange.command = command;
-        exchange.ip = target.record.IP;
-        exchange.port = target.record.Port;
-        exchange.reply = answer;
-        exchange.outcome = JudgeReply(answer);
-        const WriteResult result = m_log.writeExchange(target.record.ServerName, exchange);
-        if (!result.ok() && m_writeError.isEmpty())
-            m_writeError = QStringLiteral("The session log could not be written.\n") + result.error;
-    }
 }
 
 } // namespace ot::ui

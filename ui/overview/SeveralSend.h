@@ -2,54 +2,65 @@
 #pragma once
 
 #include "OverviewModel.h"
-#include "console/SessionLog.h"
+#include "console/SentCommandRecorder.h"
+#include "protocol/CommandPlan.h"
 #include "protocol/RequestScheduler.h"
 
 #include <QDialog>
 
 #include <functional>
 
+class QCheckBox;
+class QPushButton;
 class QTableWidget;
 
 namespace ot::ui {
 
-// One server of a several-server command: skipped when `skip` says why.
-struct SendTarget
-{
-    ServerRecord record;
-    QString skip;
-};
+// A stored server as the target of an Rcon command: its address, port and
+// stored rcon password, and the key of its row in the server list.
+PlanTarget StoredRconTarget(const ServerRecord& record, ServerListModel::RowKey key);
+// Every stored server of `list` as it is now, for a plan's check at Send.
+QList<PlanTarget> StoredRconTargets(const ServerListModel& list);
 
-// The checked servers in the table's order: a server without a stored rcon
-// password, or one that does not answer its polls, is skipped.
-QList<SendTarget> PlanSend(const QList<OverviewServer>& servers);
+// The plan of `command` for the checked servers in the table's order: a
+// server without a stored rcon password, or one that does not answer its
+// polls, is skipped.
+CommandPlan PlanSend(const QList<OverviewServer>& servers, const QByteArray& command);
 
 // What one server made of the command.
 struct SendOutcome
 {
-    ServerRecord record;
+    PlanTarget target;
     QString outcome;   // "complete", "incomplete", "no answer", "refused password", or the skip
     QByteArray answer; // the answer as received (print prefixes kept)
 };
 
-// The preview of a several-server command: each server, the exact command
-// it gets, and the servers skipped. Send accepts it, Cancel rejects it.
+// The preview of a several-server command: each server with its address, the
+// exact command it gets, and the servers skipped. Send accepts it, Cancel
+// rejects it. A command that may set a password is sent only once the admin
+// ticks the box that says so.
 class SendPreviewDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    SendPreviewDialog(const QList<SendTarget>& targets, const QByteArray& command,
-                      QWidget* parent = nullptr);
+    SendPreviewDialog(const CommandPlan& plan, QWidget* parent = nullptr);
     QTableWidget* grid() const { return m_grid; }
+    // Null unless the command may set a password.
+    QCheckBox* passwordConfirmation() const { return m_confirm; }
+    // Whether it may be sent: no password in it, or the box ticked.
+    bool confirmed() const;
+
+public slots:
+    void accept() override;
 
 private:
     QTableWidget* m_grid = nullptr;
+    QCheckBox* m_confirm = nullptr;
 };
 
-// Sends one command in Rcon mode to several servers, each with its own
+// Sends a plan's command in Rcon mode to several servers, each with its own
 // stored password, through a scheduler that keeps to every server's budget.
-// Each server's record goes to its session log and its command history as
-// if it had been sent from the main window.
+// Each server's command is recorded as every sent command is.
 class SeveralSend final : public QObject
 {
     Q_OBJECT
@@ -62,16 +73,14 @@ public:
     // Why the last run's history or session log could not be written (the
     // commands still went out); empty when they were.
     const QString& writeError() const { return m_writeError; }
-    void start(const QList<SendTarget>& targets, const QByteArray& command, Done done);
+    void start(const CommandPlan& plan, Done done);
 
     // The outcome word of an answer.
     static QString OutcomeOf(const QByteArray& answer);
 
 private:
-    void record(const SendTarget& target, const QByteArray& command, const QByteArray& answer);
-
     RequestScheduler m_scheduler;
-    SessionLog m_log;
+    SentCommandRecorder m_recorder;
     bool m_busy = false;
     QString m_writeError;
 };

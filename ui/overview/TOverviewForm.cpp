@@ -13,11 +13,13 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -41,7 +43,20 @@ TOverviewForm::TOverviewForm(QWidget* parent)
     m_pollTimer.setObjectName(QStringLiteral("OverviewPollTimer"));
     m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
     connect(&m_pollTimer, &QTimer::timeout, this, &TOverviewForm::pollNow);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        selectionChanged();
+        showAllChecked();
+    });
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                    showAllChecked();
+            });
+    // The players' server is named beside them when the list needs it.
+    connect(&m_players, &QAbstractItemModel::modelReset, this, [this] {
+        OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server,
+                                              !m_players.namesServers());
+    });
 }
 
 TOverviewForm::~TOverviewForm() = default;
@@ -76,7 +91,8 @@ void TOverviewForm::buildLayout()
     Overview_Grid->verticalHeader()->hide();
     Overview_Grid->horizontalHeader()->setStretchLastSection(true);
     // Every column in view at the window's first size, the state last.
-    const int widths[OverviewModel::ColumnCount] = {170, 125, 90, 65, 65, 75, 150};
+    // A last-seen map or player count takes two lines.
+    const int widths[OverviewModel::ColumnCount] = {155, 115, 110, 100, 65, 70, 140};
     for (int c = 0; c < OverviewModel::ColumnCount; ++c)
         Overview_Grid->setColumnWidth(c, widths[c]);
     Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -165,7 +181,9 @@ void TOverviewForm::buildLayout()
             &TOverviewForm::selectionChanged);
     connect(OverviewFilter_Edit, &QLineEdit::textChanged, this,
             &TOverviewForm::OverviewFilter_EditChange);
-    connect(OverviewAll_CB, &QCheckBox::clicked, this, &TOverviewForm::OverviewAll_CBClick);
+    // However the box changes (a click, a key, a screen reader's toggle), the
+    // rows follow; the box shows what the rows hold.
+    connect(OverviewAll_CB, &QCheckBox::toggled, this, &TOverviewForm::OverviewAll_CBClick);
     connect(OverviewSend_Btn, &QPushButton::clicked, this, &TOverviewForm::OverviewSend_BtnClick);
     connect(OverviewCmd_Edit, &QLineEdit::returnPressed, this,
             &TOverviewForm::OverviewSend_BtnClick);
@@ -189,6 +207,10 @@ void TOverviewForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_periodFromSettings)
         m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
+    // No polls went out while the window was closed: what they found before
+    // is what was seen then, not what is there now.
+    m_model.ageAnswers(QDateTime::currentDateTime().addMSecs(-m_pollTimer.interval()));
+    m_players.refresh();
     m_pollTimer.start();
     pollNow();
 }
@@ -211,10 +233,12 @@ void TOverviewForm::pollNow()
     if (m_polling)
         return;
     QList<ScheduledRequest> requests;
-    QList<ServerListModel::RowKey> keys;
+    // Each request's server as it was asked: the list may be saved while
+    // the answers are out.
+    QList<OverviewServer> asked;
     for (const OverviewServer& s : m_model.servers()) {
         requests.append(ScheduledRequest::status(s.record.IP, s.record.Port));
-        keys.append(s.key);
+        asked.append(s);
     }
     if (requests.isEmpty())
         return;
@@ -224,31 +248,36 @@ void TOverviewForm::pollNow()
     // The period's first half carries the sends, so a poll of many servers is
     // no burst and its answers are in before the next one.
     m_pollScheduler.setSpread(m_pollTimer.interval() / 2);
-    m_pollScheduler.start(requests, [this, keys](const QList<ScheduledResult>& results) {
+    m_pollScheduler.start(requests, [this, asked](const QList<ScheduledResult>& results) {
         m_polling = false;
-        applyPoll(keys, results);
+        applyPoll(asked, results);
     });
 }
 
-void TOverviewForm::applyPoll(const QList<ServerListModel::RowKey>& keys,
+void TOverviewForm::applyPoll(const QList<OverviewServer>& asked,
                               const QList<ScheduledResult>& results)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QList<OverviewServer>& rows = m_model.servers();
     m_applyingPoll = true;
-    for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i) {
-        // The list may have been read again meanwhile: rows are found by key.
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const OverviewServer& s) { return s.key == keys[i]; });
-        if (row == rows.end())
-            continue;
-        const int r = static_cast<int>(row - rows.begin());
+    for (qsizetype i = 0; i < asked.size() && i < results.size(); ++i) {
+        const OverviewServer& target = asked[i];
+        // The list may have been read again meanwhile: rows are found by key,
+        // and a row that points elsewhere now takes nothing of this answer.
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const OverviewServer& s) {
+            return s.key == target.key && s.record.IP == target.record.IP &&
+                   s.record.Port == target.record.Port;
+        });
+        const int r = row == rows.end() ? -1 : static_cast<int>(row - rows.begin());
         const ScheduledResult& result = results[i];
         if (result.answer.startsWith(kStatusAnswerPrefix)) {
-            m_model.applyAnswer(r, result.answer, result.pingNs, now);
-            emit statusApplied(keys[i], m_model.server(r).record, result.answer,
+            const ServerStatus status = ServerStatus::parse(result.answer);
+            if (r >= 0)
+                m_model.applyAnswer(r, status, result.pingNs, now);
+            // The answer is of the server asked, whatever the list says now.
+            emit statusApplied(r >= 0 ? target.key : 0, target.record, status,
                                m_pollTimer.interval());
-        } else {
+        } else if (r >= 0) {
             m_model.applySilence(r, result.offline);
         }
     }
@@ -288,8 +317,6 @@ void TOverviewForm::OverviewFilter_EditChange(const QString& text)
 {
     m_sorted.setNameFilter(text);
     m_players.setNameFilter(text);
-    // While searching, the players' servers are named beside them.
-    OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, text.trimmed().isEmpty());
 }
 
 void TOverviewForm::Overview_GridActivated(const QModelIndex& index)
@@ -311,6 +338,26 @@ void TOverviewForm::chooseRow(int sourceRow, ConnectionMode mode)
 void TOverviewForm::OverviewAll_CBClick(bool checked)
 {
     m_model.setAllChecked(checked);
+    // With no rows nothing is ticked, and the box says so.
+    showAllChecked();
+}
+
+void TOverviewForm::showAllChecked()
+{
+    const QSignalBlocker quiet(OverviewAll_CB);
+    OverviewAll_CB->setChecked(m_model.allChecked());
+}
+
+void TOverviewForm::keyPressEvent(QKeyEvent* event)
+{
+    // The overview has no default button: Enter has done its work where it
+    // was pressed (a row opens, the command field opens the preview), and the
+    // same key press never reaches a button, least of all the preview's.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TOverviewForm::OverviewSend_BtnClick()
@@ -318,22 +365,26 @@ void TOverviewForm::OverviewSend_BtnClick()
     const QByteArray command = OverviewCmd_Edit->text().trimmed().toLatin1();
     if (command.isEmpty() || m_send.busy() || m_preview)
         return;
-    const QList<SendTarget> targets = PlanSend(m_model.servers());
-    if (targets.isEmpty()) {
+    // The servers are taken now, as the preview shows them.
+    CommandPlan plan = PlanSend(m_model.servers(), command);
+    if (plan.targets().isEmpty()) {
         OverviewAnswer_Memo->setPlainText(
             QStringLiteral("Check the servers the command is for (or All servers)."));
         return;
     }
     // The preview is modal to this window but waits in the event loop like
     // any window: the polls go on while it is open.
-    m_preview = new SendPreviewDialog(targets, command, this);
+    m_preview = new SendPreviewDialog(plan, this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
     m_preview->setWindowModality(Qt::WindowModal);
-    connect(m_preview, &QDialog::accepted, this, [this, targets, command] {
+    connect(m_preview, &QDialog::accepted, this, [this, plan]() mutable {
+        // A server edited or removed while the preview was open is not sent
+        // to: what the admin saw is what goes out, or nothing.
+        plan.recheck(StoredRconTargets(App().servers));
         OverviewSend_Btn->setEnabled(false);
         OverviewResults_Grid->setRowCount(0);
         OverviewAnswer_Memo->clear();
-        m_send.start(targets, command, [this](const QList<SendOutcome>& outcomes) {
+        m_send.start(plan, [this](const QList<SendOutcome>& outcomes) {
             OverviewSend_Btn->setEnabled(true);
             showOutcomes(outcomes);
         });
@@ -347,9 +398,9 @@ void TOverviewForm::showOutcomes(const QList<SendOutcome>& outcomes)
     OverviewResults_Grid->setRowCount(static_cast<int>(outcomes.size()));
     for (int row = 0; row < outcomes.size(); ++row) {
         const SendOutcome& o = outcomes[row];
+        // Names may repeat: the address tells the servers apart.
         OverviewResults_Grid->setItem(row, 0,
-                                      new QTableWidgetItem(QString::fromLatin1(
-                                          RemoveAll(o.record.ServerName, StatusCleaningList()))));
+                                      new QTableWidgetItem(QString::fromLatin1(o.target.where())));
         auto* outcome = new QTableWidgetItem(o.outcome);
         if (o.outcome != QLatin1String("complete"))
             outcome->setForeground(QColor(Qt::red));

@@ -54,6 +54,7 @@ public:
     // The handlers.
     void Overview_GridActivated(const QModelIndex& index);
     void OverviewSend_BtnClick();
+    // All servers changed: every row is ticked or none.
     void OverviewAll_CBClick(bool checked);
     void OverviewFilter_EditChange(const QString& text);
     // The preview of the last Send (null once it is closed).
@@ -64,24 +65,28 @@ signals:
     // A row was opened (double-click, Enter or the context menu): the server
     // list's current record is that row's now.
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
-    // A poll's status answer of `server` (the whole datagram, the row of
-    // `key`), `periodMs` after the one before. The players it names are
-    // listed once every slot connected to this has run.
+    // A poll's status answer of `server`, the stored record as it was when
+    // the poll was sent (the answer read once), `periodMs` after the one
+    // before. `key` is the row that shows the answer, or 0 when no row shows
+    // that server any more (the list was saved meanwhile). The players it
+    // names are listed once every slot connected to this has run.
     void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
-                       const QByteArray& answer, int periodMs);
+                       const ot::ServerStatus& status, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout();
-    void applyPoll(const QList<ServerListModel::RowKey>& keys,
-                   const QList<ScheduledResult>& results);
+    void applyPoll(const QList<OverviewServer>& asked, const QList<ScheduledResult>& results);
     void selectionChanged();
     void chooseRow(int sourceRow, ConnectionMode mode);
     void showOutcomes(const QList<SendOutcome>& outcomes);
     int selectedSourceRow() const;
+    // All servers ticked exactly when every row is.
+    void showAllChecked();
 
     OverviewModel m_model;
     OverviewServerFilter m_sorted;

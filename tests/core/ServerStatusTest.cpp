@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/StatusQuery.h"
+#include "core/ServerStatus.h"
 #include "SimServer.h"
+#include "base/ColourCodes.h"
+#include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
+#include "protocol/StatusQuery.h"
 #include "protocol/StatusSnapshot.h"
 #include "protocol/StatusView.h"
 #include "support/TestSupport.h"
@@ -94,48 +97,60 @@ TEST(FillGridFromLinesTest, Table)
         QList<QByteArrayList> grid;
     };
     const Case cases[] = {
-        {"header only keeps one blank row", {"Score Ping Name"}, {kHeader, {"", "", "", ""}}},
+        {"no players keeps one blank row", {}, {kHeader, {"", "", "", ""}}},
         {"rows numbered in order",
-         {"Score Ping Name", "5 40 \"A\"", "-1 48 \"B C\""},
+         {"5 40 \"A\"", "-1 48 \"B C\""},
          {kHeader, {"1", "5", "40", "A"}, {"2", "-1", "48", "B C"}}},
-        {"extra words widen every row",
-         {"Score Ping Name", "1 2 \"x\"", "3 4 \"a\"b c"},
-         {{"", "Score", "Ping", "Name", "", ""},
-          {"1", "1", "2", "x", "", ""},
-          {"2", "3", "4", "a", "b", "c"}}},
-        {"empty quoted name is a cell",
-         {"Score Ping Name", "0 0 \"\""},
-         {kHeader, {"1", "0", "0", ""}}},
-        {"no lines at all", {}, {{"", ""}, {"", ""}}},
-        {"one-word header", {"Score", "7"}, {{"", "Score"}, {"1", "7"}}},
+        // A player line is its three fields: words after the name make no
+        // column, and a line that does not end in the name's quote is none.
+        {"extra words never widen the table",
+         {"1 2 \"x\"", "3 4 \"a\"b c", "5 6 \"a\" \"b\""},
+         {kHeader, {"1", "1", "2", "x"}, {"2", "5", "6", "a\" \"b"}}},
+        {"empty quoted name is a cell", {"0 0 \"\""}, {kHeader, {"1", "0", "0", ""}}},
+        {"the shown name",
+         {"0 0 \"^1Red^7Fox\"", "0 0 \"^^77\""},
+         {kHeader, {"1", "0", "0", "RedFox"}, {"2", "0", "0", ""}}},
     };
     for (const Case& c : cases) {
         PlayerTableModel table;
-        FillGridFromLines(c.lines, table);
+        FillGridFromLines(ServerStatus::parse(Answer({}, c.lines)), table);
         EXPECT_EQ(Grid(table), c.grid) << c.what;
     }
 }
 
-TEST(FillGridFromLinesTest, RebuildDropsOldRowsAndColumns)
+TEST(FillGridFromLinesTest, RebuildDropsOldRows)
 {
     PlayerTableModel table;
-    FillGridFromLines({"Score Ping Name", "1 2 \"a\" extra", "3 4 \"b\"", "5 6 \"c\""}, table);
+    FillGridFromLines(ServerStatus::parse(Answer({}, {"1 2 \"a\"", "3 4 \"b\"", "5 6 \"c\""})),
+                      table);
     ASSERT_EQ(table.gridRowCount(), 4);
-    ASSERT_EQ(table.gridColumnCount(), 5);
-    FillGridFromLines({"Score Ping Name"}, table);
+    FillGridFromLines(ServerStatus::parse(Answer({}, {})), table);
     EXPECT_EQ(Grid(table), (QList<QByteArrayList>{kHeader, {"", "", "", ""}}));
 }
 
-TEST(StagingTest, PiecesCleanedAndSplitIntoLines)
+// One rule removes the colour codes wherever a name or text is shown,
+// searched or forgotten: a caret and a digit, nested codes included, and
+// cleaning twice gives what cleaning once gave.
+TEST(StripColourCodesTest, Table)
 {
-    const QByteArray reply = kPrefix + "statusResponse\n\\sv_hostname\\^1Red ^^12Srv\\mapname\\" +
-                             "\\g_needpass\\1\n0 5 \"^4Blue\"\r\n";
-    const QByteArrayList lines = StagingLines(reply);
-    EXPECT_EQ(lines, (QByteArrayList{"", "sv_hostname", "Red Srv", "mapname", "", "g_needpass", "1",
-                                     "0 5 \"Blue\""}));
-    EXPECT_EQ(StagingText({"a", "", "b"}), QByteArray("a\r\n\r\nb\r\n"));
-    // Only digit colour codes go; other carets and the quotes stay.
-    EXPECT_EQ(StagingLines("^a\"^x\"^9"), (QByteArrayList{"^a\"^x\""}));
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"^1Red^7Fox", "RedFox"},
+        {"^^77", ""},
+        {"^^21Bob", "Bob"},
+        {"^^12Bob", "Bob"},
+        {"Bob ^7", "Bob "},
+        {"^a^x^", "^a^x^"},
+        {"^^^123", ""},
+        {"100^%", "100^%"},
+        {"", ""},
+        {"Caf\xe9^3!", "Caf\xe9!"},
+    };
+    for (const auto& [sent, shown] : cases) {
+        EXPECT_EQ(StripColourCodes(sent), shown) << sent.constData();
+        EXPECT_EQ(StripColourCodes(StripColourCodes(sent)), shown) << sent.constData();
+        EXPECT_EQ(StripColourCodes(QString::fromLatin1(sent)), QString::fromLatin1(shown))
+            << sent.constData();
+    }
 }
 
 TEST_F(StatusFixture, ThreePlayersFirstShow)
@@ -181,8 +196,13 @@ TEST_F(StatusFixture, NoPlayersLeavesOneBlankRow)
 TEST_F(StatusFixture, PassFlagDecidesPadlock)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"\\g_needpass\\1", "1"},   {"\\g_needpass\\0", "0"}, {"", "Not Found"},
-        {"\\g_needpass\\01", "01"}, // only exactly "1" shows the padlock
+        {"\\g_needpass\\1", "1"},
+        {"\\g_needpass\\0", "0"},
+        {"", "Not Found"},
+        // Only exactly "1" (colour codes removed) shows the padlock.
+        {"\\g_needpass\\01", "01"},
+        {"\\g_needpass\\2", "2"},
+        {"\\g_needpass\\1 ", "1 "},
         {"\\g_needpass\\^11", "1"},
     };
     for (const auto& [variable, flag] : cases) {
@@ -197,13 +217,13 @@ TEST_F(StatusFixture, PassFlagDecidesPadlock)
 // The three displayed variables are read by name from the variables line;
 // no other text of the answer (the server's name, another variable's value, a
 // player's name) can stand in for them.
-TEST(ReadStatusFieldsTest, Table)
+TEST(ServerStatusTest, VariablesByName)
 {
     struct Case
     {
         const char* what;
         QByteArray variables;
-        QByteArray map;
+        std::optional<QByteArray> map;
         std::optional<QByteArray> passFlag;
         std::optional<int> maximum;
     };
@@ -219,43 +239,43 @@ TEST(ReadStatusFieldsTest, Table)
          "\\sv_hostname\\Best sv_maxclients server\\mapname\\m\\sv_maxclients\\20", "m",
          std::nullopt, 20},
         {"names as values of other variables",
-         "\\sv_hostname\\mapname\\g_motd\\sv_maxclients\\version\\g_needpass", "Not Found",
+         "\\sv_hostname\\mapname\\g_motd\\sv_maxclients\\version\\g_needpass", std::nullopt,
          std::nullopt, std::nullopt},
-        {"nothing sent", "", "Not Found", std::nullopt, std::nullopt},
-        {"empty values count as missing", "\\mapname\\\\g_needpass\\\\sv_maxclients\\", "Not Found",
-         std::nullopt, std::nullopt},
-        {"a maximum that is not a number", "\\sv_maxclients\\twelve", "Not Found", std::nullopt,
+        {"nothing sent", "", std::nullopt, std::nullopt, std::nullopt},
+        {"empty values count as missing", "\\mapname\\\\g_needpass\\\\sv_maxclients\\",
+         std::nullopt, std::nullopt, std::nullopt},
+        {"a maximum that is not a number", "\\sv_maxclients\\twelve", std::nullopt, std::nullopt,
          std::nullopt},
-        {"a trailing blank is no number", "\\sv_maxclients\\12 ", "Not Found", std::nullopt,
+        {"a trailing blank is no number", "\\sv_maxclients\\12 ", std::nullopt, std::nullopt,
          std::nullopt},
-        {"no negative maximum", "\\sv_maxclients\\-4", "Not Found", std::nullopt, std::nullopt},
-        {"a hexadecimal maximum", "\\sv_maxclients\\$10", "Not Found", std::nullopt, 16},
+        {"no negative maximum", "\\sv_maxclients\\-4", std::nullopt, std::nullopt, std::nullopt},
+        {"a hexadecimal maximum", "\\sv_maxclients\\$10", std::nullopt, std::nullopt, 16},
         {"colour codes go from names and values", "\\^1mapname\\^2ut4_^7abbey\\g_needpass\\^11",
          "ut4_abbey", "1", std::nullopt},
         {"the first of a name counts", "\\mapname\\first\\mapname\\second", "first", std::nullopt,
          std::nullopt},
         {"a value with blanks stays whole", "\\mapname\\two words", "two words", std::nullopt,
          std::nullopt},
-        {"names are case-sensitive", "\\MapName\\x\\SV_MAXCLIENTS\\4", "Not Found", std::nullopt,
+        {"names are case-sensitive", "\\MapName\\x\\SV_MAXCLIENTS\\4", std::nullopt, std::nullopt,
          std::nullopt},
-        {"a name without a value", "\\g_needpass\\1\\mapname", "Not Found", "1", std::nullopt},
+        {"a name without a value", "\\g_needpass\\1\\mapname", std::nullopt, "1", std::nullopt},
     };
     for (const Case& c : cases) {
         const QByteArray reply = kPrefix + "statusResponse\n" + c.variables + "\n";
-        const StatusFields fields = ReadStatusFields(reply);
-        EXPECT_EQ(fields.map, c.map) << c.what;
-        EXPECT_EQ(fields.passFlag, c.passFlag) << c.what;
-        EXPECT_EQ(fields.maximum, c.maximum) << c.what;
+        const ServerStatus status = ServerStatus::parse(reply);
+        EXPECT_EQ(status.map(), c.map) << c.what;
+        EXPECT_EQ(status.passFlag(), c.passFlag) << c.what;
+        EXPECT_EQ(status.maximum(), c.maximum) << c.what;
     }
     // Variables sit on the line after "statusResponse" only: the player
     // lines never give one, and a CR before the line feed is no part of a value.
     const QByteArray players = kPrefix + "statusResponse\n\\g_needpass\\0\r\n" +
                                "0 0 \"\\mapname\\x\\sv_maxclients\\9\"\n";
-    EXPECT_EQ(ReadStatusFields(players).map, "Not Found");
-    EXPECT_EQ(ReadStatusFields(players).maximum, std::nullopt);
-    EXPECT_EQ(ReadStatusFields(players).passFlag, QByteArray("0"));
-    EXPECT_EQ(StatusVariables(players),
-              (QList<QPair<QByteArray, QByteArray>>{{"g_needpass", "0"}}));
+    const ServerStatus status = ServerStatus::parse(players);
+    EXPECT_EQ(status.map(), std::nullopt);
+    EXPECT_EQ(status.maximum(), std::nullopt);
+    EXPECT_EQ(status.passFlag(), QByteArray("0"));
+    EXPECT_EQ(status.variables(), (QList<QPair<QByteArray, QByteArray>>{{"g_needpass", "0"}}));
 }
 
 TEST_F(StatusFixture, ServerNamesThatHoldVariableNames)
@@ -315,7 +335,7 @@ TEST_F(StatusFixture, UnknownMaximumShowsAQuestionMarkAndAnEmptyBar)
                               "padlock=0", "firstShow", "barPos=0", "nameWidth"}));
 }
 
-TEST_F(StatusFixture, MalformedPlayerLinesIgnoredExtraWordsWiden)
+TEST_F(StatusFixture, MalformedPlayerLinesIgnored)
 {
     const QByteArray reply =
         Answer(sim::DefaultVariables(),
@@ -323,9 +343,9 @@ TEST_F(StatusFixture, MalformedPlayerLinesIgnoredExtraWordsWiden)
                 "--1 2 \"two minus\"", "7 8 \"Good\"", "9 10 \"Half\" Quoted\""});
     apply(reply);
     EXPECT_EQ(view.shown.playerCountText, "2");
-    EXPECT_EQ(Grid(table), (QList<QByteArrayList>{{"", "Score", "Ping", "Name", ""},
-                                                  {"1", "7", "8", "Good", ""},
-                                                  {"2", "9", "10", "Half", "Quoted\""}}));
+    EXPECT_EQ(Grid(table),
+              (QList<QByteArrayList>{
+                  kHeader, {"1", "7", "8", "Good"}, {"2", "9", "10", "Half\" Quoted"}}));
 }
 
 TEST_F(StatusFixture, FullServerOf64)
@@ -346,7 +366,7 @@ TEST(PlayerTableModelTest, QtModelViewOfTheGrid)
 {
     PlayerTableModel table;
     QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
-    FillGridFromLines({"Score Ping Name", "1 20 \"Caf\xe9\"", "-3 40 \"B\""}, table);
+    FillGridFromLines(ServerStatus::parse(Answer({}, {"1 20 \"Caf\xe9\"", "-3 40 \"B\""})), table);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.columnCount(), 4);
@@ -365,6 +385,49 @@ TEST(PlayerTableModelTest, QtModelViewOfTheGrid)
     EXPECT_EQ(table.cell(0, PlayerTableModel::NameCol), "Name");
     EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), QByteArray());
     EXPECT_EQ(table.cell(2, PlayerTableModel::ScoreCol), QByteArray());
+}
+
+// A hostile or broken server cannot make the reading grow: at most 64
+// players (the engine's MAX_CLIENTS), three fields each, names cut at 64 bytes.
+TEST(ServerStatusTest, ReadingIsBounded)
+{
+    QByteArray words;
+    for (int i = 0; i < 6000; ++i)
+        words += "w ";
+    const QByteArray longName(300, 'n');
+    QByteArrayList lines{"1 2 \"" + words + '"', "3 4 \"" + longName + '"',
+                         "5 6 \"^1" + QByteArray(70, 'c') + '"'};
+    for (int i = 0; i < 900; ++i)
+        lines << QByteArray::number(i) + " 9 \"p" + QByteArray::number(i) + '"';
+    const ServerStatus status = ServerStatus::parse(Answer(sim::DefaultVariables(), lines));
+    ASSERT_EQ(status.players().size(), ServerStatus::kMaxPlayers);
+    EXPECT_TRUE(status.playersCut());
+    EXPECT_EQ(status.players()[0].sentName, words.left(ServerStatus::kMaxNameBytes));
+    EXPECT_EQ(status.players()[1].sentName, QByteArray(64, 'n'));
+    // The cut is on the name as sent; the shown name is that without codes.
+    EXPECT_EQ(status.players()[2].sentName, "^1" + QByteArray(62, 'c'));
+    EXPECT_EQ(status.players()[2].shownName, QByteArray(62, 'c'));
+    EXPECT_EQ(status.players().back().sentName, "p60");
+
+    PlayerTableModel table;
+    FillGridFromLines(status, table);
+    EXPECT_EQ(table.gridColumnCount(), 4);
+    EXPECT_EQ(table.gridRowCount(), 65);
+
+    EXPECT_FALSE(ServerStatus::parse(Answer({}, {"1 2 \"a\""})).playersCut());
+}
+
+TEST(ServerStatusTest, HostNameAndPasswordFlag)
+{
+    const ServerStatus status =
+        ServerStatus::parse(Answer({{"sv_hostname", "^1Red ^^12Srv"}, {"g_needpass", "^11"}}, {}));
+    EXPECT_EQ(status.hostName(), QByteArray("Red Srv"));
+    EXPECT_EQ(status.variable("sv_hostname"), QByteArray("^1Red ^^12Srv"));
+    EXPECT_EQ(status.needsPassword(), true);
+    EXPECT_EQ(ServerStatus::parse(Answer({{"g_needpass", "01"}}, {})).needsPassword(), false);
+    EXPECT_EQ(ServerStatus::parse(Answer({{"mapname", "m"}}, {})).needsPassword(), std::nullopt);
+    EXPECT_EQ(ServerStatus::parse(Answer({{"mapname", "m"}}, {})).hostName(), std::nullopt);
+    EXPECT_EQ(ServerStatus::parse(QByteArray()).players().size(), 0);
 }
 
 struct QueryStatusTest : ::testing::Test

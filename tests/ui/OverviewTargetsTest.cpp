@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The servers the overview acts on are the ones the admin picked, as they
+// were stored then: a row opens its own record, a several-server command goes
+// to what its preview showed (or is not sent), a poll is recorded under the
+// address it asked, and results tell servers of one name apart.
+#include "WindowsFixture.h"
+
+#include "history/PlayerHistory.h"
+#include "ui/common/ElidedLabel.h"
+#include "ui/common/HistoryService.h"
+#include "ui/lists/ListGrid.h"
+#include "ui/lists/TableGridModel.h"
+#include "ui/overview/OverviewModel.h"
+#include "ui/overview/TOverviewForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace ot;
+using namespace ot::test;
+using ot::ui::OverviewModel;
+using ot::ui::OverviewServer;
+
+namespace {
+
+class OverviewTargetsTest : public WindowsFixture
+{
+protected:
+    ui::TOverviewForm* openOverview(int periodMs = 400)
+    {
+        createAllWindows();
+        m_windows.createOverviewForm();
+        ui::TOverviewForm* o = m_windows.overviewForm.get();
+        o->setPollPeriodMs(periodMs);
+        o->showOverview();
+        return o;
+    }
+    ui::TOverviewForm* overview() { return m_windows.overviewForm.get(); }
+
+    bool pollsPast(int n)
+    {
+        const int target = overview()->pollsDone() + n;
+        return WaitUntil([&] { return overview()->pollsDone() >= target; }, 8000);
+    }
+
+    // Edits the stored list in Manage Servers and saves it: `edit` gets the
+    // grid (a row per record, in file order).
+    void editServers(const std::function<void(ui::TableGridModel&)>& edit)
+    {
+        m_list->openServersPage();
+        edit(*m_list->SvrsGrid->gridModel());
+        m_list->SvrList_SaveList_BtnClick();
+        m_list->ListForm_CloseBtn1Click();
+    }
+    static void setPort(ui::TableGridModel& grid, int record, const QByteArray& port)
+    {
+        ASSERT_TRUE(grid.setData(grid.index(record, 2), QString::fromLatin1(port), Qt::EditRole));
+    }
+
+    // The commands a server received, without the status queries.
+    static QByteArrayList commandsOf(sim::SimServer& server)
+    {
+        QByteArrayList commands;
+        for (const auto& p : server.received())
+            if (!p.data.endsWith("getstatus"))
+                commands << p.data.mid(4);
+        return commands;
+    }
+
+    // Ticks All servers, types `command` and presses Send: the preview.
+    ui::SendPreviewDialog* previewFor(const QString& command)
+    {
+        ui::TOverviewForm* o = overview();
+        if (!o->OverviewAll_CB->isChecked())
+            QTest::mouseClick(o->OverviewAll_CB, Qt::LeftButton);
+        o->OverviewCmd_Edit->setText(command);
+        QTest::mouseClick(o->OverviewSend_Btn, Qt::LeftButton);
+        return o->sendPreview();
+    }
+    static QPushButton* sendButton(ui::SendPreviewDialog* preview)
+    {
+        return preview->findChild<QPushButton*>(QStringLiteral("SendPreviewOk_Btn"));
+    }
+
+    // The results grid as "server = outcome" lines, one a line.
+    std::string results()
+    {
+        QStringList lines;
+        QTableWidget* grid = overview()->OverviewResults_Grid;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            lines << grid->item(r, 0)->text() + QStringLiteral(" = ") + grid->item(r, 1)->text();
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    static QString at(sim::SimServer& server)
+    {
+        return QStringLiteral("(127.0.0.1:%1)").arg(server.port());
+    }
+};
+
+// With the main window not yet open, a port typed into the connect window
+// does not follow a double-click on the overview row of the server that
+// window shows: the main window opens on the row's stored address, port and
+// password, and nothing goes to the typed port.
+TEST_F(OverviewTargetsTest, ARowOpensItsOwnStoredServerWhateverTheConnectFieldsHold)
+{
+    sim::SimServer& stored = startServer();
+    stored.rconPassword = "rpA";
+    sim::SimServer& typed = startServer();
+    typed.rconPassword = "rpA";
+    writeServers({{"Alpha", "127.0.0.1", stored.portText(), "mpA", "rpA"}});
+    ui::App().settings.statusOnConnect = true;
+    ui::TOverviewForm* o = openOverview(5000);
+    ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
+    connectChild<QLineEdit>("SvrPort_Edit")->setText(QString::fromLatin1(typed.portText()));
+
+    QWidget* viewport = o->Overview_Grid->viewport();
+    const QPoint point = o->Overview_Grid->visualRect(o->sorted().index(0, 1)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, point, viewport->mapToGlobal(point),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &doubleClick);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+
+    ASSERT_TRUE(m_main->isVisible());
+    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(stored.portText()));
+    EXPECT_EQ(m_main->connectionRconPass(), QByteArray("rpA"));
+    ASSERT_TRUE(WaitUntil([&] { return commandsOf(stored).contains("rcon rpA status"); }));
+    RunFor(100);
+    EXPECT_TRUE(typed.received().isEmpty()) << typed.received().value(0).data.toStdString();
+}
+
+// The preview open, one server's port changed and another removed in Manage
+// Servers and saved, then Send: neither gets the command, at its old address
+// or its new one; the results list them as skipped, and the server left as
+// it was still gets it.
+TEST_F(OverviewTargetsTest, AServerEditedOrRemovedWhileThePreviewIsOpenIsNotSent)
+{
+    sim::SimServer& edited = startServer();
+    sim::SimServer& movedTo = startServer();
+    sim::SimServer& gone = startServer();
+    sim::SimServer& kept = startServer();
+    for (sim::SimServer* s : {&edited, &movedTo, &gone, &kept})
+        s->rconPassword = "pw";
+    writeServers({{"Edited", "127.0.0.1", edited.portText(), "m", "pw"},
+                  {"Gone", "127.0.0.1", gone.portText(), "m", "pw"},
+                  {"Kept", "127.0.0.1", kept.portText(), "m", "pw"}});
+    ui::TOverviewForm* o = openOverview(5000);
+    ASSERT_TRUE(pollsPast(1));
+    ui::SendPreviewDialog* preview = previewFor(QStringLiteral("say hi"));
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->passwordConfirmation());
+    ASSERT_EQ(preview->grid()->rowCount(), 3);
+
+    editServers([&](ui::TableGridModel& grid) {
+        setPort(grid, 0, movedTo.portText());
+        grid.removeRowAt(1);
+    });
+    ASSERT_EQ(ui::App().servers.records().size(), 2u);
+    ASSERT_EQ(ui::App().servers.records()[0].Port, movedTo.portText());
+    QTest::mouseClick(sendButton(preview), Qt::LeftButton);
+
+    ASSERT_TRUE(WaitUntil([&] { return !o->sending() && o->OverviewResults_Grid->rowCount(); }));
+    EXPECT_EQ(results(),
+              (QStringList{QStringLiteral("Edited ") + at(edited) +
+                               QStringLiteral(" = skipped: changed in the server list since "
+                                              "the preview"),
+                           QStringLiteral("Gone ") + at(gone) +
+                               QStringLiteral(" = skipped: removed from the server list since "
+                                              "the preview"),
+                           QStringLiteral("Kept ") + at(kept) + QStringLiteral(" = complete")}
+                   .join(QLatin1Char('\n'))
+                   .toStdString()));
+    EXPECT_TRUE(commandsOf(edited).isEmpty());
+    EXPECT_TRUE(commandsOf(movedTo).isEmpty());
+    EXPECT_TRUE(commandsOf(gone).isEmpty());
+    EXPECT_EQ(commandsOf(kept), QByteArrayList{"rcon pw say hi"});
+    for (sim::SimServer* s : {&edited, &movedTo})
+        EXPECT_TRUE(ui::App()
+                        .history.entries(CommandHistory::serverKey("127.0.0.1", s->portText()))
+                        .isEmpty());
+}
+
+// A poll out while the list is saved with the server's port changed: its
+// players are recorded under the address that was asked, never under the new
+// one, and the row that now shows the new address does not take them.
+TEST_F(OverviewTargetsTest, APollIsRecordedUnderTheAddressItAsked)
+{
+    sim::SimServer& before = startServer();
+    before.players = {{5, 40, "Alpha"}};
+    before.delayMs = 400;
+    sim::SimServer& after = startServer();
+    after.players = {{3, 20, "Bravo"}};
+    writeServers({{"Moving", "127.0.0.1", before.portText(), "m", "r"}});
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ui::App().settings.watchlistSound = false;
+    ui::App().settings.receiveTimeoutMs = 1500;
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    history::PlayerHistory& db = ui::App().playerHistory().database();
+    auto seenOn = [&](const char* name, sim::SimServer& server) {
+        history::HistoryQuery query = history::QueryFromText(QString::fromLatin1(name));
+        query.server = history::ServerKey{"127.0.0.1", server.port()};
+        return db.search(query);
+    };
+
+    ui::TOverviewForm* o = openOverview(60000);
+    ASSERT_TRUE(o->polling());
+    editServers([&](ui::TableGridModel& grid) { setPort(grid, 0, after.portText()); });
+    ASSERT_EQ(ui::App().servers.records().value(0).Port, after.portText());
+    ASSERT_TRUE(o->polling()) << "the answer is still out";
+    ASSERT_TRUE(WaitUntil([&] { return !o->polling(); }, 5000));
+
+    ASSERT_TRUE(WaitUntil([&] { return !seenOn("alpha", before).isEmpty(); }));
+    EXPECT_TRUE(seenOn("alpha", after).isEmpty()) << "recorded under an address never asked";
+    EXPECT_TRUE(o->model().server(0).playerList.isEmpty());
+
+    o->pollNow();
+    ASSERT_TRUE(WaitUntil([&] { return !seenOn("bravo", after).isEmpty(); }));
+    ASSERT_EQ(o->model().server(0).playerList.size(), 1);
+    EXPECT_EQ(o->model().server(0).playerList[0].sentName, QByteArray("Bravo"));
+    EXPECT_TRUE(seenOn("alpha", after).isEmpty());
+}
+
+// Two servers of one name: the results say which is which.
+TEST_F(OverviewTargetsTest, ResultsNameEachServerWithItsAddress)
+{
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    first.rconPassword = "pw";
+    second.rconPassword = "other";
+    writeServers({{"^3Dup", "127.0.0.1", first.portText(), "m", "pw"},
+                  {"Dup", "127.0.0.1", second.portText(), "m", "pw"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    ui::SendPreviewDialog* preview = previewFor(QStringLiteral("say x"));
+    ASSERT_TRUE(preview);
+    QTest::mouseClick(sendButton(preview), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !o->sending() && o->OverviewResults_Grid->rowCount(); }));
+    EXPECT_EQ(
+        results(),
+        (QStringList{QStringLiteral("Dup ") + at(first) + QStringLiteral(" = complete"),
+                     QStringLiteral("Dup ") + at(second) + QStringLiteral(" = refused password")}
+             .join(QLatin1Char('\n'))
+             .toStdString()));
+}
+
+// A command that sets a password goes to several servers only once the
+// admin ticks the preview's box that says so: Send (or an accept from
+// anywhere) does nothing before.
+TEST_F(OverviewTargetsTest, APasswordSettingCommandWaitsForItsOwnTick)
+{
+    sim::SimServer& a = startServer();
+    sim::SimServer& b = startServer();
+    a.rconPassword = "pw";
+    b.rconPassword = "pw";
+    writeServers(
+        {{"A", "127.0.0.1", a.portText(), "m", "pw"}, {"B", "127.0.0.1", b.portText(), "m", "pw"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    ui::SendPreviewDialog* preview = previewFor(QStringLiteral("rconpassword newpw"));
+    ASSERT_TRUE(preview);
+    QCheckBox* tick = preview->passwordConfirmation();
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(tick->objectName(), QStringLiteral("SendPreviewPassword_CB"));
+    EXPECT_FALSE(tick->isChecked());
+    EXPECT_TRUE(
+        tick->text().contains(QStringLiteral("change the password of each of these 2 servers")))
+        << tick->text().toStdString();
+    EXPECT_FALSE(sendButton(preview)->isEnabled());
+    QTest::keyClick(sendButton(preview), Qt::Key_Space);
+    preview->accept();
+    RunFor(300);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(o->sending());
+    EXPECT_TRUE(commandsOf(a).isEmpty());
+    EXPECT_TRUE(commandsOf(b).isEmpty());
+
+    QTest::mouseClick(tick, Qt::LeftButton);
+    ASSERT_TRUE(tick->isChecked());
+    ASSERT_TRUE(sendButton(preview)->isEnabled());
+    QTest::mouseClick(sendButton(preview), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !o->sending() && o->OverviewResults_Grid->rowCount(); }));
+    EXPECT_EQ(commandsOf(a), QByteArrayList{"rcon pw rconpassword newpw"});
+    EXPECT_EQ(commandsOf(b), QByteArrayList{"rcon pw rconpassword newpw"});
+}
+
+} // namespace
