@@ -582,7 +582,7 @@ TEST_F(StoredServersTest, AKeyInTheDesktopKeyringOutOfReachIsSaidAndNoKeyIsMade)
     server.rconPassword = "rconsecret";
     writeServers({{"Home", "127.0.0.1", server.portText(), "", "rconsecret"}});
     // The key is where a desktop session keeps it: in the keyring, not here.
-    const QString keyDir = config.path() + QStringLiteral("/ostrel-tarvex");
+    const QString keyDir = keys.config.path() + QStringLiteral("/ostrel-tarvex");
     ASSERT_TRUE(QFile::remove(keyDir + QStringLiteral("/password.key")));
     QFile mark(keyDir + QStringLiteral("/key-in-credential-store"));
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
@@ -592,7 +592,7 @@ TEST_F(StoredServersTest, AKeyInTheDesktopKeyringOutOfReachIsSaidAndNoKeyIsMade)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = CliEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus-here")));
     env.remove(QStringLiteral("DISPLAY"));
