@@ -192,10 +192,10 @@ int main(int argc, char* argv[])
 
     ot::SingleInstanceLock lock(kLockName);
     if (!lock.tryAcquire()) {
-        // The running copy brings its window forward; only when it cannot be
-        // reached is the user told that it runs.
-        // The desktop's permission to take the focus, given to this start, goes
-        // to the running copy (Wayland's activation token).
+        // The running copy brings its window forward, with the desktop's
+        // permission to take the focus that this start was given (Wayland's
+        // activation token); only when it cannot be reached is the user told
+        // that it runs.
         if (!ot::SingleInstanceChannel::askToShow(lock.channelName(), kShowRunningCopyMs,
                                                   qgetenv("XDG_ACTIVATION_TOKEN"))
                  .isEmpty())
@@ -223,6 +223,12 @@ int main(int argc, char* argv[])
         return ot::ui::BringProgramForward(mains);
     });
     channel.listen(lock.channelName());
+
+    // The credential store is asked for the key that protects stored
+    // passwords only when one is first stored or read (the demo stores its
+    // own at once); when it does not take a new key, the user is offered the
+    // key file.
+    ot::PasswordProtection::setKeyFileOffer(ot::ui::OfferKeyFile);
 
     if (!options->programDir.isEmpty())
         ot::SetProgramFolder(QDir(options->programDir).absolutePath());
@@ -273,11 +279,6 @@ int main(int argc, char* argv[])
     // beside the windows; a run without it goes on (an unusable database
     // was moved aside and the user told).
     ctx.openPlayerHistoryInBackground(ot::ProgramFolder());
-
-    // The credential store is asked for the key that protects stored
-    // passwords only when one is first stored or read; when it does not take
-    // a new key, the user is offered the key file.
-    ot::PasswordProtection::setKeyFileOffer(ot::ui::OfferKeyFile);
 
     windows.connectForm->show();
 #ifdef OT_TEST_HOOKS
