@@ -254,6 +254,25 @@ TEST_F(MainFormTest, StatusVariablesAreReadByName)
     EXPECT_FALSE(m_main->PassProt_Image->isHidden());
 }
 
+// The server's words are shown as text: a map or pass flag that looks like
+// markup is never read as such.
+TEST_F(MainFormTest, ServerTextIsShownAsPlainText)
+{
+    sim::SimServer& server = startServer();
+    server.variables = {
+        {"sv_hostname", "Sim"}, {"mapname", "<img src=/nothing.png>"}, {"g_needpass", "<b>1</b>"}};
+    writeServers({{"<i>Sim</i>", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_main->MapValue_Label->text() == QLatin1String("<img src=/nothing.png>"); }));
+    for (const QLabel* label : std::initializer_list<const QLabel*>{
+             m_main->MapValue_Label, m_main->SvrValue_Label, m_main->IsPassProt_Label}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("<i>Sim</i>"));
+}
+
 TEST_F(MainFormTest, ConnectValidAndInvalid)
 {
     sim::SimServer& server = startServer();
@@ -304,7 +323,8 @@ TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
     pickMainServer(1);
     EXPECT_EQ(m_main->SvrIP_Edit2->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(m_main->SvrPort_Edit2->text(), QString::fromLatin1(second.portText()));
-    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), QStringLiteral("other"));
+    EXPECT_EQ(ui::App().servers.current().RconPass, "other");
+    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), kStoredPasswordMarks);
     EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(first.portText()));
     QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(first).isEmpty(); }));

@@ -21,6 +21,7 @@ class ConsolePanel;
 class ElidedLabel;
 class GradientBar;
 class IpInfoPanel;
+class PasswordEdit;
 class PlayerPanel;
 
 // The main window's controls by their object names (the help guide and the
@@ -37,8 +38,8 @@ struct MainControls
     QPushButton* SvrConnect_Btn = nullptr;
     QLineEdit* SvrIP_Edit2 = nullptr;
     QLineEdit* SvrPort_Edit2 = nullptr;
-    QLineEdit* SvrModPass_Edit2 = nullptr;
-    QLineEdit* SvrRconPass_Edit2 = nullptr;
+    PasswordEdit* SvrModPass_Edit2 = nullptr;
+    PasswordEdit* SvrRconPass_Edit2 = nullptr;
     ElidedLabel* SvrValue_Label = nullptr;
     ElidedLabel* IPValue_Label = nullptr;
     ElidedLabel* PortValue_Label = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/common/ServerListModel.h"
 
 #include <QAction>
@@ -152,19 +153,16 @@ void TMainForm::buildHeader(QWidget* central, QVBoxLayout* column)
     SvrsCB2->setGeometry(100, 10, 190, 22);
     SvrConnect_Btn = Button("SvrConnect_Btn", QStringLiteral("Connect"), tools);
     SvrConnect_Btn->setGeometry(298, 9, 78, 24);
-    auto hidden = [header](const char* name, bool password) {
-        auto* edit = new QLineEdit(header);
+    auto hidden = [](auto* edit, const char* name) {
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
-        if (password)
-            edit->setEchoMode(QLineEdit::Password);
         edit->hide();
         return edit;
     };
-    SvrIP_Edit2 = hidden("SvrIP_Edit2", false);
-    SvrPort_Edit2 = hidden("SvrPort_Edit2", false);
-    SvrModPass_Edit2 = hidden("SvrModPass_Edit2", true);
-    SvrRconPass_Edit2 = hidden("SvrRconPass_Edit2", true);
+    SvrIP_Edit2 = hidden(new QLineEdit(header), "SvrIP_Edit2");
+    SvrPort_Edit2 = hidden(new QLineEdit(header), "SvrPort_Edit2");
+    SvrModPass_Edit2 = hidden(new PasswordEdit(header), "SvrModPass_Edit2");
+    SvrRconPass_Edit2 = hidden(new PasswordEdit(header), "SvrRconPass_Edit2");
 }
 
 // The parts hear of each other only here, each through its own signals and
@@ -306,7 +304,10 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
         };
     ApplyStatusReply(status, first, *m_statusView, players());
     m_statusView->onFirstShow = nullptr;
-    m_playerPanel->statusApplied();
+    QByteArrayList sentNames;
+    for (const ServerStatus::Player& p : status.players())
+        sentNames.append(p.sentName);
+    m_playerPanel->statusApplied(std::move(sentNames));
     recordPollInHistory();
 }
 
@@ -333,8 +334,9 @@ void TMainForm::showCurrentRecordFields()
     const ServerRecord r = m_servers.current();
     SvrIP_Edit2->setText(QString::fromLatin1(r.IP));
     SvrPort_Edit2->setText(QString::fromLatin1(r.Port));
-    SvrModPass_Edit2->setText(QString::fromLatin1(r.ModPass));
-    SvrRconPass_Edit2->setText(QString::fromLatin1(r.RconPass));
+    // Only whether a password is stored: the fields never hold one.
+    SvrModPass_Edit2->showStored(!r.ModPass.isEmpty());
+    SvrRconPass_Edit2->showStored(!r.RconPass.isEmpty());
     if (m_servers.currentIndex() < SvrsCB2->count())
         SvrsCB2->setCurrentIndex(m_servers.currentIndex());
 }
