@@ -308,13 +308,20 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     for (const ServerStatus::Player& p : status.players())
         sentNames.append(p.sentName);
     m_playerPanel->statusApplied(std::move(sentNames));
-    recordPollInHistory();
+    announcePoll(status);
 }
 
-void TMainForm::recordPollInHistory()
+void TMainForm::announcePoll(const ServerStatus& status)
 {
-    RecordPollInHistory(App().playerHistory(), historyKey(), infoTimer().interval(), players(),
-                        playerDetails(), console());
+    const int period = infoTimer().interval();
+    m_polled = PolledPlayers(status, period, playerDetails());
+    m_polledServer = historyKey();
+    emit pollApplied(m_polledServer, period, m_polled);
+}
+
+void TMainForm::showWatchHits(const QList<WatchHit>& hits)
+{
+    ShowWatchHits(hits, m_polled, m_polledServer, players(), console());
 }
 
 void TMainForm::showWatchNotice(const QString& text)
