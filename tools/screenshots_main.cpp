@@ -186,6 +186,17 @@ int main(int argc, char** argv)
         for (int i = 0; i < 50 && history->AlsoNames_List->count() == 0; ++i)
             Run(100);
         ok = Save(history.get(), out + QStringLiteral("player-history.png")) && ok;
+
+        // A watched player in the main window's live list: his row, a
+        // picture by his name and the console's line.
+        ctx.settings.watchlistSound = false;
+        ctx.playerHistory().applySettings(ctx.settings);
+        db.addWatch(ot::history::WatchEntry::forServerName(
+            "Slash", QStringLiteral("spawn-kills, see the forum"), {}));
+        ctx.playerHistory().reloadWatchlist();
+        for (int i = 0; i < 60 && !main->players().isWatchMarked(6); ++i)
+            Run(100);
+        ok = Save(main.get(), out + QStringLiteral("main-window-watched.png"), false) && ok;
     }
 
     main->hide();

@@ -8,9 +8,17 @@
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/Announcer.h"
 #include "ui/common/HistoryService.h"
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/history/WatchlistPage.h"
+#include "ui/main/ConnectionPart.h"
+#include "ui/main/ConsolePanel.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include <QAction>
 #include <QCheckBox>
@@ -278,6 +286,113 @@ TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
     ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3; }));
     EXPECT_TRUE(table.isWatchMarked(alphaRow));
     EXPECT_EQ(commands().size(), commandsBefore);
+}
+
+// Counts the times a widget is shown: each is a notice appearing on the
+// accessibility bus.
+class ShowCounter final : public QObject
+{
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+// A list the admin holds still keeps its rows; everything else goes on: the
+// polls are recorded, a watched newcomer is told in the console and to a
+// screen reader with his note's own letters, the server's silence is marked
+// and told. Going live shows the latest answer, marked.
+TEST_F(PlayerHistoryWindowTest, AHeldListHoldsOnlyTheTable)
+{
+    openHistory();
+    const QString note = QStringLiteral("\u0436\u0443\u043a \u2014 \u6f22\u5b57");
+    for (const char* pattern : {"beta", "newcomer"}) {
+        history::WatchEntry watch;
+        watch.kind = history::WatchEntry::Kind::Name;
+        watch.pattern = QLatin1String(pattern);
+        watch.note = note;
+        watch.added = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(db().addWatch(watch));
+    }
+    ui::App().playerHistory().reloadWatchlist();
+    connectIn();
+    auto* grid = m_main->findChild<QTableView*>(QStringLiteral("PlayersGrid"));
+    auto* group = m_main->findChild<QGroupBox*>(QStringLiteral("Players_GB"));
+    auto* part = m_main->findChild<ui::ConnectionPart*>(QStringLiteral("SvrInfo_GB"));
+    auto* consolePart = m_main->findChild<ui::ConsolePanel*>(QStringLiteral("Console_GB"));
+    auto* console = m_main->findChild<QTextEdit*>(QStringLiteral("ConsoleRE"));
+    auto* watchNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("WatchNotice"));
+    auto* serverNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("ServerNotice"));
+    ASSERT_TRUE(grid && group && part && consolePart && console && watchNotice && serverNotice);
+    part->infoTimer().setInterval(300);
+    auto& table = *static_cast<PlayerTableModel*>(grid->model());
+    ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3 && table.isWatchMarked(1); }));
+
+    // A console longer than its view, scrolled up: an alert brings its end back.
+    for (int i = 0; i < 200; ++i)
+        consolePart->console().appendText("an earlier line");
+    QCoreApplication::processEvents();
+    console->verticalScrollBar()->setValue(0);
+    ShowCounter watchShown(watchNotice);
+    QApplication::setActiveWindow(m_main.get());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(table.index(0, PlayerTableModel::NameCol)).center());
+    ASSERT_EQ(group->title(), QStringLiteral("Live Player Info (Paused)"));
+    m_server->players.append({1, 10, "Newcomer"});
+    const QString line = QStringLiteral("Watched player Newcomer on 127.0.0.1:%1: %2")
+                             .arg(QString::fromLatin1(m_server->portText()), note);
+    ASSERT_TRUE(WaitUntil([&] { return console->toPlainText().contains(line); }));
+    EXPECT_EQ(table.gridRowCount(), 3);
+    EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Alpha Beta");
+    QCoreApplication::processEvents();
+    EXPECT_GT(console->verticalScrollBar()->value(), 0);
+    QTextCursor end(console->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(console->viewport()->rect().contains(console->cursorRect(end)));
+    // Told to a screen reader: a notification named with the line appears.
+    EXPECT_EQ(watchShown.shown, 1);
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(watchNotice);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->role(), QAccessible::Notification);
+    EXPECT_EQ(told->text(QAccessible::Name), line);
+    EXPECT_FALSE(told->state().invisible);
+    showHistoryOf(QStringLiteral("Newcomer"));
+    EXPECT_EQ(ResultNames(*historyForm()), QStringList{QStringLiteral("Newcomer")});
+
+    // The server stops answering: marked and told while the list holds still.
+    ShowCounter serverShown(serverNotice);
+    m_server->silent = true;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return part->title().startsWith(QStringLiteral("Server Info (No answer since")); },
+        10000));
+    EXPECT_TRUE(serverNotice->text().startsWith(QStringLiteral("Server Sim is not responding.")));
+    EXPECT_EQ(group->title(), QStringLiteral("Live Player Info (Paused)"));
+    m_server->silent = false;
+    ASSERT_TRUE(WaitUntil([&] { return part->title() == QStringLiteral("Server Info"); }, 10000));
+    EXPECT_EQ(serverNotice->text(), QStringLiteral("Server Sim answers again."));
+    EXPECT_EQ(serverShown.shown, 2);
+
+    // Back in the window (the history window took the focus), the admin
+    // leaves the list: the latest answer, the newcomer marked with more than
+    // a colour, and the clicked row not left selected over its mark.
+    QApplication::setActiveWindow(m_main.get());
+    ASSERT_TRUE(WaitUntil([&] { return grid->hasFocus(); }));
+    console->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return group->title() == QStringLiteral("Live Player Info"); }));
+    ASSERT_EQ(table.gridRowCount(), 4);
+    EXPECT_EQ(table.cell(3, PlayerTableModel::NameCol), "Newcomer");
+    EXPECT_TRUE(table.isWatchMarked(3));
+    EXPECT_TRUE(table.index(2, PlayerTableModel::NameCol).data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(table.isWatchMarked(1));
+    EXPECT_FALSE(grid->selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(console->toPlainText().count(line), 1);
 }
 
 TEST_F(PlayerHistoryWindowTest, BanActionOpensTheBanDialogFilledIn)
