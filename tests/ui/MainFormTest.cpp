@@ -344,6 +344,9 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     sim::SimServer& server = startServer();
     server.delayMs = 200;
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    // The answer comes late, but well within the read time-out on a busy
+    // machine too.
+    ui::App().settings.receiveTimeoutMs = 2000;
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
     m_main->rcon_mod_CB->setEditText(QStringLiteral("status"));
@@ -353,7 +356,8 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     EXPECT_TRUE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
     ASSERT_TRUE(WaitUntil([&] { return m_main->SendBtn->isEnabled(); }));
     EXPECT_FALSE(m_main->rcon_mod_CB->lineEdit()->isReadOnly());
-    EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status")));
+    EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status")))
+        << m_main->console().plainText().toStdString();
     EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
 }
 
