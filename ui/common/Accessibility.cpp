@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -105,11 +106,11 @@ private:
     }
 };
 
-// Enter or Return on the window's focused push button presses it, as Space
-// does. The windows' buttons are no dialog defaults, so that Enter in a
-// field presses none; a button leaves the key to its window, where this
-// takes it up.
-class EnterPressesButton final : public QObject
+// Enter or Return on a focused push button presses it, in a window whose
+// buttons are not pressed by Enter of their own (they are no default
+// buttons, so that Enter in a field does not press one). The key reaches the
+// window once the focused button has let it pass.
+class EnterPressesFocusedButton final : public QObject
 {
 public:
     using QObject::QObject;
@@ -117,11 +118,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QKeyEvent* key = PlainKeyPress(event, false);
-        if (!key)
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        if (!button || button->window() != watched || !button->isEnabled())
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!button || !window || !window->isAncestorOf(button) || !button->isEnabled() ||
+            !button->isVisible())
             return false;
         if (!key->isAutoRepeat())
             button->click();
@@ -129,9 +135,38 @@ protected:
     }
 };
 
-const QString kEnterPressesButton = QStringLiteral("EnterPressesButton");
+// A window of the program that is a plain widget (not a dialog or a main
+// window) is told to screen readers as a window, not as a part of one.
+QAccessibleInterface* PlainWindowRole(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->isWindow() || !className.startsWith(QLatin1String("ot::ui::")) ||
+        widget->metaObject()->superClass() != &QWidget::staticMetaObject)
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
 
 } // namespace
+
+void PressFocusedButtonOnEnter(QWidget* window)
+{
+    // A window whose look is applied again keeps its one filter.
+    static const QString kFilterName = QStringLiteral("EnterPressesFocusedButton");
+    if (window->findChild<QObject*>(kFilterName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new EnterPressesFocusedButton(window);
+    filter->setObjectName(kFilterName);
+    window->installEventFilter(filter);
+}
+
+void TellPlainWindowsAsWindows()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(PlainWindowRole);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QString ShownText(const QString& caption)
 {
@@ -167,15 +202,6 @@ void MakeKeyboardClickable(QWidget* widget, const QString& name)
     widget->setAccessibleName(name);
     ShowFocus(widget);
     widget->installEventFilter(new KeyboardClick(widget));
-}
-
-void PressButtonsOnEnter(QWidget* window)
-{
-    if (window->findChild<QObject*>(kEnterPressesButton, Qt::FindDirectChildrenOnly))
-        return;
-    auto* filter = new EnterPressesButton(window);
-    filter->setObjectName(kEnterPressesButton);
-    window->installEventFilter(filter);
 }
 
 } // namespace ot::ui

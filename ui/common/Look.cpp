@@ -61,7 +61,9 @@ void ApplyWindowLook(QWidget* window)
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(WindowFont());
-    PressButtonsOnEnter(window);
+    // Every window alike from the keyboard and to screen readers.
+    PressFocusedButtonOnEnter(window);
+    TellPlainWindowsAsWindows();
 }
 
 void MakeLink(QWidget* label)

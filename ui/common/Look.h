@@ -35,7 +35,7 @@ void LoadWindowFonts();
 void ApplyApplicationLook(QApplication& app);
 
 // The background colour and font that every window but the picture pages use;
-// Enter presses its focused button (PressButtonsOnEnter).
+// Enter presses its focused button (PressFocusedButtonOnEnter).
 void ApplyWindowLook(QWidget* window);
 
 // The look of a link label: bold, underlined, hand cursor.
