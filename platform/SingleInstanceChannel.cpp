@@ -98,6 +98,9 @@ QString SingleInstanceChannel::askToShow(const QString& name, int timeoutMs,
     socket.connectToServer(name);
     if (!done)
         loop.exec();
+    // Closing the socket as it goes out of scope says "disconnected" once
+    // more, when the loop and the reply are already gone.
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
     const qsizetype end = reply.indexOf('\n');
     return end < 0 ? QString() : QString::fromUtf8(reply.left(end));
 }

@@ -82,7 +82,8 @@ protected:
     void TearDown() override
     {
         // A fetch still held holds the store: let both go.
-        m_store->pending = {};
+        if (m_store)
+            m_store->pending = {};
         WindowsFixture::TearDown();
     }
 
@@ -167,6 +168,7 @@ TEST_F(StartGateTest, TheStoreIsAskedWhenTheFirstPasswordIsStored)
     auto owned = std::make_unique<EmptyStore>();
     EmptyStore* store = owned.get();
     PasswordProtection::setCredentialStore(std::move(owned));
+    m_store = nullptr;    // the held store is gone
     QTemporaryDir config; // no key file from an earlier run
     ASSERT_TRUE(config.isValid());
     PasswordProtection::setConfigFolder(config.path());
