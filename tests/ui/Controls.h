@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/common/GradientBar.h"
+#include "ui/main/IpInfoPanel.h"
 #include "ui/main/TMainForm.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QObject>
+#include <QPushButton>
+#include <QSplitter>
 #include <QString>
+#include <QTableView>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +31,8 @@ template <class T> T* Control(const QObject& window, const char* objectName)
 {
     T* found = window.findChild<T*>(QLatin1String(objectName));
     if (!found) {
-        const std::string what = std::string("no control ") + objectName + " in " +
-                                 window.objectName().toStdString();
+        const std::string what =
+            std::string("no control ") + objectName + " in " + window.objectName().toStdString();
         ADD_FAILURE() << what;
         throw std::runtime_error(what);
     }

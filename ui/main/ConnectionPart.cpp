@@ -112,10 +112,9 @@ void ConnectionPart::applySettings()
 void ConnectionPart::queryFirstStatus()
 {
     const quint64 generation = m_generation;
-    const QString error =
-        QueryStatus(m_link, m_server.ip, m_server.port, [this, generation](const StatusAnswer& answer) {
-            onFirstStatus(answer, generation);
-        });
+    const QString error = QueryStatus(
+        m_link, m_server.ip, m_server.port,
+        [this, generation](const StatusAnswer& answer) { onFirstStatus(answer, generation); });
     if (!error.isEmpty())
         failFirstShow(error);
 }
@@ -295,8 +294,7 @@ void ConnectionPart::requestDetails(const QByteArray& command, quint64 number)
     const quint64 generation = m_generation;
     const QString error =
         m_link.sendBackground(ConnectionMode::Rcon, m_server.ip, m_server.port, m_server.rconPass,
-                              command,
-                              [this, generation, number](const CommandExchange& e) {
+                              command, [this, generation, number](const CommandExchange& e) {
                                   if (generation != m_generation)
                                       emit detailsOutdated();
                                   else

@@ -243,7 +243,8 @@ void TMainForm::wireMenus()
 {
     ConsolePanel* k = m_consolePanel;
     const MainMenus& menus = m_menus;
-    connect(menus.SaveConsoleAs_MI, &QAction::triggered, k, &ConsolePanel::Console_Savelog_ImageClick);
+    connect(menus.SaveConsoleAs_MI, &QAction::triggered, k,
+            &ConsolePanel::Console_Savelog_ImageClick);
     connect(menus.Copy_MI, &QAction::triggered, k, &ConsolePanel::Console_Copy_ImageClick);
     connect(menus.Clear_MI, &QAction::triggered, k, &ConsolePanel::Console_Clear_ImageClick);
     connect(menus.Find_MI, &QAction::triggered, k, &ConsolePanel::Console_Find_IamgeClick);
@@ -431,8 +432,7 @@ QSize TMainForm::defaultSize() const
 
 void TMainForm::restorePlace()
 {
-    RestoreWindowPlace(*this, defaultSize(), *m_splitter,
-                       *m_playerPanel);
+    RestoreWindowPlace(*this, defaultSize(), *m_splitter, *m_playerPanel);
 }
 
 void TMainForm::savePlace() const
