@@ -4,6 +4,7 @@
 #include "CliJson.h"
 #include "CliText.h"
 
+#include "base/SecretCommand.h"
 #include "protocol/CommandPlan.h"
 #include "protocol/ReplyText.h"
 #include "protocol/RequestScheduler.h"
@@ -27,7 +28,7 @@ bool IsBadPasswordAnswer(const QByteArray& cleaned)
 }
 
 // A stored server as a command's target, with its own password unless one
-// was given in a file.
+// was given in a file (for a single target).
 CliTarget StoredTarget(const ServerRecord& record, const CliRequest& request,
                        const QByteArray& passwordFromFile)
 {
@@ -77,6 +78,31 @@ struct CommandReport
     QJsonObject json;
 };
 
+// A command's or answer's text as it is shown: password values hidden as
+// the console and the session log hide them, unless --show-secrets asks.
+QByteArray Shown(const CliRequest& request, const QByteArray& text)
+{
+    return request.showSecrets ? text : MaskSecretValues(text);
+}
+
+// The "result" of a command's object, after the exit code it gives.
+QString ResultName(int exitCode, bool offline)
+{
+    switch (exitCode) {
+    case kExitOk:
+        return QStringLiteral("ok");
+    case kExitIncomplete:
+        return QStringLiteral("incomplete");
+    case kExitBadPassword:
+        return QStringLiteral("refused");
+    case kExitNoAnswer:
+        return offline ? QStringLiteral("offline") : QStringLiteral("no answer");
+    default:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
 CommandReport Report(const CliRequest& request, const CommandTarget& item,
                      const ScheduledResult& result)
 {
@@ -86,7 +112,7 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
         {QStringLiteral("target"), JsonText(item.label)},
         {QStringLiteral("mode"),
          request.mode == ConnectionMode::Rcon ? QStringLiteral("rcon") : QStringLiteral("mod")},
-        {QStringLiteral("command"), JsonText(request.command)},
+        {QStringLiteral("command"), JsonText(Shown(request, request.command))},
     };
     if (target.error.isEmpty()) {
         report.json.insert(QStringLiteral("host"), JsonText(target.host));
@@ -94,7 +120,7 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
     }
     CommandExchange exchange;
     exchange.mode = request.mode;
-    exchange.command = request.command;
+    exchange.command = Shown(request, request.command);
     exchange.ip = target.host;
     exchange.port = target.port;
     exchange.reply = result.answer;
@@ -114,22 +140,27 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
                            .arg(QString::fromLatin1(target.host), QString::fromLatin1(target.port));
     }
     if (!report.error.isEmpty()) {
+        report.json.insert(QStringLiteral("result"), ResultName(report.exitCode, result.offline));
         report.json.insert(QStringLiteral("outcome"), QStringLiteral("empty"));
         if (result.offline)
             report.json.insert(QStringLiteral("offline"), true);
         report.json.insert(QStringLiteral("error"), report.error);
+        report.json.insert(QStringLiteral("reply"), QJsonValue::Null);
+        report.json.insert(QStringLiteral("refused"), false);
         return report;
     }
     const QByteArray cleaned = CleanReply(exchange.reply);
     report.exitCode = exchange.outcome == ReplyOutcome::Incomplete ? kExitIncomplete
                       : IsBadPasswordAnswer(cleaned)               ? kExitBadPassword
                                                                    : kExitOk;
+    const QByteArray shown = Shown(request, cleaned);
+    report.json.insert(QStringLiteral("result"), ResultName(report.exitCode, false));
     report.json.insert(QStringLiteral("outcome"),
                        QString::fromLatin1(OutcomeName(exchange.outcome)).toLower());
-    report.json.insert(QStringLiteral("reply"), JsonText(cleaned));
+    report.json.insert(QStringLiteral("reply"), JsonText(shown));
     report.json.insert(QStringLiteral("refused"), report.exitCode == kExitBadPassword);
-    report.headline = ReplyHeadline(exchange, QDateTime::currentDateTime()).toLatin1() + '\n';
-    report.text = TerminalText(cleaned);
+    report.headline = LocalText(ReplyHeadline(exchange, QDateTime::currentDateTime())) + '\n';
+    report.text = TerminalText(shown);
     return report;
 }
 
@@ -145,11 +176,12 @@ void WriteReports(const CliRequest& request, const QList<CommandTarget>& targets
         const CommandReport report = Report(request, targets[i], results[i]);
         exitCode = WorseExitCode(exitCode, report.exitCode);
         array.append(report.json);
-        if (!report.error.isEmpty())
+        if (!report.error.isEmpty() && !request.quiet)
             output.err(CliErrorLine(report.error));
         if (!several) {
             if (!request.json && report.error.isEmpty()) {
-                output.err(report.headline);
+                if (!request.quiet)
+                    output.err(report.headline);
                 text += report.text;
             }
             continue;

@@ -19,8 +19,9 @@ using CommandTarget = LabelledTarget;
 
 // The servers of a command run: every stored server for --all, each --target
 // (a stored server's name first, then HOST:PORT), or the one TARGET. A
-// password from a file is used for every one of them; else each stored
-// server's own. A list that cannot be read with --all is an error of the run.
+// password from a file (given for one TARGET only) is used for it; else a
+// stored server's own. A list that cannot be read with --all is an error of
+// the run.
 QList<CommandTarget> ResolveCommandTargets(const CliRequest& request,
                                            const QByteArray& passwordFromFile, QString* error);
 

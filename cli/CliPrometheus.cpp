@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliPrometheus.h"
 
+#include "CliText.h"
+
 #include <QSet>
 #include <QString>
 
@@ -29,13 +31,11 @@ QByteArray Number(double value)
 QByteArray PrometheusLabelValue(const QByteArray& latin1)
 {
     QByteArray out;
-    for (const char c : QString::fromLatin1(latin1).toUtf8()) {
+    for (const char c : QString::fromLatin1(TextValue(latin1)).toUtf8()) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '"')
             out += "\\\"";
-        else if (c == '\n')
-            out += "\\n";
         else
             out += c;
     }

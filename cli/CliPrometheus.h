@@ -22,8 +22,9 @@ struct PrometheusTarget
     QByteArray name; // sv_hostname, colour codes removed
 };
 
-// A label value: Latin-1 text as UTF-8, with backslash, double quote and
-// line feed escaped as the text exposition format requires.
+// A label value: Latin-1 text as the text form writes it (a control byte,
+// line feed included, as "\xNN"), in UTF-8, with backslash and double quote
+// escaped as the text exposition format requires.
 QByteArray PrometheusLabelValue(const QByteArray& latin1);
 
 // The text exposition format (version 0.0.4): the gauges ostrel_server_up,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRequest.h"
 
+#include "CliText.h"
+
 #include "base/IntegerConversion.h"
 #include "base/SecretCommand.h"
 
@@ -19,6 +21,12 @@ enum class Option
     Retries,
     Format,
     Target,
+    Output,
+    CommandFile,
+    Warning,
+    Critical,
+    WarningPing,
+    CriticalPing,
     Limit
 };
 
@@ -36,6 +44,18 @@ Option ValueOption(const QByteArray& name)
         return Option::Format;
     if (name == "--target")
         return Option::Target;
+    if (name == "--output")
+        return Option::Output;
+    if (name == "--command-file")
+        return Option::CommandFile;
+    if (name == "--warning")
+        return Option::Warning;
+    if (name == "--critical")
+        return Option::Critical;
+    if (name == "--warning-ping")
+        return Option::WarningPing;
+    if (name == "--critical-ping")
+        return Option::CriticalPing;
     if (name == "--limit")
         return Option::Limit;
     return Option::None;
@@ -44,6 +64,22 @@ Option ValueOption(const QByteArray& name)
 QString Latin1(const QByteArray& text)
 {
     return QString::fromLatin1(text);
+}
+
+// A file name option's value.
+QString SetFile(const char* name, const QByteArray& value, std::optional<QString>* file)
+{
+    if (value.isEmpty())
+        return QStringLiteral("%1 needs a file name").arg(QLatin1String(name));
+    *file = QFile::decodeName(value);
+    return {};
+}
+
+QString SetRange(const QByteArray& value, std::optional<NagiosRange>* range)
+{
+    QString error;
+    *range = ParseNagiosRange(value, &error);
+    return error;
 }
 
 // Reads a whole number from `low` to `high` into `out`; the error otherwise
@@ -61,6 +97,7 @@ QString WholeNumber(const QByteArray& value, int low, int high, const QString& o
 
 QString SetOption(Option option, const QByteArray& value, CliRequest& request)
 {
+    NagiosThresholds& limits = request.thresholds;
     switch (option) {
     case Option::Timeout: {
         int ms = 0;
@@ -77,25 +114,38 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         request.programDir = QFile::decodeName(value);
         return {};
     case Option::PasswordFile:
-        if (value.isEmpty())
-            return QStringLiteral("--password-file needs a file name");
-        request.passwordFile = QFile::decodeName(value);
-        return {};
+        return SetFile("--password-file", value, &request.passwordFile);
+    case Option::CommandFile:
+        return SetFile("--command-file", value, &request.commandFile);
+    case Option::Output:
+        return SetFile("--output", value, &request.outputFile);
+    case Option::Warning:
+        return SetRange(value, &limits.warningPlayers);
+    case Option::Critical:
+        return SetRange(value, &limits.criticalPlayers);
+    case Option::WarningPing:
+        return SetRange(value, &limits.warningPingMs);
+    case Option::CriticalPing:
+        return SetRange(value, &limits.criticalPingMs);
     case Option::Retries:
         return WholeNumber(value, 0, kMaxRetries,
                            QStringLiteral("The retries must be 0 to %1, not %2"), &request.retries);
     case Option::Format:
-        if (value != "text" && value != "json" && value != "prometheus")
-            return QStringLiteral("Unknown format '%1' (text, json or prometheus)")
+        if (value != "text" && value != "json" && value != "prometheus" && value != "nagios")
+            return QStringLiteral("Unknown format '%1' (text, json, prometheus or nagios)")
                 .arg(Latin1(value));
         request.json = value == "json";
         request.prometheus = value == "prometheus";
+        request.nagios = value == "nagios";
         return {};
-    case Option::Target:
+    case Option::Target: {
         if (value.isEmpty())
             return QStringLiteral("--target needs a server");
-        request.targets.append(value);
-        return {};
+        QString error;
+        if (const std::optional<QByteArray> text = ArgumentText(value, &error))
+            request.targets.append(*text);
+        return error;
+    }
     case Option::Limit:
         return WholeNumber(value, 1, kMaxSeenLimit,
                            QStringLiteral("The limit must be 1 to %1, not %2"), &request.limit);
@@ -111,6 +161,11 @@ bool SetFlag(const QByteArray& arg, CliRequest& request)
     if (arg == "--json") {
         request.json = true;
         request.prometheus = false;
+        request.nagios = false;
+    } else if (arg == "--quiet" || arg == "-q") {
+        request.quiet = true;
+    } else if (arg == "--show-secrets") {
+        request.showSecrets = true;
     } else if (arg == "--all") {
         request.allServers = true;
     } else if (arg == "--names") {
@@ -167,6 +222,14 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         if (result.error.isEmpty())
             result.error = error;
     };
+    // A target or a word of a command, as the servers' text.
+    const auto text = [&fail](const QByteArray& arg) {
+        QString error;
+        const std::optional<QByteArray> converted = ArgumentText(arg, &error);
+        if (!converted)
+            fail(error);
+        return converted.value_or(arg);
+    };
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -222,10 +285,10 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         } else if (action == "servers") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
         } else if (!haveTarget && !(isCommand && (request.allServers || targetGiven))) {
-            request.target = arg;
+            request.target = text(arg);
             haveTarget = true;
         } else {
-            words.append(arg);
+            words.append(text(arg));
         }
     }
 
@@ -252,14 +315,24 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     const bool isCommand = action == "rcon" || action == "mod";
-    if (!isCommand && (targetGiven || request.yes)) {
-        result.error = targetGiven ? QStringLiteral("--target is for rcon and mod only")
-                                   : QStringLiteral("--yes is for rcon and mod only");
+    if (!isCommand && (targetGiven || request.yes || request.commandFile || request.showSecrets)) {
+        result.error = QStringLiteral("%1 is for rcon and mod only")
+                           .arg(targetGiven           ? QStringLiteral("--target")
+                                : request.yes         ? QStringLiteral("--yes")
+                                : request.commandFile ? QStringLiteral("--command-file")
+                                                      : QStringLiteral("--show-secrets"));
+        return result;
+    }
+    if (request.thresholds.any() && !request.nagios) {
+        result.error = QStringLiteral("The thresholds (--warning, --critical, --warning-ping, "
+                                      "--critical-ping) are for --format nagios only");
         return result;
     }
     if (action != "status") {
-        if (request.prometheus) {
-            result.error = QStringLiteral("--format prometheus is for status only");
+        if (request.prometheus || request.nagios) {
+            result.error =
+                QStringLiteral("--format %1 is for status only")
+                    .arg(request.nagios ? QStringLiteral("nagios") : QStringLiteral("prometheus"));
             return result;
         }
         if (request.allServers && !isCommand) {
@@ -299,6 +372,8 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         else if (!request.allServers && !haveTarget)
             result.error =
                 QStringLiteral("No server given: status needs HOST:PORT, a stored name or --all");
+        else if (request.nagios && (request.allServers || request.targets.size() != 1))
+            result.error = QStringLiteral("--format nagios checks one server: give one target");
         return result;
     }
     const bool several = request.allServers || targetGiven;
@@ -310,22 +385,46 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         result.error = QStringLiteral("No server given: %1 needs HOST:PORT").arg(Latin1(action));
         return result;
     }
+    if (several && request.passwordFile) {
+        // One password would go to every server, each of which has its own.
+        result.error = QStringLiteral("--password-file is for one TARGET: with --all or --target "
+                                      "each server's stored password is used");
+        return result;
+    }
     request.action = CliRequest::Action::Command;
     request.mode = action == "rcon" ? ConnectionMode::Rcon : ConnectionMode::Moderator;
     request.command = words.join(' ');
-    if (request.command.isEmpty())
-        result.error = QStringLiteral("No command given");
-    else if (several && !request.yes && CarriesSecret(request.command))
-        // It would change the password of every server it goes to.
-        result.error = QStringLiteral("The command may set a password; sent to several servers "
-                                      "it would change each one's: add --yes to send it");
+    if (request.commandFile) {
+        if (!words.isEmpty())
+            result.error = QStringLiteral("The command comes from --command-file: give no "
+                                          "command words as well");
+        else if (*request.commandFile == QStringLiteral("-") && request.passwordFile &&
+                 *request.passwordFile == QStringLiteral("-"))
+            result.error = QStringLiteral("--password-file and --command-file cannot both "
+                                          "read standard input");
+        return result;
+    }
+    result.error = CommandError(request);
     return result;
+}
+
+QString CommandError(const CliRequest& request)
+{
+    const bool several = request.allServers || !request.targets.isEmpty();
+    if (request.command.isEmpty())
+        return QStringLiteral("No command given");
+    if (several && !request.yes && CarriesSecret(request.command))
+        // It would change the password of every server it goes to.
+        return QStringLiteral("The command may set a password; sent to several servers "
+                              "it would change each one's: add --yes to send it");
+    return {};
 }
 
 QByteArray CliHelpText()
 {
     return "Usage: ostrel-tarvex-cli [OPTIONS] status TARGET...\n"
            "       ostrel-tarvex-cli [OPTIONS] status --all\n"
+           "       ostrel-tarvex-cli [OPTIONS] --format nagios status TARGET\n"
            "       ostrel-tarvex-cli [OPTIONS] rcon TARGET COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] rcon --all|--target NAME... COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] mod TARGET COMMAND...\n"
@@ -338,6 +437,9 @@ QByteArray CliHelpText()
            "server (data/servers.db of the program folder, exact name; a name that\n"
            "several stored servers share is refused, exit status 1) or HOST:PORT.\n"
            "A HOST of digits and dots must be four groups of 1 to 3 decimal digits.\n"
+           "Names, targets and command words are read in the locale's encoding and\n"
+           "go to the servers as their 8-bit text (Latin-1); the text forms are\n"
+           "written in the locale's encoding (UTF-8 unless it is ISO-8859-1).\n"
            "\n"
            "Actions:\n"
            "  status   Print \"map\", \"needpass\", \"maxclients\", \"players\" (the count),\n"
@@ -360,7 +462,9 @@ QByteArray CliHelpText()
            "           once, with its own stored password, and each answer block\n"
            "           starts with a \"server\" line, as for status. A command that\n"
            "           may set a password is refused for several servers unless\n"
-           "           --yes is given.\n"
+           "           --yes is given. Password values in an answer (a cvarlist line\n"
+           "           of rconpassword, g_password, ...) and in the command shown are\n"
+           "           written as ******** unless --show-secrets is given.\n"
            "  servers  List the stored servers: name, IP, port, and yes or no for a\n"
            "           stored moderator password and a stored rcon password, separated\n"
            "           by tabs. Passwords themselves are never printed. With --names,\n"
@@ -378,7 +482,14 @@ QByteArray CliHelpText()
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"
            "                        one trailing newline is dropped. Without it the\n"
            "                        password is empty. Passwords are never taken from\n"
-           "                        the command line.\n"
+           "                        the command line. For one TARGET only: with --all\n"
+           "                        or --target each server's stored password is used.\n"
+           "  --command-file FILE   rcon, mod: read COMMAND from FILE ('-' for standard\n"
+           "                        input; one trailing newline dropped) in place of\n"
+           "                        the words, so that it is not visible in the\n"
+           "                        process list (ps).\n"
+           "  --show-secrets        rcon, mod: show password values as the server sent\n"
+           "                        them.\n"
            "  --timeout MS          Read time-out in milliseconds (default: the\n"
            "                        program's Receive Timeout setting, else 1500).\n"
            "  --retries N           status: ask a silent server again up to N times\n"
@@ -389,13 +500,33 @@ QByteArray CliHelpText()
            "  --yes                 rcon, mod: send a password-setting command to\n"
            "                        several servers all the same.\n"
            "  --json                Write one JSON document (an array for several\n"
-           "                        targets); server text as Latin-1. An error\n"
-           "                        that stops the run before any server is asked is\n"
-           "                        the object {\"result\": \"error\", \"error\": MESSAGE}.\n"
+           "                        targets); server text as Latin-1. Every object\n"
+           "                        has a \"result\". An error that stops the run\n"
+           "                        before any server is asked is the object\n"
+           "                        {\"result\": \"error\", \"error\": MESSAGE}.\n"
            "  --format FORMAT       text (the default), json (the same as --json) or,\n"
            "                        for status, prometheus: the Prometheus text format\n"
            "                        (ostrel_server_up, _players, _max_players,\n"
-           "                        _ping_seconds and _info), one series per target.\n"
+           "                        _ping_seconds and _info), one series per target;\n"
+           "                        nagios: a monitoring plugin's one line for one\n"
+           "                        target, its exit status 0 OK, 1 WARNING,\n"
+           "                        2 CRITICAL (no answer, offline, or a --critical\n"
+           "                        threshold), 3 UNKNOWN (bad arguments, files).\n"
+           "  --warning RANGE       nagios: WARNING when the number of players is\n"
+           "  --critical RANGE      outside RANGE (CRITICAL for --critical). RANGE is\n"
+           "                        N (0 to N), N: (N or more), ~:N (up to N), M:N,\n"
+           "                        or @M:N to alert inside M to N instead.\n"
+           "  --warning-ping RANGE  nagios: the same for the response time in\n"
+           "  --critical-ping RANGE milliseconds.\n"
+           "  --output FILE         Write the document to FILE instead of standard\n"
+           "                        output: written beside it and renamed over it once\n"
+           "                        complete, whatever the servers answered (the exit\n"
+           "                        status is the same). A run that stops before any\n"
+           "                        server is asked leaves FILE as it was, except with\n"
+           "                        --json or nagios, whose error document it gets.\n"
+           "  -q, --quiet           No line per server on standard error (the header\n"
+           "                        of a command, a server that failed); errors of the\n"
+           "                        run itself are still written.\n"
            "  --names               servers: the names alone.\n"
            "  --limit N             seen: list at most N sightings, the newest (1 to\n"
            "                        100000, default 500).\n"
@@ -410,7 +541,7 @@ QByteArray CliHelpText()
            "HOST:PORT --help' sends --help). Before TARGET, '--' ends the options.\n"
            "\n"
            "Exit status (with several targets, the worst one, in this order: 1, 4,\n"
-           "3, 2, 0):\n"
+           "3, 2, 0; --format nagios has its own, above):\n"
            "  0  an answer came (for rcon and mod: a complete one)\n"
            "  1  error: bad arguments, unreadable password file, unknown server,\n"
            "     network or file error\n"

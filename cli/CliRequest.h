@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CliNagios.h"
+
 #include "protocol/Packets.h"
 
 #include <QByteArray>
@@ -53,6 +55,10 @@ struct CliRequest
     bool yes = false;              // for Command: a password-setting command may go to several
     bool json = false;             // one JSON document on standard output
     bool prometheus = false;       // for Status: the Prometheus text format
+    bool nagios = false;           // for Status: one monitoring-plugin line, its exit codes
+    NagiosThresholds thresholds;   // for nagios: --warning, --critical and their ping forms
+    bool quiet = false;            // no per-server lines on standard error
+    bool showSecrets = false;      // for Command: password values in answers shown as sent
     int retries = 0;               // for Status: queries sent again on silence
     bool namesOnly = false;        // for Servers: the names alone (--names)
     int limit = kDefaultSeenLimit; // for Seen: the most sightings listed
@@ -60,6 +66,8 @@ struct CliRequest
     std::optional<int> timeoutMs;
     QString programDir;                  // empty: the executable's folder
     std::optional<QString> passwordFile; // "-" is standard input
+    std::optional<QString> commandFile;  // for Command: the command read from it; "-" as above
+    std::optional<QString> outputFile;   // the document saved there, not on standard output
 };
 
 struct CliParseResult
@@ -72,6 +80,10 @@ struct CliParseResult
 // command's TARGET; every word after it, and everything after "--", is taken
 // as it stands (`rcon HOST:PORT --help` sends "--help").
 CliParseResult ParseCliArguments(const QByteArrayList& args);
+
+// What stops a command from being sent: none given, or one that may set a
+// password going to several servers without --yes. Empty when it may go.
+QString CommandError(const CliRequest& request);
 
 QByteArray CliHelpText();
 QByteArray CliVersionText();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 
 namespace ot::cli {
 
@@ -69,7 +70,7 @@ void RunServers(const CliRequest& request, const CliOutput& output, std::functio
 
 QByteArray CliErrorLine(const QString& text)
 {
-    return "ostrel-tarvex-cli: " + text.toLocal8Bit() + '\n';
+    return "ostrel-tarvex-cli: " + LocalText(text) + '\n';
 }
 
 std::optional<int> StoredReadTimeout(const QString& programDir)
@@ -87,31 +88,58 @@ int EffectiveReadTimeout(const CliRequest& request, const QString& programDir)
     return StoredReadTimeout(programDir).value_or(kDefaultReadTimeout);
 }
 
-bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error)
+namespace {
+
+// A file's text, or standard input's for "-", without one trailing newline.
+bool ReadInput(const QString& file, const char* what, QByteArray* text, QString* error)
 {
-    password->clear();
-    if (!file)
-        return true;
     QFile in;
     bool opened = false;
-    if (*file == QStringLiteral("-")) {
+    if (file == QStringLiteral("-")) {
         opened = in.open(stdin, QIODevice::ReadOnly);
     } else {
-        in.setFileName(*file);
+        in.setFileName(file);
         opened = in.open(QIODevice::ReadOnly);
     }
     if (!opened) {
-        *error =
-            QStringLiteral("Cannot read the password from %1: %2").arg(*file, in.errorString());
+        *error = QStringLiteral("Cannot read the %1 from %2: %3")
+                     .arg(QLatin1String(what), file, in.errorString());
         return false;
     }
-    QByteArray text = in.readAll();
-    if (text.endsWith("\r\n"))
-        text.chop(2);
-    else if (text.endsWith('\n'))
-        text.chop(1);
-    *password = text;
+    *text = in.readAll();
+    if (text->endsWith("\r\n"))
+        text->chop(2);
+    else if (text->endsWith('\n'))
+        text->chop(1);
     return true;
+}
+
+} // namespace
+
+bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error)
+{
+    password->clear();
+    return !file || ReadInput(*file, "password", password, error);
+}
+
+bool ReadCommand(CliRequest* request, QString* error)
+{
+    if (!request->commandFile)
+        return true;
+    if (!ReadInput(*request->commandFile, "command", &request->command, error))
+        return false;
+    *error = CommandError(*request);
+    return error->isEmpty();
+}
+
+bool SaveOutput(const QString& file, const QByteArray& document, QString* error)
+{
+    // Written beside the file and renamed over it: a reader never sees half.
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) && out.write(document) == document.size() && out.commit())
+        return true;
+    *error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+    return false;
 }
 
 void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray& password,

@@ -38,6 +38,14 @@ std::optional<int> StoredReadTimeout(const QString& programDir);
 // trailing newline (LF or CR LF) is dropped. No file: an empty password.
 bool ReadPassword(const std::optional<QString>& file, QByteArray* password, QString* error);
 
+// Reads the command of --command-file into the request (as the password is
+// read) and checks it as a command given in words is checked.
+bool ReadCommand(CliRequest* request, QString* error);
+
+// Writes the document to `file` whole or not at all: the old file stays
+// until the new one is complete.
+bool SaveOutput(const QString& file, const QByteArray& document, QString* error);
+
 // Runs a status or command request on `link` and calls `done` with the exit
 // code once the answer is in (or at once for a bad target). Everything is
 // event-driven: the caller's event loop must run.

@@ -55,7 +55,7 @@ QByteArray SightingLine(const history::Sighting& s)
 
 int RunSeen(const CliRequest& request, const QString& programDir, const CliOutput& output)
 {
-    const QString text = QString::fromLocal8Bit(request.target);
+    const QString text = QString::fromLatin1(request.target);
     history::HistoryQuery query = history::QueryFromText(text);
     // One more than asked for tells whether the list was cut.
     query.limit = request.limit + 1;
@@ -67,6 +67,7 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
     const auto fail = [&](const QString& error) {
         output.err(CliErrorLine(error));
         if (request.json) {
+            document.insert(QStringLiteral("result"), QStringLiteral("error"));
             document.insert(QStringLiteral("error"), error);
             output.out(JsonBytes(document));
         }
@@ -98,10 +99,15 @@ int RunSeen(const CliRequest& request, const QString& programDir, const CliOutpu
         for (const history::Sighting& s : std::as_const(found))
             results.append(SightingJson(s));
         document.insert(QStringLiteral("results"), results);
+        document.insert(QStringLiteral("result"),
+                        found.isEmpty() ? QStringLiteral("not found") : QStringLiteral("ok"));
         output.out(JsonBytes(document));
     } else {
+        // One document, even an empty one, for a file given with --output.
+        QByteArray lines;
         for (const history::Sighting& s : std::as_const(found))
-            output.out(SightingLine(s));
+            lines += SightingLine(s);
+        output.out(lines);
     }
     if (truncated)
         output.err(CliErrorLine(QStringLiteral("More sightings match: these are the newest %1 "

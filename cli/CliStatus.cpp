@@ -2,6 +2,7 @@
 #include "CliStatus.h"
 
 #include "CliJson.h"
+#include "CliNagios.h"
 #include "CliPrometheus.h"
 #include "CliText.h"
 
@@ -159,10 +160,32 @@ PrometheusTarget StatusMetrics(const StatusReport& report)
     return metrics;
 }
 
+// The monitoring plugin's line of the run's one target.
+void WriteNagios(const CliRequest& request, const StatusReport& report, const CliOutput& output,
+                 const std::function<void(int)>& done)
+{
+    const PrometheusTarget metrics = StatusMetrics(report);
+    NagiosStatus status;
+    status.answered = metrics.up;
+    status.players = metrics.players;
+    status.maxPlayers = metrics.maxPlayers;
+    status.map = metrics.map;
+    status.pingMs = PingMs(metrics.pingNs);
+    status.unknown = report.exitCode == kExitError;
+    status.error = report.error;
+    const NagiosResult result = NagiosLine(status, request.thresholds);
+    output.out(result.line);
+    done(result.exitCode);
+}
+
 void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
                   const QList<ScheduledResult>& results, const CliOutput& output,
                   const std::function<void(int)>& done)
 {
+    if (request.nagios) {
+        WriteNagios(request, Report(targets.first(), results.first()), output, done);
+        return;
+    }
     const bool several = request.allServers || targets.size() != 1;
     int exitCode = kExitOk;
     QJsonArray array;
@@ -171,7 +194,7 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const StatusReport report = Report(targets[i], results[i]);
         exitCode = WorseExitCode(exitCode, report.exitCode);
-        if (!report.error.isEmpty())
+        if (!report.error.isEmpty() && !request.quiet)
             output.err(CliErrorLine(report.error));
         // Only the form asked for is built: hundreds of servers at a time.
         if (request.prometheus) {
@@ -246,7 +269,9 @@ void RunStatusTargets(QObject* parent, const CliRequest& request, int readTimeou
         output.err(CliErrorLine(error));
         if (request.json)
             output.out(JsonErrorDocument(error));
-        done(kExitError);
+        else if (request.nagios)
+            output.out(NagiosUnknown(error).line);
+        done(request.nagios ? int{kNagiosUnknown} : int{kExitError});
         return;
     }
     QList<ScheduledRequest> requests;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliText.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+
+#include <langinfo.h>
 
 namespace ot::cli {
 
@@ -44,6 +48,43 @@ QByteArray TextValue(const QByteArray& bytes)
 QByteArray TerminalText(const QByteArray& bytes)
 {
     return Escaped(bytes, true);
+}
+
+bool LocaleIsLatin1()
+{
+    // The application object has set the locale from the environment.
+    QByteArray codeset = QByteArray(nl_langinfo(CODESET)).toUpper();
+    codeset.replace('-', "").replace('_', "");
+    return codeset == "ISO88591";
+}
+
+QByteArray LocalText(const QByteArray& latin1)
+{
+    return LocaleIsLatin1() ? latin1 : QString::fromLatin1(latin1).toUtf8();
+}
+
+QByteArray LocalText(const QString& text)
+{
+    return LocaleIsLatin1() ? text.toLatin1() : text.toUtf8();
+}
+
+std::optional<QByteArray> ArgumentText(const QByteArray& arg, QString* error)
+{
+    if (LocaleIsLatin1())
+        return arg;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(arg);
+    if (utf8.hasError())
+        return arg;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF) {
+            *error = QStringLiteral("'%1' has a character that the servers' 8-bit text "
+                                    "(Latin-1) cannot hold")
+                         .arg(text);
+            return std::nullopt;
+        }
+    }
+    return text.toLatin1();
 }
 
 } // namespace ot::cli

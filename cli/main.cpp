@@ -2,8 +2,10 @@
 // The command-line front: status, rcon and mod on the same exchange code as
 // the window, driven by an event loop.
 #include "CliJson.h"
+#include "CliNagios.h"
 #include "CliRequest.h"
 #include "CliRun.h"
+#include "CliText.h"
 
 #include "protocol/ServerLink.h"
 #include "storage/ProgramFolder.h"
@@ -23,15 +25,59 @@ void Write(std::FILE* stream, const QByteArray& bytes)
     std::fflush(stream);
 }
 
-// An error before any server is asked; with --json, standard output still
-// gets its one document.
-int Fail(const QString& message, bool json)
+// Where the document goes: standard output, or gathered for --output and
+// saved whole once the run is over.
+class Document
 {
-    Write(stderr, "ostrel-tarvex-cli: " + message.toLocal8Bit() +
-                      "\nTry 'ostrel-tarvex-cli --help' for more information.\n");
-    if (json)
-        Write(stdout, ot::cli::JsonErrorDocument(message));
-    return ot::cli::kExitError;
+public:
+    explicit Document(const ot::cli::CliRequest& request)
+        : m_file(request.outputFile.value_or(QString())),
+          m_text(!request.json && !request.prometheus)
+    {
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        // The text forms carry the servers' Latin-1 text.
+        const QByteArray out = m_text ? ot::cli::LocalText(bytes) : bytes;
+        m_written = true;
+        if (m_file.isEmpty())
+            Write(stdout, out);
+        else
+            m_bytes += out;
+    }
+
+    // Saves a document that was written; false (and a line on standard
+    // error) when the file cannot be written.
+    bool save()
+    {
+        QString error;
+        if (m_file.isEmpty() || !m_written || ot::cli::SaveOutput(m_file, m_bytes, &error))
+            return true;
+        Write(stderr, ot::cli::CliErrorLine(error));
+        return false;
+    }
+
+private:
+    QString m_file;
+    bool m_text = true;
+    bool m_written = false;
+    QByteArray m_bytes;
+};
+
+// An error before any server is asked; with --json, the document is still
+// the one JSON document, and a monitoring plugin still says UNKNOWN.
+int Fail(const QString& message, const ot::cli::CliRequest& request)
+{
+    using namespace ot::cli;
+    Write(stderr, CliErrorLine(message) + "Try 'ostrel-tarvex-cli --help' for more information.\n");
+    Document document(request);
+    if (request.json)
+        document.write(JsonErrorDocument(message));
+    else if (request.nagios)
+        document.write(NagiosUnknown(message).line);
+    document.save();
+    return request.nagios ? int{kNagiosUnknown} : int{kExitError};
 }
 
 } // namespace
@@ -48,10 +94,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
 
     using namespace ot::cli;
-    const CliParseResult parsed = ParseCliArguments(args);
+    CliParseResult parsed = ParseCliArguments(args);
     if (!parsed.error.isEmpty())
-        return Fail(parsed.error, parsed.request.json);
-    const CliRequest& request = parsed.request;
+        return Fail(parsed.error, parsed.request);
+    CliRequest& request = parsed.request;
     if (request.action == CliRequest::Action::Help) {
         Write(stdout, CliHelpText());
         return kExitOk;
@@ -63,8 +109,8 @@ int main(int argc, char* argv[])
 
     QByteArray password;
     QString error;
-    if (!ReadPassword(request.passwordFile, &password, &error))
-        return Fail(error, request.json);
+    if (!ReadPassword(request.passwordFile, &password, &error) || !ReadCommand(&request, &error))
+        return Fail(error, request);
 
     // The program folder of the windows: the portable folder beside the
     // executable, or an installed program's folder in the user's data folder.
@@ -78,13 +124,16 @@ int main(int argc, char* argv[])
     ot::ServerLink link;
     link.setReadTimeout(EffectiveReadTimeout(request, programDir));
 
-    const CliOutput output{[](const QByteArray& b) { Write(stdout, b); },
+    Document document(request);
+    const CliOutput output{[&document](const QByteArray& b) { document.write(b); },
                            [](const QByteArray& b) { Write(stderr, b); }};
     QTimer::singleShot(0, &app, [&] {
         RunCliRequest(link, request, password, output,
                       [](int code) { QCoreApplication::exit(code); });
     });
-    const int code = app.exec();
+    int code = app.exec();
+    if (!document.save())
+        code = request.nagios ? int{kNagiosUnknown} : int{kExitError};
     // A name lookup that the system never ends would hold the exit until its
     // resolver gives up; every answer is written, so leave at once.
     std::fflush(nullptr);

@@ -6,8 +6,10 @@
 # Works with bash-completion loaded (its _init_completion joins the words bash
 # splits at = and :) and without it, when this file is simply sourced: then
 # the line up to the cursor is split here. Either way the words are read
-# without their quotes, candidates are whole words, and bash itself quotes
-# what it inserts (-o filenames), inside an open quote or with backslashes.
+# without their quotes and candidates are whole words. Bash quotes what it
+# inserts (-o filenames), inside an open quote or with backslashes, except
+# where a candidate names a folder here, which it would end with a slash:
+# such names are quoted here.
 
 _ostrel_tarvex_cli_names()
 {
@@ -20,7 +22,8 @@ _ostrel_tarvex_cli_names()
 }
 
 # Sets REPLY to the word $1 as the shell reads it: backslashes and quotes
-# removed, an unclosed quote at the end allowed. Nothing in it is evaluated.
+# removed, an unclosed quote at the end allowed (its quote character in
+# REPLY_QUOTE). Nothing in it is evaluated.
 _ostrel_tarvex_cli_dequote()
 {
     local in=$1 q='' c i
@@ -45,6 +48,28 @@ _ostrel_tarvex_cli_dequote()
             REPLY+=$c
         fi
     done
+    REPLY_QUOTE=$q
+}
+
+# Sets REPLY to the folder a --program-dir word $1 names, as the shell will
+# give it: its leading ~ or ~USER expanded, quotes removed.
+_ostrel_tarvex_cli_folder()
+{
+    local word=$1 home user
+    _ostrel_tarvex_cli_dequote "$word"
+    [[ $word == '~'* ]] || return 0
+    user=${REPLY%%/*}
+    user=${user#'~'}
+    if [[ -z $user ]]; then
+        home=$HOME
+    elif [[ $user =~ ^[A-Za-z0-9._][A-Za-z0-9._-]*$ ]]; then
+        # A plain user name only: nothing else of the word is evaluated.
+        eval "home=~$user"
+        [[ $home == '~'* ]] && return 0
+    else
+        return 0
+    fi
+    [[ $REPLY == */* ]] && REPLY=$home/${REPLY#*/} || REPLY=$home
 }
 
 # Without bash-completion: sets words to the line $1 split at blanks outside
@@ -76,7 +101,7 @@ _ostrel_tarvex_cli_split()
 
 _ostrel_tarvex_cli()
 {
-    local cur prev words cword REPLY
+    local cur prev words cword REPLY REPLY_QUOTE
     if declare -F _init_completion >/dev/null; then
         _init_completion -n =: || return
     else
@@ -84,6 +109,7 @@ _ostrel_tarvex_cli()
         cword=$((${#words[@]} - 1))
     fi
     local i
+    local -a raw=("${words[@]}")
     for ((i = 0; i <= cword; i++)); do
         _ostrel_tarvex_cli_dequote "${words[i]}"
         words[i]=$REPLY
@@ -100,6 +126,9 @@ _ostrel_tarvex_cli()
     _ostrel_tarvex_cli_dequote "$2"
     local lead=''
     [[ $cur == *"$REPLY" ]] && lead=${cur:0:${#cur}-${#REPLY}}
+    # The quote left open in the word being completed, if any.
+    _ostrel_tarvex_cli_dequote "${raw[cword]}"
+    local quote=$REPLY_QUOTE
 
     # An option's value, after the option or after its =.
     local option=$prev value=$cur prefix=''
@@ -108,15 +137,15 @@ _ostrel_tarvex_cli()
     fi
     local -a found=()
     case $option in
-        --timeout | --retries | --limit) found=() ;;
-        --password-file) mapfile -t found < <(compgen -f -- "$value") ;;
+        --timeout | --retries | --limit | --warning | --critical | --warning-ping | --critical-ping) found=() ;;
+        --password-file | --command-file | --output) mapfile -t found < <(compgen -f -- "$value") ;;
         --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
-        --format) mapfile -t found < <(compgen -W 'text prometheus' -- "$value") ;;
+        --format) mapfile -t found < <(compgen -W 'text json prometheus nagios' -- "$value") ;;
         --target) ;; # a stored name, once the program folder is known
         *) option='' ;;
     esac
     if [[ -n $option && $option != --target ]]; then
-        _ostrel_tarvex_cli_reply "$lead" "${found[@]/#/$prefix}"
+        _ostrel_tarvex_cli_reply files "$lead" "$quote" "${found[@]/#/$prefix}"
         return 0
     fi
 
@@ -127,14 +156,18 @@ _ostrel_tarvex_cli()
         word=${words[i]}
         if ((skip)); then
             skip=0
-            [[ ${words[i - 1]} == --program-dir ]] && dir=$word
+            if [[ ${words[i - 1]} == --program-dir ]]; then
+                _ostrel_tarvex_cli_folder "${raw[i]}"
+                dir=$REPLY
+            fi
             continue
         fi
         if ((!ended)) && [[ $word == -* ]] && [[ -z $action || $action == status || $targets -eq 0 ]]; then
             case $word in
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
-                --timeout | --retries | --limit | --password-file | --program-dir | --format) skip=1 ;;
+                --timeout | --retries | --limit | --password-file | --program-dir | --format | --output | \
+                    --command-file | --warning | --critical | --warning-ping | --critical-ping) skip=1 ;;
                 --target) skip=1 several=1 ;;
                 --target=* | --all) several=1 ;;
             esac
@@ -152,7 +185,7 @@ _ostrel_tarvex_cli()
         while IFS= read -r name; do
             [[ $name == "$value"* ]] && found+=("$prefix$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
-        _ostrel_tarvex_cli_reply "$lead" "${found[@]}"
+        _ostrel_tarvex_cli_reply names "$lead" "$quote" "${found[@]}"
         return 0
     fi
 
@@ -167,37 +200,61 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --retries --all --target --yes --names --limit --password-file --program-dir' ;;
-        status) options='--all --json --format --retries --timeout --program-dir' ;;
-        servers) options='--json --names --program-dir' ;;
-        seen) options='--json --limit --program-dir' ;;
-        rcon | mod) options='--all --target --yes --json --password-file --timeout --program-dir' ;;
+        '') options='--help --version --json --format --timeout --retries --all --target --yes --names --limit --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
+        status) options='--all --json --format --retries --timeout --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
+        servers) options='--json --names --output --program-dir' ;;
+        seen) options='--json --limit --output --program-dir' ;;
+        rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --output --quiet --program-dir' ;;
         *) return 0 ;;
     esac
+    local kind=names
     if [[ $cur == -* ]] && ((!ended)); then
         mapfile -t found < <(compgen -W "$options" -- "$cur")
+        kind=files
     elif [[ -z $action ]]; then
         mapfile -t found < <(compgen -W 'status rcon mod servers seen' -- "$cur")
+        kind=files
     elif [[ $action != servers && $action != seen ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
     fi
-    _ostrel_tarvex_cli_reply "$lead" "${found[@]}"
+    _ostrel_tarvex_cli_reply "$kind" "$lead" "$quote" "${found[@]}"
     return 0
 }
 
-# Offers the whole words $2... as the part after $1 that bash replaces, and
-# lets bash quote them as it inserts them.
+# Offers the whole words $4... as the part after $2 that bash replaces. For
+# files ($1), and for names as long as none of them names a folder here,
+# bash quotes them as it inserts them (-o filenames); else they are quoted
+# here for the open quote $3 (or none), and bash adds no slash.
 _ostrel_tarvex_cli_reply()
 {
-    local lead=$1 word
-    shift
+    local kind=$1 lead=$2 quote=$3 word
+    shift 3
     COMPREPLY=()
     for word; do
         COMPREPLY+=("${word#"$lead"}")
     done
-    ((${#COMPREPLY[@]})) && compopt -o filenames 2>/dev/null
+    ((${#COMPREPLY[@]})) || return 0
+    if [[ $kind == names ]]; then
+        for word in "${COMPREPLY[@]}"; do
+            [[ -d $word || $word == '~'* ]] && kind=quoted
+        done
+    fi
+    if [[ $kind != quoted ]]; then
+        compopt -o filenames 2>/dev/null
+        return 0
+    fi
+    local i
+    for i in "${!COMPREPLY[@]}"; do
+        word=${COMPREPLY[i]}
+        case $quote in
+            \") word=${word//\\/\\\\} word=${word//\"/\\\"} word=${word//\$/\\\$} word=${word//\`/\\\`} ;;
+            \') word=${word//\'/\'\\\'\'} ;;
+            *) printf -v word %q "$word" ;;
+        esac
+        COMPREPLY[i]=$word
+    done
     return 0
 }
 

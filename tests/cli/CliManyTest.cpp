@@ -4,6 +4,7 @@
 #include "CliProcess.h"
 #include "CliRequest.h"
 #include "SimServer.h"
+#include "storage/Records.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,7 @@ struct ManyServersTest : ::testing::Test
 {
     std::vector<std::unique_ptr<SimServer>> servers;
     QTemporaryDir dir;
+    KeyFileScope keys;
 
     void SetUp() override
     {
@@ -102,15 +104,15 @@ struct ManyServersTest : ::testing::Test
     SimServer& sim(int i) { return *servers[static_cast<size_t>(i)]; }
     QString address(int i) { return QStringLiteral("127.0.0.1:%1").arg(sim(i).port()); }
 
-    // A server list with no passwords: written as the table file reads it.
-    void writeServers(const QList<QPair<QByteArray, int>>& named)
+    // A server list, every server with the same stored rcon password (none
+    // unless given).
+    void writeServers(const QList<QPair<QByteArray, int>>& named,
+                      const QByteArray& rconPassword = {})
     {
-        QByteArray text = "ServerName,IP,Port,ModPass,RconPass\r\n";
+        TableRows rows{ServerColumns()};
         for (const auto& [name, index] : named)
-            text += '"' + name + "\",127.0.0.1," + sim(index).portText() + ",,\r\n";
-        QFile file(dir.filePath(QStringLiteral("data/servers.db")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+            rows.append({name, "127.0.0.1", sim(index).portText(), "", rconPassword});
+        ASSERT_TRUE(WriteServerTable(dir.filePath(QStringLiteral("data/servers.db")), rows).ok());
     }
 
     CliRun run(QStringList args, const QByteArray& input = {})
@@ -159,7 +161,7 @@ TEST_F(ManyServersTest, AllQueriesInFlightTogetherResultsInOrderWorstExitCode)
                                    "name\tSim Server\nping_ms\tN\n"
                                    "\nserver\tSecond\nmap\tmap1\nneedpass\t1\nmaxclients\t11\n"
                                    "players\t1\nname\tSim Server\nping_ms\tN\n"
-                                   "1\t7\t50\tCaf\xe9\n"
+                                   "1\t7\t50\tCaf\xc3\xa9\n"
                                    "\nserver\t" +
                                    a2 + "\nerror\tNo answer from " + a2 + "\n\nserver\t" + a3 +
                                    "\nerror\tNo answer from " + a3 + '\n')
@@ -325,6 +327,8 @@ TEST(ParseSeveralCommandTest, AllTargetAndYes)
     const QString secret = QStringLiteral("The command may set a password; sent to several "
                                           "servers it would change each one's: add --yes to "
                                           "send it");
+    const QString onePassword = QStringLiteral("--password-file is for one TARGET: with --all or "
+                                               "--target each server's stored password is used");
     const std::pair<QByteArrayList, QString> errors[] = {
         {Args({"rcon", "--all", "rconpassword", "x"}), secret},
         {Args({"rcon", "--target", "A", "seta", "sv_privatePassword", "y"}), secret},
@@ -336,6 +340,10 @@ TEST(ParseSeveralCommandTest, AllTargetAndYes)
          QStringLiteral("--target is for rcon and mod only")},
         {Args({"--yes", "servers"}), QStringLiteral("--yes is for rcon and mod only")},
         {Args({"rcon", "--target"}), QStringLiteral("--target needs a value")},
+        // One password from a file would go to every server.
+        {Args({"--password-file", "pw", "rcon", "--all", "say", "hi"}), onePassword},
+        {Args({"--password-file=-", "mod", "--target", "A", "--target", "B", "say"}), onePassword},
+        {Args({"--target", "A", "--password-file", "pw", "rcon", "say"}), onePassword},
     };
     for (const auto& [args, error] : errors)
         EXPECT_EQ(ParseCliArguments(args).error, error) << args.join(' ').constData();
@@ -345,13 +353,11 @@ TEST_F(ManyServersTest, CommandToSeveralServersBlocksInOrderWorstExitCode)
 {
     sim(2).silent = true;
     sim(3).rconPassword = "other";
-    writeServers({{"Alpha", 0}, {"Beta", 1}, {"Gamma", 2}, {"Delta", 3}});
-    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("--password-file"),
-                           QStringLiteral("-"), QStringLiteral("rcon")};
+    writeServers({{"Alpha", 0}, {"Beta", 1}, {"Gamma", 2}, {"Delta", 3}}, "secret");
+    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("rcon")};
 
     CliRun r = run(
-        rcon + QStringList{QStringLiteral("--all"), QStringLiteral("say"), QStringLiteral("hi")},
-        "secret\n");
+        rcon + QStringList{QStringLiteral("--all"), QStringLiteral("say"), QStringLiteral("hi")});
     EXPECT_EQ(r.exitCode, kExitBadPassword) << r.err.constData();
     const QByteArray a2 = address(2).toLatin1();
     EXPECT_EQ(r.out, "server\tAlpha\nrcon ok: say hi\n\nserver\tBeta\nrcon ok: say hi\n\n"
@@ -365,16 +371,16 @@ TEST_F(ManyServersTest, CommandToSeveralServersBlocksInOrderWorstExitCode)
 
     // Named servers (a stored name, an address, the same server twice): one
     // command each server, every name answered; a name that is not stored is
-    // an error in its place.
+    // an error in its place. An address has no stored password: the server
+    // refuses the empty one.
     r = run(rcon + QStringList{QStringLiteral("--target"), QStringLiteral("Beta"),
                                QStringLiteral("--target"), address(0),
                                QStringLiteral("--target=Beta"), QStringLiteral("--target"),
                                QStringLiteral("Nobody"), QStringLiteral("map"),
-                               QStringLiteral("ut4_abbey")},
-            "secret\n");
+                               QStringLiteral("ut4_abbey")});
     EXPECT_EQ(r.exitCode, kExitError);
     EXPECT_EQ(r.out, "server\tBeta\nrcon ok: map ut4_abbey\n\nserver\t" + address(0).toLatin1() +
-                         "\nrcon ok: map ut4_abbey\n\nserver\tBeta\nrcon ok: map ut4_abbey\n\n"
+                         "\nBad rconpassword.\n\nserver\tBeta\nrcon ok: map ut4_abbey\n\n"
                          "server\tNobody\nerror\tNo stored server is named 'Nobody', and it is "
                          "not HOST:PORT\n");
     EXPECT_EQ(sim(1).received().size(), 2);
@@ -382,10 +388,9 @@ TEST_F(ManyServersTest, CommandToSeveralServersBlocksInOrderWorstExitCode)
 
     // --json: an array in the same order.
     r = run(QStringList{QStringLiteral("--json")} + rcon +
-                QStringList{QStringLiteral("--target"), QStringLiteral("Gamma"),
-                            QStringLiteral("--target"), QStringLiteral("Alpha"),
-                            QStringLiteral("status")},
-            "secret\n");
+            QStringList{QStringLiteral("--target"), QStringLiteral("Gamma"),
+                        QStringLiteral("--target"), QStringLiteral("Alpha"),
+                        QStringLiteral("status")});
     EXPECT_EQ(r.exitCode, kExitNoAnswer);
     const QJsonArray array = Parse(r.out).array();
     ASSERT_EQ(array.size(), 2);
@@ -403,23 +408,129 @@ TEST_F(ManyServersTest, CommandToSeveralServersBlocksInOrderWorstExitCode)
 
 TEST_F(ManyServersTest, PasswordCommandGoesToSeveralOnlyWithYes)
 {
-    writeServers({{"Alpha", 0}, {"Beta", 1}});
-    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("--password-file"),
-                           QStringLiteral("-"), QStringLiteral("rcon")};
+    writeServers({{"Alpha", 0}, {"Beta", 1}}, "secret");
+    const QStringList rcon{QStringLiteral("--timeout=300"), QStringLiteral("rcon")};
     const QStringList command{QStringLiteral("set"), QStringLiteral("rconpassword"),
                               QStringLiteral("new")};
-    CliRun r = run(rcon + QStringList{QStringLiteral("--all")} + command, "secret\n");
+    CliRun r = run(rcon + QStringList{QStringLiteral("--all")} + command);
     EXPECT_EQ(r.exitCode, kExitError);
     EXPECT_TRUE(r.err.contains("add --yes to send it")) << r.err.constData();
     EXPECT_EQ(sim(0).received().size() + sim(1).received().size(), 0);
 
-    r = run(rcon + QStringList{QStringLiteral("--all"), QStringLiteral("--yes")} + command,
-            "secret\n");
+    r = run(rcon + QStringList{QStringLiteral("--all"), QStringLiteral("--yes")} + command);
     EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(sim(i).received().size(), 1);
         EXPECT_EQ(sim(i).received().first().data, kPrefix + "rcon secret set rconpassword new");
     }
+}
+
+TEST_F(ManyServersTest, PasswordValuesInAnswersAndCommandsAreMaskedUnlessAsked)
+{
+    writeServers({{"Alpha", 0}, {"Beta", 1}}, "secret");
+    for (int i = 0; i < 2; ++i)
+        sim(i).commandHandler = [](const QByteArray&, const QByteArray&) {
+            return QByteArray("S     A sv_hostname Sim\n        rconpassword barsecret\n"
+                              "        g_password \"letmein\"\n2 total cvars\n");
+        };
+    const QStringList cvarlist{QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                               QStringLiteral("--all"), QStringLiteral("cvarlist"),
+                               QStringLiteral("*pass*")};
+    CliRun r = run(cvarlist);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(r.out.count("        rconpassword ********\n        g_password ********\n"), 2)
+        << r.out.constData();
+    r = run(QStringList{QStringLiteral("--json")} + cvarlist);
+    const QJsonArray replies = Parse(r.out).array();
+    ASSERT_EQ(replies.size(), 2);
+    for (const QJsonValue& reply : replies)
+        EXPECT_TRUE(reply[QStringLiteral("reply")].toString().contains(
+            QStringLiteral("rconpassword ********\n")))
+            << r.out.constData();
+    for (const CliRun& masked : {run(cvarlist), r})
+        EXPECT_FALSE(masked.out.contains("barsecret") || masked.out.contains("letmein") ||
+                     masked.err.contains("barsecret"));
+
+    // Asked for, they are shown as sent.
+    r = run(QStringList{QStringLiteral("--show-secrets")} + cvarlist);
+    EXPECT_EQ(r.out.count("rconpassword barsecret\n"), 2) << r.out.constData();
+    EXPECT_EQ(r.out.count("g_password letmein\n"), 2) << r.out.constData();
+
+    // A command that sets one goes out whole, and is shown without its value.
+    sim(0).commandHandler = {};
+    const QStringList setting{QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                              QStringLiteral("Alpha"), QStringLiteral("rconpassword"),
+                              QStringLiteral("newpw")};
+    r = run(setting);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_TRUE(r.err.startsWith("Command: rconpassword ******** - ")) << r.err.constData();
+    r = run(QStringList{QStringLiteral("--json")} + setting);
+    EXPECT_EQ(Parse(r.out)[QStringLiteral("command")].toString(),
+              QStringLiteral("rconpassword ********"));
+    EXPECT_FALSE(r.out.contains("newpw") || r.err.contains("newpw")) << r.out.constData();
+    EXPECT_EQ(sim(0).received().last().data, kPrefix + "rcon secret rconpassword newpw");
+}
+
+TEST_F(ManyServersTest, CommandFromAFileOrStandardInputNeverOnTheCommandLine)
+{
+    writeServers({{"Alpha", 0}, {"Beta", 1}}, "secret");
+    const QString file = dir.filePath(QStringLiteral("command.txt"));
+    const auto writeCommand = [&](const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    writeCommand("say from a file\r\n");
+    CliRun r = run({QStringLiteral("--timeout=300"), QStringLiteral("rcon"),
+                    QStringLiteral("--command-file"), file, QStringLiteral("--all")});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sim(i).received().size(), 1);
+        EXPECT_EQ(sim(i).received().first().data, kPrefix + "rcon secret say from a file");
+    }
+
+    // Standard input, for one server: a password-setting command.
+    r = run({QStringLiteral("--timeout=300"), QStringLiteral("--command-file=-"),
+             QStringLiteral("rcon"), QStringLiteral("Alpha")},
+            "set g_password joinme\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(sim(0).received().last().data, kPrefix + "rcon secret set g_password joinme");
+    EXPECT_FALSE(r.err.contains("joinme")) << r.err.constData();
+
+    // It is checked as a command in words is: to several servers only with
+    // --yes.
+    const QStringList several{QStringLiteral("--timeout=300"), QStringLiteral("--command-file=-"),
+                              QStringLiteral("rcon"), QStringLiteral("--all")};
+    r = run(several, "rconpassword newpw\n");
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_TRUE(r.err.contains("add --yes to send it")) << r.err.constData();
+    EXPECT_EQ(sim(1).received().size(), 1);
+    r = run(QStringList{QStringLiteral("--yes")} + several, "rconpassword newpw\n");
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.constData();
+    EXPECT_EQ(sim(1).received().last().data, kPrefix + "rcon secret rconpassword newpw");
+
+    writeCommand("\n");
+    const std::pair<QStringList, QByteArray> errors[] = {
+        {{QStringLiteral("--command-file"), file, QStringLiteral("rcon"), QStringLiteral("Alpha")},
+         "No command given"},
+        {{QStringLiteral("--command-file"), dir.filePath(QStringLiteral("none")),
+          QStringLiteral("rcon"), QStringLiteral("Alpha")},
+         "Cannot read the command from "},
+        {{QStringLiteral("--command-file"), file, QStringLiteral("rcon"), QStringLiteral("Alpha"),
+          QStringLiteral("say")},
+         "The command comes from --command-file: give no command words as well"},
+        {{QStringLiteral("--command-file=-"), QStringLiteral("--password-file=-"),
+          QStringLiteral("rcon"), address(0)},
+         "--password-file and --command-file cannot both read standard input"},
+        {{QStringLiteral("--command-file"), file, QStringLiteral("status"), address(0)},
+         "--command-file is for rcon and mod only"},
+    };
+    for (const auto& [args, message] : errors) {
+        r = run(args, "say hi\n");
+        EXPECT_EQ(r.exitCode, kExitError) << message.constData();
+        EXPECT_TRUE(r.err.startsWith("ostrel-tarvex-cli: " + message)) << r.err.constData();
+    }
+    EXPECT_EQ(sim(0).received().size(), 3);
 }
 
 // The same server given many times is asked once, within the engine's limit
@@ -544,7 +655,10 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         {{QString()}, "status\nrcon\nmod\nservers\nseen\n"},
         {{QStringLiteral("--j")}, "--json\n"},
         {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
-        {{QStringLiteral("servers"), QStringLiteral("--")}, "--json\n--names\n--program-dir\n"},
+        {{QStringLiteral("servers"), QStringLiteral("--")},
+         "--json\n--names\n--output\n--program-dir\n"},
+        {{QStringLiteral("status"), QStringLiteral("--format"), QString()},
+         "text\njson\nprometheus\nnagios\n"},
         {{QStringLiteral("status"), QStringLiteral("Al")}, "Alpha One\nAlps\n"},
         {{QStringLiteral("status"), QStringLiteral("Beta"), QStringLiteral("A")},
          "Alpha One\nAlps\n"},
@@ -583,10 +697,29 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     EXPECT_EQ(render.readAllStandardError(), QByteArray());
     const QByteArray page = render.readAllStandardOutput();
     EXPECT_TRUE(page.contains("Ostrel Tarvex " OT_VERSION_TEXT)) << page.left(200).constData();
-    for (const char* word :
-         {"--retries", "--json", "--all", "--target", "--yes", "--names", "--password-file",
-          "--timeout", "--program-dir", "--format", "ostrel_server_up", "JSON OUTPUT",
-          "Bad rconpassword.", "players.sqlite"})
+    for (const char* word : {"--retries",
+                             "--json",
+                             "--all",
+                             "--target",
+                             "--yes",
+                             "--names",
+                             "--password-file",
+                             "--timeout",
+                             "--program-dir",
+                             "--format",
+                             "ostrel_server_up",
+                             "JSON OUTPUT",
+                             "--output",
+                             "--quiet",
+                             "--command-file",
+                             "--show-secrets",
+                             "--warning",
+                             "--critical",
+                             "--warning-ping",
+                             "--critical-ping",
+                             "NAGIOS OUTPUT",
+                             "Bad rconpassword.",
+                             "players.sqlite"})
         EXPECT_TRUE(page.contains(word)) << word;
     // The engine's rate limits, and what a refused password past them gives.
     EXPECT_TRUE(page.simplified().contains("about one a second"));

@@ -3,6 +3,7 @@
 
 // Runs the command-line program as a separate process while this process's
 // event loop keeps running (the simulated servers live in it).
+#include "storage/PasswordProtection.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <initializer_list>
 
@@ -46,9 +48,44 @@ struct CliRun
     QByteArray err;
 };
 
+// The environment of the runs: this one's, on a UTF-8 terminal.
+inline QProcessEnvironment CliEnvironment(const QString& locale = QStringLiteral("C.UTF-8"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    return env;
+}
+
+// Stored passwords protected with a key file under a temporary configuration
+// folder, which the command-line processes find through the same
+// environment, for as long as it lives.
+struct KeyFileScope
+{
+    QTemporaryDir config;
+    QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    KeyFileScope()
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        PasswordProtection::reset();
+        PasswordProtection::setConfigFolder(config.path() + QStringLiteral("/ostrel-tarvex"));
+    }
+    ~KeyFileScope()
+    {
+        PasswordProtection::reset();
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        if (!savedBus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    }
+    KeyFileScope(const KeyFileScope&) = delete;
+    KeyFileScope& operator=(const KeyFileScope&) = delete;
+};
+
 inline CliRun RunCli(const QStringList& args, const QByteArray& input = {},
                      const QString& program = QStringLiteral(OT_CLI_PATH),
-                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                     const QProcessEnvironment& env = CliEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);

@@ -97,6 +97,7 @@ TEST_F(CliSeenTest, JsonHasOneDocumentWithEveryField)
     const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(doc[QStringLiteral("query")].toString(), QStringLiteral("dark"));
     EXPECT_EQ(doc[QStringLiteral("kind")].toString(), QStringLiteral("name"));
+    EXPECT_EQ(doc[QStringLiteral("result")].toString(), QStringLiteral("ok"));
     const QJsonArray results = doc[QStringLiteral("results")].toArray();
     ASSERT_EQ(results.size(), 1);
     const QJsonObject r = results[0].toObject();
@@ -112,8 +113,22 @@ TEST_F(CliSeenTest, JsonHasOneDocumentWithEveryField)
 
     run = seen({QStringLiteral("seen"), QStringLiteral("nobody"), QStringLiteral("--json")});
     EXPECT_EQ(run.exitCode, kExitNotFound);
-    EXPECT_EQ(QJsonDocument::fromJson(run.out).object()[QStringLiteral("results")].toArray().size(),
-              0);
+    const QJsonObject none = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(none[QStringLiteral("results")].toArray().size(), 0);
+    EXPECT_EQ(none[QStringLiteral("result")].toString(), QStringLiteral("not found"));
+
+    // A run that fails says so in the same object.
+    {
+        QFile file(historyPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+    }
+    run = seen({QStringLiteral("--json"), QStringLiteral("seen"), QStringLiteral("dark")});
+    EXPECT_EQ(run.exitCode, kExitError);
+    const QJsonObject failed = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(failed[QStringLiteral("result")].toString(), QStringLiteral("error"));
+    EXPECT_TRUE(
+        failed[QStringLiteral("error")].toString().contains(QStringLiteral("cannot be read")));
 }
 
 TEST_F(CliSeenTest, ListsAtMostTheLimitAndSaysWhenTheListWasCut)

@@ -209,7 +209,7 @@ TEST_F(CliProcessTest, StatusPrintsDisplaysAndPlayerRows)
     EXPECT_EQ(MaskPing(run.out),
               QByteArray("map\tut4_abbey\nneedpass\t1\nmaxclients\t18\nplayers\t3\n"
                          "name\tSim Server\nping_ms\tN\n"
-                         "1\t-1\t48\tMajor Tom\n2\t25\t60\tSarge\n3\t0\t999\tCaf\xe9\n"));
+                         "1\t-1\t48\tMajor Tom\n2\t25\t60\tSarge\n3\t0\t999\tCaf\xc3\xa9\n"));
     EXPECT_EQ(run.err, QByteArray());
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received().first().data, kPrefix + "getstatus");
@@ -341,7 +341,7 @@ TEST_F(CliProcessTest, RconSendsPasswordFromFileAndPrintsCleanedReply)
     EXPECT_EQ(run.exitCode, kExitOk);
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received().first().data, kPrefix + "rcon s3cr3t;pass kick all");
-    EXPECT_EQ(run.out, QByteArray("Kicked Caf\xe9 for kick all\n"));
+    EXPECT_EQ(run.out, QByteArray("Kicked Caf\xc3\xa9 for kick all\n"));
     EXPECT_TRUE(run.err.startsWith("Command: kick all - ")) << run.err.constData();
     EXPECT_FALSE(run.out.contains("s3cr3t") || run.err.contains("s3cr3t"));
 }
@@ -523,29 +523,13 @@ TEST(CliProcessArgumentsTest, HelpVersionAndErrors)
 // process finds through the same environment.
 struct StoredServersTest : CliProcessTest
 {
-    QTemporaryDir config;
-    QByteArray savedConfigHome;
-    QByteArray savedBus;
+    KeyFileScope keys;
 
     void SetUp() override
     {
         CliProcessTest::SetUp();
-        ASSERT_TRUE(config.isValid());
-        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        PasswordProtection::reset();
-        PasswordProtection::setConfigFolder(config.path() + QStringLiteral("/ostrel-tarvex"));
+        ASSERT_TRUE(keys.config.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("data"));
-    }
-
-    void TearDown() override
-    {
-        PasswordProtection::reset();
-        qputenv("XDG_CONFIG_HOME", savedConfigHome);
-        if (!savedBus.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     }
 
     QString serversFile() const { return dir.filePath(QStringLiteral("data/servers.db")); }

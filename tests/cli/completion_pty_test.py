@@ -24,7 +24,8 @@ import termios
 import time
 
 PROMPT = "PROMPT> "
-NAMES = ["Real One", "Real Other", "EU:1 Paris", "EU:2", "Alpha", "Beta=2"]
+NAMES = ["Real One", "Real Other", "EU:1 Paris", "EU:2", "Alpha", "Beta=2", "Logs",
+         "Dir Two", 'Quote"d']
 
 
 class Shell:
@@ -107,9 +108,17 @@ def main():
         with open(os.path.join(program, "data", "servers.db"), "w", newline="") as f:
             f.write("ServerName,IP,Port,ModPass,RconPass\r\n")
             for port, name in enumerate(NAMES, 27960):
-                f.write(f'"{name}",127.0.0.1,{port},,\r\n')
+                quoted = name.replace('"', '""')
+                f.write(f'"{quoted}",127.0.0.1,{port},,\r\n')
         home = os.path.join(work, "home")
-        os.makedirs(home)
+        # Folders in the shell's current folder named as stored servers are:
+        # the names are no file names, and complete without a slash.
+        os.makedirs(os.path.join(home, "Logs"))
+        os.makedirs(os.path.join(home, "Dir Two"))
+        # A program folder in the home folder, given as ~/...
+        os.makedirs(os.path.join(home, "tilde prog", "data"))
+        with open(os.path.join(home, "tilde prog", "data", "servers.db"), "w", newline="") as f:
+            f.write("ServerName,IP,Port,ModPass,RconPass\r\nTilde Only,127.0.0.1,27960,,\r\n")
         env = {
             "PATH": os.path.dirname(cli) + ":/usr/bin:/bin",
             "HOME": home,
@@ -164,7 +173,27 @@ def main():
                 (f"--program-dir={bs} sta\t", [f"--program-dir={program}", "status", "END"], []),
                 ("status --for\t", ["status", "--format", "END"], []),
                 ("status --format=prom\t", ["status", "--format=prometheus", "END"], []),
-                ("status --format \t\t", ["status", "--format", "END"], ["text", "prometheus"]),
+                ("status --format \t\t", ["status", "--format", "END"],
+                 ["text", "json", "prometheus", "nagios"]),
+                ("status --format=js\t", ["status", "--format=json", "END"], []),
+                (f"--program-dir={bs} status Lo\t",
+                 [f"--program-dir={program}", "status", "Logs", "END"], []),
+                (f"--program-dir={bs} rcon --target Lo\t",
+                 [f"--program-dir={program}", "rcon", "--target", "Logs", "END"], []),
+                (f"--program-dir={bs} status Dir\t",
+                 [f"--program-dir={program}", "status", "Dir Two", "END"], []),
+                (f"--program-dir={bs} status \"Dir\t",
+                 [f"--program-dir={program}", "status", "Dir Two", "END"], []),
+                (f"--program-dir={bs} status 'Dir\t",
+                 [f"--program-dir={program}", "status", "Dir Two", "END"], []),
+                (f"--program-dir={bs} status Quo\t",
+                 [f"--program-dir={program}", "status", 'Quote"d', "END"], []),
+                ("--program-dir ~/tilde\\ prog status Til\t",
+                 ["--program-dir", os.path.join(home, "tilde prog"), "status", "Tilde Only",
+                  "END"], []),
+                ("--program-dir ~/'tilde prog' rcon --target Til\t",
+                 ["--program-dir", os.path.join(home, "tilde prog"), "rcon", "--target",
+                  "Tilde Only", "END"], []),
                 (f"--program-dir={work}/my\\ pr\t", [f"--program-dir={program}/END"], []),
             ]
             failures = 0

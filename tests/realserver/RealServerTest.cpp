@@ -409,6 +409,22 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
                "wrong\n");
     EXPECT_EQ(r.exitCode, 4) << r.err.constData();
     EXPECT_EQ(r.out, QByteArray("Bad rconpassword.\n"));
+
+    // The engine's own cvarlist: the password's value is masked, unless
+    // asked for.
+    const QByteArray& password = RealServer::instance->rconPassword;
+    for (const bool show : {false, true}) {
+        QStringList args{QStringLiteral("rcon"),     QStringLiteral("--password-file"),
+                         QStringLiteral("-"),        target,
+                         QStringLiteral("cvarlist"), QStringLiteral("rcon*")};
+        if (show)
+            args.prepend(QStringLiteral("--show-secrets"));
+        r = runCli(args, password + '\n');
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.contains("rconPassword")) << r.out.constData();
+        EXPECT_EQ(r.out.contains(password), show) << r.out.constData();
+        EXPECT_EQ(r.out.contains("rconPassword ********"), !show) << r.out.constData();
+    }
 }
 
 // The secret filter's table, judged by the engine: every row that sets
