@@ -131,7 +131,8 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     other.IP = "127.0.0.1";
     other.Port = m_server->portText();
     other.RconPass = "secret";
-    m_part.connectTo(other, QStringLiteral("Other"));
+    other.ServerName = "Other";
+    m_part.connectTo(other);
     EXPECT_EQ(connected.size(), 1);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(m_part.SvrValue_Label->text(), QStringLiteral("Other"));
@@ -142,7 +143,7 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     // An address that is no dotted quad: nothing is polled or sent.
     QSignalSpy refused(&m_part, &ConnectionPart::connectRefused);
     other.IP = "300.1.2";
-    m_part.connectTo(other, QStringLiteral("Bad"));
+    m_part.connectTo(other);
     EXPECT_EQ(refused.size(), 1);
     EXPECT_FALSE(m_part.infoTimer().isActive());
     EXPECT_TRUE(m_part.IPValue_Label->text().isEmpty());

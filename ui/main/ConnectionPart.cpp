@@ -144,7 +144,7 @@ void ConnectionPart::failFirstShow(const QString& error)
     m_infoTimer.stop();
 }
 
-void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownName)
+void ConnectionPart::connectTo(const ServerRecord& record)
 {
     ++m_generation;
     m_lastAnswer = QDateTime();
@@ -162,7 +162,7 @@ void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownN
     }
     m_infoTimer.start();
     Extended_Label->setEnabled(true);
-    takeServer({shownName.toLatin1(), record.IP, record.Port, m_server.mode, record.RconPass,
+    takeServer({record.ServerName, record.IP, record.Port, m_server.mode, record.RconPass,
                 record.ModPass, std::nullopt});
     MapValue_Label->clear();
     startPing();

@@ -38,8 +38,8 @@ public:
 
     // Takes over the server the connect window connected to, in `mode`.
     void handOver(ConnectionMode mode, const ServerRecord& record);
-    // Connects to `record`, shown as `shownName` (the Connect button).
-    void connectTo(const ServerRecord& record, const QString& shownName);
+    // Connects to `record` (the Connect button), in the connection's mode.
+    void connectTo(const ServerRecord& record);
     // Asks the first status of the window's first show.
     void queryFirstStatus();
     // A first show that cannot go on: the error is shown and polling stops.

@@ -374,7 +374,7 @@ void TMainForm::SvrsCB2Change(int index)
 
 void TMainForm::SvrConnect_BtnClick()
 {
-    m_connection->connectTo(m_servers.current(), m_serverBox->currentText());
+    m_connection->connectTo(m_servers.current());
 }
 
 void TMainForm::connectInMode(ConnectionMode mode)
