@@ -187,12 +187,14 @@ int main(int argc, char** argv)
     ok = Save(wizard.get(), out + QStringLiteral("wizard-window.png")) && ok;
 
     // The overview over four servers: the demo, a second one with a
-    // password to join, one that stopped answering and a closed port.
+    // password to join, one that stopped answering after its first answer
+    // and a closed port.
     ot::sim::SimServer second;
     second.variables = ot::sim::DefaultVariables("ut4_abbey", 12, true);
     second.players = {{21, 35, "^2Night^7Owl"}, {4, 88, "Ground ^1Control"}};
     ot::sim::SimServer silent;
-    silent.silent = true;
+    silent.variables = ot::sim::DefaultVariables("ut4_uptown", 16, false);
+    silent.players = {{9, 60, "^5Sky^7Walker"}, {2, 75, "Rookie"}};
     quint16 closed = 0;
     {
         QUdpSocket probe;
@@ -221,10 +223,18 @@ int main(int argc, char** argv)
     auto& overview = windows.overviewForm;
     overview->setPollPeriodMs(2000);
     overview->showOverview();
-    for (int i = 0; i < 100 && overview->pollsDone() < 2; ++i)
+    for (int i = 0; i < 100 && overview->pollsDone() < 1; ++i)
+        Run(100);
+    silent.silent = true;
+    for (int i = 0; i < 100 && overview->pollsDone() < 3; ++i)
         Run(100);
     overview->Overview_Grid->selectRow(0);
     ok = Save(overview.get(), out + QStringLiteral("overview-window.png"), false) && ok;
+    // The silent server's players, as last seen.
+    for (int r = 0; r < overview->sorted().rowCount(); ++r)
+        if (overview->sorted().index(r, 0).data().toString() == QLatin1String("Silent Box"))
+            overview->Overview_Grid->selectRow(r);
+    ok = Save(overview.get(), out + QStringLiteral("overview-last-seen.png"), false) && ok;
     overview->OverviewAll_CB->click();
     overview->OverviewCmd_Edit->setText(QStringLiteral("say Server restarts in 5 minutes"));
     overview->OverviewSend_BtnClick();

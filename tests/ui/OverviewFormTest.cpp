@@ -14,6 +14,8 @@
 #include "ui/overview/OverviewPlayersModel.h"
 #include "ui/overview/TOverviewForm.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -447,6 +450,253 @@ TEST_F(OverviewFormTest, SendToSeveralPreviewsThenReportsEachServer)
     EXPECT_EQ(ui::App().history.entries(goodKey), QByteArrayList{"say hello"});
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains("newsecret"));
+}
+
+// A server that stops answering, silent or its port closed, keeps what its
+// last answer showed, read as last seen with that answer's time: its map and
+// players greyed and marked, its players listed greyed under its name marked
+// so, and Find player names it so. Answering again, it reads as current.
+TEST_F(OverviewFormTest, AServerThatStopsAnsweringReadsAsLastSeen)
+{
+    sim::SimServer& quiet = startServer();
+    quiet.variables = sim::DefaultVariables("ut4_casa", 12, true);
+    quiet.players = {{7, 40, "^1Major ^7Tom"}, {3, 80, "Ground"}};
+    auto stopped = std::make_unique<sim::SimServer>();
+    ASSERT_TRUE(stopped->start());
+    const quint16 stoppedPort = stopped->port();
+    const auto stoppedState = [&](sim::SimServer& s) {
+        s.variables = sim::DefaultVariables("ut4_abbey", 8, false);
+        s.players = {{5, 20, "^4major ^7league"}};
+    };
+    stoppedState(*stopped);
+    sim::SimServer& alive = startServer();
+    alive.players = {{1, 10, "Majorette"}};
+    writeServers({{"^1Quiet", "127.0.0.1", quiet.portText(), "m", "r"},
+                  {"Stopped", "127.0.0.1", stopped->portText(), "m", "r"},
+                  {"Alive", "127.0.0.1", alive.portText(), "m", "r"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    OverviewModel& model = o->model();
+    auto at = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model.index(row, column).data(role);
+    };
+    QAbstractItemModel* players = o->OverviewPlayers_Grid->model();
+    auto select = [&](const char* name) {
+        for (int r = 0; r < o->sorted().rowCount(); ++r)
+            if (cell(r, OverviewModel::Name) == QLatin1String(name))
+                o->Overview_Grid->selectRow(r);
+    };
+    // Each find as "server/player", sorted.
+    auto finds = [&] {
+        QStringList found;
+        for (int r = 0; r < players->rowCount(); ++r)
+            found << players->index(r, ui::OverviewPlayersModel::Server).data().toString() +
+                         QLatin1Char('/') +
+                         players->index(r, ui::OverviewPlayersModel::Name).data().toString();
+        found.sort();
+        return found.join(QLatin1Char(',')).toStdString();
+    };
+
+    quiet.silent = true;
+    stopped.reset();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return model.server(0).state == OverviewServer::State::Silent &&
+                   model.server(1).state == OverviewServer::State::Offline;
+        },
+        8000));
+    ASSERT_TRUE(pollsPast(1)) << "later polls keep the time of the last answer";
+    QString seen[2];
+    for (int row = 0; row < 2; ++row) {
+        seen[row] = QStringLiteral(" (last seen %1)")
+                        .arg(model.server(row).lastAnswer.toString(QStringLiteral("HH:mm:ss")));
+        SCOPED_TRACE(row);
+        const QString map = row == 0 ? QStringLiteral("ut4_casa") : QStringLiteral("ut4_abbey");
+        const QString count = row == 0 ? QStringLiteral("2 / 12") : QStringLiteral("1 / 8");
+        EXPECT_EQ(at(row, OverviewModel::Map).toString().toStdString(),
+                  (map + seen[row]).toStdString());
+        EXPECT_EQ(at(row, OverviewModel::Players).toString().toStdString(),
+                  (count + seen[row]).toStdString());
+        for (int column : {int(OverviewModel::Map), int(OverviewModel::Players)})
+            EXPECT_EQ(at(row, column, Qt::ForegroundRole).value<QColor>().name(),
+                      ui::kLastSeenText.name());
+    }
+    EXPECT_EQ(at(0, OverviewModel::Password, Qt::AccessibleTextRole).toString().toStdString(),
+              (QStringLiteral("Password") + seen[0]).toStdString());
+    EXPECT_EQ(at(2, OverviewModel::Map).toString().toStdString(), "ut4_turnpike");
+    EXPECT_FALSE(at(2, OverviewModel::Map, Qt::ForegroundRole).isValid());
+
+    // The silent server's players: greyed, in plain text, under its name.
+    select("Quiet");
+    ASSERT_EQ(players->rowCount(), 2);
+    EXPECT_FALSE(o->OverviewPlayers_Grid->isColumnHidden(ui::OverviewPlayersModel::Server));
+    EXPECT_EQ(players->index(0, ui::OverviewPlayersModel::Server).data().toString().toStdString(),
+              (QStringLiteral("Quiet") + seen[0]).toStdString());
+    const QModelIndex tom = players->index(0, ui::OverviewPlayersModel::Name);
+    EXPECT_EQ(tom.data().toString().toStdString(), "Major Tom");
+    EXPECT_EQ(tom.data(Qt::ForegroundRole).value<QColor>().name(), ui::kLastSeenText.name());
+    EXPECT_FALSE(tom.data(ui::kColouredTextRole).isValid()) << "drawn grey, not in its colours";
+    select("Alive");
+    ASSERT_EQ(players->rowCount(), 1);
+    EXPECT_TRUE(o->OverviewPlayers_Grid->isColumnHidden(ui::OverviewPlayersModel::Server));
+    EXPECT_FALSE(players->index(0, 1).data(Qt::ForegroundRole).isValid());
+
+    o->OverviewFilter_Edit->setText(QStringLiteral("major"));
+    EXPECT_EQ(finds(),
+              (QStringList{QStringLiteral("Alive/Majorette"),
+                           QStringLiteral("Quiet") + seen[0] + QStringLiteral("/Major Tom"),
+                           QStringLiteral("Stopped") + seen[1] + QStringLiteral("/major league")}
+                   .join(QLatin1Char(','))
+                   .toStdString()));
+
+    // Back: current again, wherever it shows.
+    quiet.silent = false;
+    stopped = std::make_unique<sim::SimServer>();
+    ASSERT_TRUE(stopped->start(stoppedPort));
+    stoppedState(*stopped);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return model.server(0).state == OverviewServer::State::Answering &&
+                   model.server(1).state == OverviewServer::State::Answering;
+        },
+        8000));
+    EXPECT_EQ(finds(), "Alive/Majorette,Quiet/Major Tom,Stopped/major league");
+    EXPECT_EQ(at(0, OverviewModel::Map).toString().toStdString(), "ut4_casa");
+    EXPECT_FALSE(at(1, OverviewModel::Players, Qt::ForegroundRole).isValid());
+    o->OverviewFilter_Edit->clear();
+    select("Quiet");
+    EXPECT_TRUE(o->OverviewPlayers_Grid->isColumnHidden(ui::OverviewPlayersModel::Server));
+}
+
+// Closed and opened again, the overview shows what its polls found before as
+// last seen until each server answers again: one that stopped meanwhile
+// never reads as current.
+TEST_F(OverviewFormTest, ReopenedItShowsEarlierAnswersAsLastSeen)
+{
+    sim::SimServer& stops = startServer();
+    stops.variables = sim::DefaultVariables("ut4_casa", 12, true);
+    sim::SimServer& stays = startServer();
+    writeServers({{"Stops", "127.0.0.1", stops.portText(), "m", "r"},
+                  {"Stays", "127.0.0.1", stays.portText(), "m", "r"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    ASSERT_TRUE(WaitUntil([&] { return !o->polling(); }));
+    o->hide();
+    stops.silent = true;
+    RunFor(500); // past a poll period
+    o->showOverview();
+    OverviewModel& model = o->model();
+    const QString time = model.server(0).lastAnswer.toString(QStringLiteral("HH:mm:ss"));
+    auto text = [&](int row, int column) {
+        return model.index(row, column).data().toString().toStdString();
+    };
+    EXPECT_EQ(text(0, OverviewModel::Map), "ut4_casa (last seen " + time.toStdString() + ")");
+    EXPECT_EQ(text(0, OverviewModel::State), "Asking...");
+
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.server(1).state == OverviewServer::State::Answering; }, 8000));
+    EXPECT_EQ(text(1, OverviewModel::Map), "ut4_turnpike");
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.server(0).state == OverviewServer::State::Silent; }, 8000));
+    EXPECT_EQ(text(0, OverviewModel::State), "No answer since " + time.toStdString());
+    EXPECT_EQ(text(0, OverviewModel::Map), "ut4_casa (last seen " + time.toStdString() + ")");
+}
+
+// Enter (or the keypad's) in the command field opens the preview, and the
+// same key press leaves it open: Send there sends.
+TEST_F(OverviewFormTest, EnterInTheCommandFieldOpensThePreviewAndNothingElse)
+{
+    sim::SimServer& a = startServer();
+    sim::SimServer& b = startServer();
+    a.rconPassword = b.rconPassword = "pw";
+    writeServers(
+        {{"A", "127.0.0.1", a.portText(), "m", "pw"}, {"B", "127.0.0.1", b.portText(), "m", "pw"}});
+    ui::TOverviewForm* o = openOverview(5000);
+    ASSERT_TRUE(pollsPast(1));
+    QTest::mouseClick(o->OverviewAll_CB, Qt::LeftButton);
+    auto commands = [](sim::SimServer& s) {
+        QByteArrayList sent;
+        for (const auto& p : s.received())
+            if (!p.data.endsWith("getstatus"))
+                sent << p.data.mid(4);
+        return sent;
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* command;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier, "say one"},
+                {Qt::Key_Enter, Qt::KeypadModifier, "say two"}};
+    QByteArrayList expected;
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.command);
+        o->OverviewCmd_Edit->setFocus();
+        o->OverviewCmd_Edit->clear();
+        QTest::keyClicks(o->OverviewCmd_Edit, QLatin1String(k.command));
+        QTest::keyClick(o->OverviewCmd_Edit, k.key, k.modifiers);
+        QPointer<ui::SendPreviewDialog> preview = o->sendPreview();
+        ASSERT_TRUE(preview);
+        RunFor(50);
+        ASSERT_TRUE(preview && preview->isVisible()) << "closed by the same key press";
+        EXPECT_EQ(commands(a), expected) << "nothing sent before the preview's Send";
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("SendPreviewOk_Btn")),
+                          Qt::LeftButton);
+        expected << "rcon pw " + QByteArray(k.command);
+        ASSERT_TRUE(WaitUntil([&] { return !o->sending() && commands(b) == expected; }));
+        EXPECT_EQ(commands(a), expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(o->sendPreview());
+    }
+}
+
+// All servers follows the rows whichever way it is changed, a screen
+// reader's actions included, and shows what the rows hold: one row unticked
+// unticks it, every row ticked ticks it, a server added unticks it.
+TEST_F(OverviewFormTest, AllServersTicksTheRowsThroughItsAccessibleActions)
+{
+    writeServers({{"One", "127.0.0.1", closedPort(), "m", "r"},
+                  {"Two", "127.0.0.1", closedPort(), "m", "r"},
+                  {"Three", "127.0.0.1", closedPort(), "m", "r"}});
+    ui::TOverviewForm* o = openOverview(5000);
+    OverviewModel& model = o->model();
+    QCheckBox* all = o->OverviewAll_CB;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(all);
+    ASSERT_TRUE(box);
+    QAccessibleActionInterface* actions = box->actionInterface();
+    ASSERT_TRUE(actions);
+    auto ticked = [&] {
+        QString rows;
+        for (const OverviewServer& s : model.servers())
+            rows += s.checked ? QLatin1Char('x') : QLatin1Char('-');
+        return rows.toStdString();
+    };
+    auto shown = [&] { return all->isChecked() && box->state().checked; };
+
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(ticked(), "xxx");
+    EXPECT_TRUE(shown());
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(ticked(), "---");
+    EXPECT_FALSE(all->isChecked());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(WaitUntil([&] { return ticked() == "xxx"; }));
+    EXPECT_TRUE(shown());
+
+    const QModelIndex two = model.index(1, OverviewModel::Name);
+    ASSERT_TRUE(model.setData(two, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_FALSE(box->state().checked);
+    ASSERT_TRUE(model.setData(two, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(shown());
+
+    writeServers({{"One", "127.0.0.1", closedPort(), "m", "r"},
+                  {"Two", "127.0.0.1", closedPort(), "m", "r"},
+                  {"Three", "127.0.0.1", closedPort(), "m", "r"},
+                  {"Four", "127.0.0.1", closedPort(), "m", "r"}});
+    (void)ui::App().servers.load(dataPath() + QStringLiteral("/servers.db"));
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_FALSE(all->isChecked()) << ticked();
 }
 
 // With the engine's request limit on every server, the overview polling, the

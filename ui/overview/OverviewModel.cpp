@@ -24,6 +24,19 @@ QByteArray Clean(const QByteArray& sent)
 
 } // namespace
 
+QString OverviewServer::lastSeen() const
+{
+    if (state == State::Answering || !lastAnswer.isValid())
+        return {};
+    return QStringLiteral("last seen %1").arg(lastAnswer.toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString OverviewServer::markSeen(const QString& text) const
+{
+    const QString seen = lastSeen();
+    return seen.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, seen);
+}
+
 OverviewModel::OverviewModel(ServerListModel& servers, QObject* parent)
     : QAbstractTableModel(parent), m_list(servers)
 {
@@ -97,7 +110,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
                 names << QString::fromLatin1(s.playerList.value(it.key()).shownName);
             names.sort(Qt::CaseInsensitive);
-            return QStringLiteral("Watched players here: %1").arg(names.join(QStringLiteral(", ")));
+            return QStringLiteral("%1: %2").arg(s.markSeen(QStringLiteral("Watched players here")),
+                                                names.join(QStringLiteral(", ")));
         }
         if (role == Qt::CheckStateRole)
             return s.checked ? Qt::Checked : Qt::Unchecked;
@@ -112,13 +126,16 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
                    s.record.Port.toUShort();
         break;
     case Map:
-        if (role == Qt::DisplayRole || role == kSortRole)
+        if (role == Qt::DisplayRole)
+            return known ? s.markSeen(QString::fromLatin1(s.map)) : QString();
+        if (role == kSortRole)
             return known ? QString::fromLatin1(s.map) : QString();
         break;
     case Players:
-        if (role == Qt::DisplayRole)
-            return known ? QStringLiteral("%1 / %2").arg(s.players).arg(
-                               s.maximum ? QString::number(*s.maximum) : QStringLiteral("?"))
+        // The tooltip tells what a cell too narrow for it leaves out.
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && !s.lastSeen().isEmpty()))
+            return known ? s.markSeen(QStringLiteral("%1 / %2").arg(s.players).arg(
+                               s.maximum ? QString::number(*s.maximum) : QStringLiteral("?")))
                          : QString();
         if (role == kSortRole)
             return known ? s.players : -1;
@@ -127,11 +144,14 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DecorationRole && known && s.needsPassword)
             return PadlockPixmap();
         if (role == Qt::ToolTipRole && known && s.needsPassword)
-            return QStringLiteral("A password is required to join this server.");
+            return s.lastSeen().isEmpty()
+                       ? QStringLiteral("A password is required to join this server.")
+                       : QStringLiteral("A password was required to join this server (%1).")
+                             .arg(s.lastSeen());
         if (role == kSortRole)
             return known && s.needsPassword ? 1 : 0;
         if (role == Qt::AccessibleTextRole)
-            return known && s.needsPassword ? QStringLiteral("Password") : QString();
+            return known && s.needsPassword ? s.markSeen(QStringLiteral("Password")) : QString();
         break;
     case Response:
         if (role == Qt::DisplayRole)
@@ -152,6 +172,10 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     default:
         break;
     }
+    // What the last answer said, greyed while the server does not answer.
+    if (role == Qt::ForegroundRole && !s.lastSeen().isEmpty() &&
+        (index.column() == Map || index.column() == Players))
+        return kLastSeenText;
     if (role == kSortRole)
         return data(index, Qt::DisplayRole);
     return {};
@@ -172,6 +196,12 @@ void OverviewModel::setAllChecked(bool checked)
         s.checked = checked;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, Name), index(rowCount() - 1, Name), {Qt::CheckStateRole});
+}
+
+bool OverviewModel::allChecked() const
+{
+    return !m_rows.isEmpty() && std::all_of(m_rows.cbegin(), m_rows.cend(),
+                                            [](const OverviewServer& s) { return s.checked; });
 }
 
 QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -234,6 +264,18 @@ void OverviewModel::applySilence(int row, bool offline)
     else if (s.unanswered >= 2)
         s.state = OverviewServer::State::Silent;
     rowChanged(row);
+}
+
+void OverviewModel::ageAnswers(const QDateTime& since)
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        OverviewServer& s = m_rows[row];
+        if (s.state == OverviewServer::State::Answering && s.lastAnswer < since) {
+            s.state = OverviewServer::State::Waiting;
+            s.unanswered = 0;
+            rowChanged(row);
+        }
+    }
 }
 
 void OverviewModel::rowChanged(int row)

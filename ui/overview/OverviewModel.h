@@ -6,6 +6,7 @@
 #include "ui/common/ServerListModel.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QDateTime>
 #include <QHash>
 
@@ -38,7 +39,17 @@ struct OverviewServer
     // the watchlist entry's note.
     QHash<qsizetype, QString> watched;
     bool checked = false; // chosen for the next several-server command
+
+    // For a server that answered once and is silent or offline now, its map
+    // and players are those of its last answer: "last seen HH:mm:ss", that
+    // answer's time. Empty while it answers (or before it ever has).
+    QString lastSeen() const;
+    // `text` followed by " (last seen HH:mm:ss)" while that is not empty.
+    QString markSeen(const QString& text) const;
 };
+
+// The text colour of what a server showed when it last answered.
+inline constexpr QColor kLastSeenText{105, 105, 105};
 
 // One row per stored server, in the server list's order. A poll changes its
 // cells in place, so the views keep their sort and selection; only a reload
@@ -79,7 +90,12 @@ public:
     // port is closed).
     void applyAnswer(int row, const ServerStatus& status, qint64 pingNs, const QDateTime& when);
     void applySilence(int row, bool offline);
+    // Rows whose last answer came before `since` (the window was closed
+    // meanwhile) read as last seen until they answer again.
+    void ageAnswers(const QDateTime& since);
     void setAllChecked(bool checked);
+    // Whether every row is chosen (false with no rows).
+    bool allChecked() const;
     // The watched players of `row`'s last answer (its players' indexes).
     void setWatched(int row, const QHash<qsizetype, QString>& watched);
     // The state column's text.

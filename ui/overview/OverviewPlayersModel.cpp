@@ -50,6 +50,12 @@ void OverviewPlayersModel::refresh()
     endResetModel();
 }
 
+bool OverviewPlayersModel::namesServers() const
+{
+    return !m_filter.isEmpty() || (m_serverRow >= 0 && m_serverRow < m_servers.rowCount() &&
+                                   !m_servers.server(m_serverRow).lastSeen().isEmpty());
+}
+
 int OverviewPlayersModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
@@ -67,16 +73,24 @@ QVariant OverviewPlayersModel::data(const QModelIndex& index, int role) const
     const auto [serverRow, i] = m_entries[index.row()];
     const OverviewServer& server = m_servers.server(serverRow);
     const ServerStatus::Player& p = server.playerList.at(i);
+    const QString seen = server.lastSeen();
     if (const auto mark = server.watched.constFind(i); mark != server.watched.cend()) {
         if (role == Qt::BackgroundRole)
             return QBrush(kWatchMark);
         if (role == Qt::ToolTipRole)
             return PlayerTableModel::watchTip(*mark);
     }
+    if (!seen.isEmpty()) {
+        // Not there now, as far as anyone knows: plain grey text.
+        if (role == Qt::ForegroundRole)
+            return kLastSeenText;
+        if (role == kColouredTextRole)
+            return {};
+    }
     switch (index.column()) {
     case Server:
         if (role == Qt::DisplayRole)
-            return QString::fromLatin1(StripColourCodes(server.record.ServerName));
+            return server.markSeen(QString::fromLatin1(StripColourCodes(server.record.ServerName)));
         if (role == kColouredTextRole)
             return server.record.ServerName;
         break;

@@ -10,7 +10,9 @@ namespace ot::ui {
 
 // The players beside the server table: those of the selected server, or,
 // while a name is searched, every player of every server whose name holds
-// it (colour codes and letter case ignored), each with its server.
+// it (colour codes and letter case ignored), each with its server. The
+// players of a server that does not answer now are those of its last answer:
+// greyed, their server named with "(last seen HH:mm:ss)".
 class OverviewPlayersModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -37,6 +39,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Whether the players' server is named beside them: while a name is
+    // searched, and while the listed players are those a server showed when
+    // it last answered.
+    bool namesServers() const;
 
     // The server-model row of a listed player.
     int serverRowOf(int row) const { return m_entries.value(row).first; }

@@ -13,11 +13,13 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -41,7 +43,20 @@ TOverviewForm::TOverviewForm(QWidget* parent)
     m_pollTimer.setObjectName(QStringLiteral("OverviewPollTimer"));
     m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
     connect(&m_pollTimer, &QTimer::timeout, this, &TOverviewForm::pollNow);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        selectionChanged();
+        showAllChecked();
+    });
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                    showAllChecked();
+            });
+    // The players' server is named beside them when the list needs it.
+    connect(&m_players, &QAbstractItemModel::modelReset, this, [this] {
+        OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server,
+                                              !m_players.namesServers());
+    });
 }
 
 TOverviewForm::~TOverviewForm() = default;
@@ -76,7 +91,8 @@ void TOverviewForm::buildLayout()
     Overview_Grid->verticalHeader()->hide();
     Overview_Grid->horizontalHeader()->setStretchLastSection(true);
     // Every column in view at the window's first size, the state last.
-    const int widths[OverviewModel::ColumnCount] = {170, 125, 90, 65, 65, 75, 150};
+    // A last-seen map or player count takes two lines.
+    const int widths[OverviewModel::ColumnCount] = {155, 115, 110, 100, 65, 70, 140};
     for (int c = 0; c < OverviewModel::ColumnCount; ++c)
         Overview_Grid->setColumnWidth(c, widths[c]);
     Overview_Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -165,7 +181,9 @@ void TOverviewForm::buildLayout()
             &TOverviewForm::selectionChanged);
     connect(OverviewFilter_Edit, &QLineEdit::textChanged, this,
             &TOverviewForm::OverviewFilter_EditChange);
-    connect(OverviewAll_CB, &QCheckBox::clicked, this, &TOverviewForm::OverviewAll_CBClick);
+    // However the box changes (a click, a key, a screen reader's toggle), the
+    // rows follow; the box shows what the rows hold.
+    connect(OverviewAll_CB, &QCheckBox::toggled, this, &TOverviewForm::OverviewAll_CBClick);
     connect(OverviewSend_Btn, &QPushButton::clicked, this, &TOverviewForm::OverviewSend_BtnClick);
     connect(OverviewCmd_Edit, &QLineEdit::returnPressed, this,
             &TOverviewForm::OverviewSend_BtnClick);
@@ -189,6 +207,10 @@ void TOverviewForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_periodFromSettings)
         m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
+    // No polls went out while the window was closed: what they found before
+    // is what was seen then, not what is there now.
+    m_model.ageAnswers(QDateTime::currentDateTime().addMSecs(-m_pollTimer.interval()));
+    m_players.refresh();
     m_pollTimer.start();
     pollNow();
 }
@@ -295,8 +317,6 @@ void TOverviewForm::OverviewFilter_EditChange(const QString& text)
 {
     m_sorted.setNameFilter(text);
     m_players.setNameFilter(text);
-    // While searching, the players' servers are named beside them.
-    OverviewPlayers_Grid->setColumnHidden(OverviewPlayersModel::Server, text.trimmed().isEmpty());
 }
 
 void TOverviewForm::Overview_GridActivated(const QModelIndex& index)
@@ -318,6 +338,26 @@ void TOverviewForm::chooseRow(int sourceRow, ConnectionMode mode)
 void TOverviewForm::OverviewAll_CBClick(bool checked)
 {
     m_model.setAllChecked(checked);
+    // With no rows nothing is ticked, and the box says so.
+    showAllChecked();
+}
+
+void TOverviewForm::showAllChecked()
+{
+    const QSignalBlocker quiet(OverviewAll_CB);
+    OverviewAll_CB->setChecked(m_model.allChecked());
+}
+
+void TOverviewForm::keyPressEvent(QKeyEvent* event)
+{
+    // The overview has no default button: Enter has done its work where it
+    // was pressed (a row opens, the command field opens the preview), and the
+    // same key press never reaches a button, least of all the preview's.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TOverviewForm::OverviewSend_BtnClick()

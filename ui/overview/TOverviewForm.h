@@ -54,6 +54,7 @@ public:
     // The handlers.
     void Overview_GridActivated(const QModelIndex& index);
     void OverviewSend_BtnClick();
+    // All servers changed: every row is ticked or none.
     void OverviewAll_CBClick(bool checked);
     void OverviewFilter_EditChange(const QString& text);
     // The preview of the last Send (null once it is closed).
@@ -75,6 +76,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout();
@@ -83,6 +85,8 @@ private:
     void chooseRow(int sourceRow, ConnectionMode mode);
     void showOutcomes(const QList<SendOutcome>& outcomes);
     int selectedSourceRow() const;
+    // All servers ticked exactly when every row is.
+    void showAllChecked();
 
     OverviewModel m_model;
     OverviewServerFilter m_sorted;
