@@ -15,7 +15,7 @@ namespace ot {
 // this password until the next connection replaces the whole value.
 struct ConnectedServer
 {
-    QByteArray name; // as the server box or the stored record showed it
+    QByteArray name; // the stored record's name, as the window shows it
     // The address and port as the record holds them; empty when the
     // connection was refused.
     QByteArray ip;
@@ -28,8 +28,6 @@ struct ConnectedServer
     std::optional<bool> needsPassword;
 
     bool isRcon() const { return mode == ConnectionMode::Rcon; }
-    // The password of the connection's mode.
-    const QByteArray& password() const { return isRcon() ? rconPass : modPass; }
 };
 
 } // namespace ot

@@ -63,7 +63,6 @@ public:
 
     // The connected server: where every poll and command goes.
     const ConnectedServer& server() const { return m_server; }
-    bool isRconMode() const { return m_server.isRcon(); }
     // The last status answer's password flag.
     void noteNeedsPassword(std::optional<bool> needsPassword);
     ServerLink& link() { return m_link; }
