@@ -67,7 +67,9 @@ QList<Word> Tokens(QByteArrayView text)
                 return words; // the rest of the line is a comment
             if (text[i] != '/' || at(i + 1) != '*')
                 break;
-            i += 2;
+            // The close is looked for from the opening's star, as the engine
+            // does: "/*/" is a whole comment.
+            ++i;
             while (i < n && !(text[i] == '*' && at(i + 1) == '/'))
                 ++i;
             if (i >= n)
@@ -134,36 +136,50 @@ bool WordsSetSecret(const QList<Word>& words, bool nested)
     return false;
 }
 
-// Every line, whole and split at ";", as it stands and with the slashes a
+// One line, whole and split at ";", as it stands and with the slashes a
 // client console takes before its commands removed.
+bool LineSetsSecret(QByteArrayView line, bool nested)
+{
+    QList<QByteArrayView> pieces{line};
+    for (qsizetype from = 0; from <= line.size();) {
+        qsizetype to = line.indexOf(';', from);
+        if (to < 0)
+            to = line.size();
+        if (to - from < line.size())
+            pieces.append(line.sliced(from, to - from));
+        from = to + 1;
+    }
+    for (const QByteArrayView piece : pieces) {
+        QByteArrayView trimmed = piece;
+        while (!trimmed.isEmpty() &&
+               (IsSeparator(trimmed.front()) || trimmed.front() == '/' || trimmed.front() == '\\'))
+            trimmed = trimmed.sliced(1);
+        if (WordsSetSecret(Tokens(piece), nested) ||
+            (trimmed.size() != piece.size() && WordsSetSecret(Tokens(trimmed), nested)))
+            return true;
+    }
+    return false;
+}
+
+// Every line of the command. A command that arrives
+// by rcon ends only at a line feed (the engine reads the packet up to it,
+// and a carriage return is a blank to its tokenizer like every other control
+// byte), while the command buffer that runs a variable's value through vstr
+// also ends a line at a carriage return: both readings are checked.
 bool SetsSecret(QByteArrayView command, bool nested)
 {
-    qsizetype lineStart = 0;
-    const qsizetype n = command.size();
-    while (lineStart <= n) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < n && command[lineEnd] != '\n' && command[lineEnd] != '\r')
-            ++lineEnd;
-        const QByteArrayView line = command.sliced(lineStart, lineEnd - lineStart);
-        QList<QByteArrayView> pieces{line};
-        for (qsizetype from = 0; from <= line.size();) {
-            qsizetype to = line.indexOf(';', from);
-            if (to < 0)
-                to = line.size();
-            if (to - from < line.size())
-                pieces.append(line.sliced(from, to - from));
-            from = to + 1;
-        }
-        for (const QByteArrayView piece : pieces) {
-            QByteArrayView trimmed = piece;
-            while (!trimmed.isEmpty() && (IsSeparator(trimmed.front()) || trimmed.front() == '/' ||
-                                          trimmed.front() == '\\'))
-                trimmed = trimmed.sliced(1);
-            if (WordsSetSecret(Tokens(piece), nested) ||
-                (trimmed.size() != piece.size() && WordsSetSecret(Tokens(trimmed), nested)))
+    for (const bool breakAtReturn : {false, true}) {
+        qsizetype lineStart = 0;
+        const qsizetype n = command.size();
+        while (lineStart <= n) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < n && command[lineEnd] != '\n' &&
+                   !(breakAtReturn && command[lineEnd] == '\r'))
+                ++lineEnd;
+            if (LineSetsSecret(command.sliced(lineStart, lineEnd - lineStart), nested))
                 return true;
+            lineStart = lineEnd + 1;
         }
-        lineStart = lineEnd + 1;
     }
     return false;
 }

@@ -15,7 +15,8 @@ namespace ot {
 bool IsSecretVariableName(QByteArrayView name);
 
 // True when the command may set such a variable, read as the engine reads a
-// command: every byte up to 0x20 separates words, a double quote starts and
+// command: every byte up to 0x20 separates words (a lone carriage return
+// too; only a line feed ends a command that comes by rcon), a double quote starts and
 // ends a quoted word and also ends a bare word, "//" to the end of the line
 // and "/* ... */" are comments outside quotes. It sets one with
 // "<name> <value>" or "set|seta|sets|setu|toggle <name> <value>", any letter

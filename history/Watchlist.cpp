@@ -12,15 +12,36 @@ namespace {
 
 constexpr char kHeader[] = "kind,pattern,note,added";
 
+// A spreadsheet runs a field that begins with one of these as a formula
+// (a tab or carriage return first hides one from a quick look).
+bool StartsLikeAFormula(const QString& text)
+{
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
+// A text field, written so that no spreadsheet runs it: one that would
+// begin like a formula, or with the apostrophe that protects one, gets an
+// apostrophe in front and is quoted. ReadTextField takes the apostrophe off.
 QByteArray CsvField(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+    const bool guarded = StartsLikeAFormula(text) || text.startsWith(u'\'');
+    QByteArray bytes = (guarded ? QStringLiteral("'") + text : text).toUtf8();
+    if (guarded || bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r')) {
         bytes.replace('"', "\"\"");
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+QString ReadTextField(const QString& field)
+{
+    if (field.startsWith(u'\'')) {
+        const QString rest = field.mid(1);
+        if (StartsLikeAFormula(rest) || rest.startsWith(u'\''))
+            return rest;
+    }
+    return field;
 }
 
 // The records of a CSV text (RFC 4180: quoted fields may hold commas,
@@ -183,15 +204,15 @@ WatchCsvRead ReadWatchlistCsv(const QByteArray& csv)
             bad(QStringLiteral("the kind \"%1\" is neither name nor address").arg(kindText));
             continue;
         }
-        entry.pattern = NormalizedWatchPattern(entry.kind, record.fields[1]);
+        const QString pattern = ReadTextField(record.fields[1]);
+        entry.pattern = NormalizedWatchPattern(entry.kind, pattern);
         if (entry.pattern.isEmpty()) {
             bad(entry.kind == WatchEntry::Kind::Name
                     ? QStringLiteral("the name is empty")
-                    : QStringLiteral("\"%1\" is not an address, prefix or block")
-                          .arg(record.fields[1]));
+                    : QStringLiteral("\"%1\" is not an address, prefix or block").arg(pattern));
             continue;
         }
-        entry.note = record.fields[2];
+        entry.note = ReadTextField(record.fields[2]);
         const QString addedText = record.fields[3].trimmed();
         entry.added = QDateTime::fromString(addedText, Qt::ISODate);
         if (!addedText.isEmpty() && !entry.added.isValid()) {

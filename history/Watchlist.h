@@ -47,7 +47,10 @@ QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries,
                                  const QList<SeenPlayer>& players);
 
 // "kind,pattern,note,added" and one line per entry, UTF-8, the added time as
-// ISO 8601 in UTC.
+// ISO 8601 in UTC. A pattern or note that begins with =, +, -, @, a tab or a
+// carriage return (what a spreadsheet runs as a formula), or with an
+// apostrophe, is written quoted with an apostrophe in front; reading takes
+// that apostrophe off again.
 QByteArray WatchlistCsv(const QList<WatchEntry>& entries);
 
 struct WatchCsvRead

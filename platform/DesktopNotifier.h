@@ -12,6 +12,9 @@ namespace ot {
 // once; `unavailable` is called later on the calling thread when no
 // notification could be shown (no session bus, no service, an error), so the
 // caller can say it in its own window instead.
+// Both texts are plain: `body` is escaped where the service reads markup.
+// The notification carries the program's icon and desktop entry
+// (QGuiApplication::desktopFileName()).
 void ShowDesktopNotification(const QString& title, const QString& body,
                              std::function<void()> unavailable);
 

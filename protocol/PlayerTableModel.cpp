@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlayerTableModel.h"
 
+#include "base/ToolTipText.h"
+
 namespace ot {
 
 PlayerTableModel::PlayerTableModel(QObject* parent) : QAbstractTableModel(parent)
@@ -87,8 +89,8 @@ void PlayerTableModel::setWatchMarks(QHash<int, QString> notes, QVariant backgro
 
 QString PlayerTableModel::watchTip(const QString& note)
 {
-    return note.isEmpty() ? QStringLiteral("Watched player")
-                          : QStringLiteral("Watched player: %1").arg(note);
+    return PlainToolTip(note.isEmpty() ? QStringLiteral("Watched player")
+                                       : QStringLiteral("Watched player: %1").arg(note));
 }
 
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const

@@ -24,6 +24,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix
   dpkg-dev file lintian devscripts desktop-file-utils appstream
   python3-prometheus-client bash-completion
+  python3-pyatspi at-spi2-core
 )
 
 if [ "${1:-}" = --run ]; then

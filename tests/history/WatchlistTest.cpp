@@ -68,6 +68,45 @@ TEST(WatchlistCsvTest, RoundTripsNotesWithCommasQuotesLineBreaksAndNonAsciiNames
     EXPECT_EQ(read.entries[1].pattern, QStringLiteral("203.0.113.*"));
 }
 
+// A field a spreadsheet would run as a formula is written quoted behind an
+// apostrophe, and reads back as it was; so does one that begins with an
+// apostrophe of its own, while other apostrophes are left alone.
+TEST(WatchlistCsvTest, FormulaLikeFieldsAreExportedInertAndReadBackUnchanged)
+{
+    const struct
+    {
+        const char* text;
+        const char* written; // the pattern's field in the file
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1+2", "\"'+1+2\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"'=already", "\"''=already\""},
+        {"'quoted'", "\"''quoted'\""},
+        {"O'Brien", "O'Brien"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QByteArray csv = WatchlistCsv({Entry(kName, c.text, text)});
+        const QByteArray line = csv.split('\n').value(1);
+        EXPECT_TRUE(line.startsWith(QByteArray("name,") + c.written + ',' + c.written + ','))
+            << line.toStdString();
+        const WatchCsvRead read = ReadWatchlistCsv(csv);
+        ASSERT_TRUE(read.errors.isEmpty()) << read.errors.join(u'\n').toStdString();
+        ASSERT_EQ(read.entries.size(), 1);
+        EXPECT_EQ(read.entries[0].pattern, text);
+        EXPECT_EQ(read.entries[0].note, text);
+    }
+    // A file written elsewhere keeps its bare fields as they stand.
+    const WatchCsvRead bare = ReadWatchlistCsv("kind,pattern,note,added\r\nname,=1+2,'note,\r\n");
+    ASSERT_EQ(bare.entries.size(), 1);
+    EXPECT_EQ(bare.entries[0].pattern, QStringLiteral("=1+2"));
+    EXPECT_EQ(bare.entries[0].note, QStringLiteral("'note"));
+}
+
 TEST(WatchlistStoreTest, ImportAddsAllOrNothingAndKeepsWhatIsStored)
 {
     QTemporaryDir folder;

@@ -17,6 +17,7 @@
 #include "support/SecretSpellings.h"
 #include "support/TestSupport.h"
 #include "ui/common/AppContext.h"
+#include "ui/main/PlayerActionQueue.h"
 #include "ui/overview/OverviewModel.h"
 #include "ui/overview/TOverviewForm.h"
 
@@ -524,4 +525,57 @@ TEST_F(RealServerTest, OverviewRowOfTheEngineServer)
     }
     ui::App() = ui::AppContext{};
     SetProgramFolder(QString());
+}
+
+// A bot the engine names "^^77": the table shows him without a name, which
+// the engine would read as slot 0 (another bot) in a quoted kick. The name
+// does not stand alone; a slot list asked for after the pick gives his slot,
+// and the kick by that slot removes him and no one else.
+TEST_F(RealServerTest, PlayerWithANameReadAsASlotIsKickedBySlot)
+{
+    const QByteArray& password = RealServer::instance->rconPassword;
+    command(ConnectionMode::Rcon, password, "addbot sarge 1 free 0 ^^77");
+    const auto players = [&] { return ServerStatus::parse(status().answer).players(); };
+    const auto rawNames = [&](const QList<ServerStatus::Player>& list) {
+        QByteArrayList names;
+        for (const ServerStatus::Player& p : list)
+            names << p.sentName;
+        return names;
+    };
+    QList<ServerStatus::Player> seen;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            seen = players();
+            return rawNames(seen).contains("^^77");
+        },
+        20000))
+        << rawNames(seen).join(' ').toStdString();
+    const QByteArray shown = PlayerTableName("^^77");
+    EXPECT_EQ(shown, "");
+    QByteArrayList others = rawNames(seen);
+    others.removeOne("^^77");
+    EXPECT_FALSE(ui::NameReadAsItself(shown, "^^77", others));
+
+    ui::PickedPlayer picked;
+    picked.onRow = true;
+    picked.name = shown;
+    EXPECT_EQ(ui::ResolveActionTarget(picked, std::nullopt).kind, ui::ActionTarget::Kind::Refuse);
+    const std::optional<QList<PlayerDetail>> list =
+        ParseEngineStatusAnswer(command(ConnectionMode::Rcon, password, "status").reply);
+    ASSERT_TRUE(list.has_value());
+    const ui::ActionTarget target = ui::ResolveActionTarget(picked, list);
+    ASSERT_EQ(target.kind, ui::ActionTarget::Kind::Send);
+    EXPECT_NE(target.text, "0");
+    command(ConnectionMode::Rcon, password, "kick " + target.text);
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            seen = players();
+            return !rawNames(seen).contains("^^77");
+        },
+        20000));
+    QStringList left;
+    for (const QByteArray& name : rawNames(seen))
+        left << QString::fromLatin1(PlayerTableName(name));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Grism"), QStringLiteral("Sarge")}));
 }

@@ -51,6 +51,9 @@ inline constexpr SecretSpelling kSecretSpellings[] = {
     {"rconpassword\vleak7", true, EngineReads::NotAsked},      // every control byte separates
     {"g_password\vleak7g", true, EngineReads::Sets, "leak7g"}, // the same, judged by the engine
     {"g_password\x01leak8", true, EngineReads::Sets, "leak8"},
+    {"g_password\rleakCR9", true, EngineReads::Sets, "leakCR9"}, // a lone CR is a blank too
+    {"/*/ g_password w8", true, EngineReads::Sets, "w8"},        // "/*/" opens and closes
+    {"g_password /*/ w9", true, EngineReads::Sets, "w9"},
     {"g_refpass leak5", true, EngineReads::NotAsked}, // Urban Terror's referee password
     {"G_REFPASS leak5", true, EngineReads::NotAsked},
     {"set y \"g_password v5a; g_password v5b\"", true, EngineReads::SetsThroughVstr, "v5b"},

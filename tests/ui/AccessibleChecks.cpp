@@ -71,6 +71,39 @@ QString SpokenName(QAccessibleInterface* iface, const QWidget* widget, bool* fro
     return iface->text(QAccessible::Name);
 }
 
+// A password field tells nothing of its text: no value (Qt's own gives one
+// "*" per character), and no text interface, whose events would carry each
+// character typed. A grid cell that shows a password masked does not read
+// out the mask, which tells the password's length.
+void CheckSecrets(QAccessibleInterface* iface, const QWidget* widget, const QWidget* window,
+                  QStringList& faults)
+{
+    const QString where = window->windowTitle() + QStringLiteral(": ") + Described(widget);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget);
+        edit && edit->echoMode() != QLineEdit::Normal) {
+        if (!iface->state().passwordEdit)
+            faults << where + QStringLiteral(" is not shown as a password field");
+        if (!iface->text(QAccessible::Value).isEmpty())
+            faults << where + QStringLiteral(" tells its password or its length");
+        if (iface->textInterface())
+            faults << where + QStringLiteral(" hands its characters to the accessibility bus");
+    }
+    const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+    QAccessibleTableInterface* table = iface->tableInterface();
+    if (!view || !view->model() || !table)
+        return;
+    for (int r = 0; r < std::min(table->rowCount(), 100); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString shown = view->model()->index(r, c).data().toString();
+            const bool masked = !shown.isEmpty() && shown.count(QLatin1Char('*')) == shown.size();
+            QAccessibleInterface* cell = table->cellAt(r, c);
+            if (masked && cell && cell->text(QAccessible::Name).contains(QLatin1Char('*')))
+                faults << where + QStringLiteral(" reads out the password mask of cell %1,%2")
+                                      .arg(r)
+                                      .arg(c);
+        }
+}
+
 void CheckInterface(QAccessibleInterface* iface, QWidget* window, QStringList& faults, int depth)
 {
     if (!iface || depth > 40)
@@ -90,19 +123,9 @@ void CheckInterface(QAccessibleInterface* iface, QWidget* window, QStringList& f
             faults << where + QStringLiteral(" is named after its group box: ") + name;
         else if (!fromLabel && (name.endsWith(QLatin1Char(':')) || Mnemonic(name) != QChar()))
             faults << where + QStringLiteral(" is named with its caption's marks: ") + name;
-        if (const auto* edit = qobject_cast<const QLineEdit*>(widget);
-            edit && edit->echoMode() != QLineEdit::Normal) {
-            if (!state.passwordEdit)
-                faults << where + QStringLiteral(" is not shown as a password field");
-            const QString value = iface->text(QAccessible::Value);
-            if (!edit->text().isEmpty() && value.contains(edit->text()))
-                faults << where + QStringLiteral(" tells its password");
-            if (QAccessibleTextInterface* text = iface->textInterface();
-                text && !edit->text().isEmpty() &&
-                text->text(0, text->characterCount()).contains(edit->text()))
-                faults << where + QStringLiteral(" tells its password as text");
-        }
     }
+    if (widget && widget != window)
+        CheckSecrets(iface, widget, window, faults);
     for (int i = 0; i < iface->childCount(); ++i)
         CheckInterface(iface->child(i), window, faults, depth + 1);
 }

@@ -4,6 +4,7 @@
 #include "ui/common/Dialogs.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -98,6 +99,35 @@ TEST(QtDialogsTest, PromptRefusesTextOutsideEightBits)
         // "ł" and "€" are refused as they are typed; "é" is one byte and stays.
         EXPECT_EQ(typed, QString::fromUtf8("3\xc3\xa9 4")) << password;
     }
+}
+
+// A password prompt masks what is typed and gives assistive technology
+// nothing of it: no value, no length, no text to read or to hear typed.
+TEST(QtDialogsTest, PasswordPromptTellsTheAccessibilityBusNothing)
+{
+    ui::QtDialogs qt;
+    ui::Dialogs& real = qt;
+    std::optional<QString> typed;
+    WithModal(
+        [&] {
+            typed =
+                real.input(nullptr, QStringLiteral("Enter Password"),
+                           QStringLiteral("Enter your password to join this server."), {}, true);
+        },
+        [](QDialog* prompt) {
+            ExpectPlainLabel(prompt, QStringLiteral("Enter your password to join this server."));
+            auto* edit = prompt->findChild<QLineEdit*>();
+            ASSERT_TRUE(edit);
+            ot::test::TypeText(edit, QStringLiteral("joinpw"));
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(edit);
+            ASSERT_TRUE(iface);
+            EXPECT_TRUE(iface->state().passwordEdit);
+            EXPECT_EQ(iface->text(QAccessible::Value), QString());
+            EXPECT_EQ(iface->textInterface(), nullptr);
+        },
+        true);
+    EXPECT_EQ(typed, QStringLiteral("joinpw"));
 }
 
 } // namespace

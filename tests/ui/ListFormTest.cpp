@@ -329,8 +329,8 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
     }
     EXPECT_EQ(m_connect->servers().currentIndex(), 1);
     EXPECT_EQ(m_connect->servers().current().RconPass, "r2");
-    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), QStringLiteral("r2"));
-    EXPECT_EQ(connectChild<QLineEdit>("SvrRconPass_Edit")->text(), QStringLiteral("r2"));
+    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), kStoredPasswordMarks);
+    EXPECT_EQ(connectChild<QLineEdit>("SvrRconPass_Edit")->text(), kStoredPasswordMarks);
 
     // The row the Save added is a record of the list now: picked, edited
     // and saved again, it stays the current one.
@@ -351,7 +351,7 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
         EXPECT_EQ(items(box), (QStringList{QStringLiteral("Dup"), QStringLiteral("Dup")}));
         EXPECT_EQ(box->currentIndex(), 0);
     }
-    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), QStringLiteral("r1"));
+    EXPECT_EQ(ui::App().servers.current().RconPass, "r1");
     // Besides the removal questions, only the warning of the shared name.
     for (const ScriptedDialogs::Shown& shown : m_dialogs.shown)
         EXPECT_TRUE(shown.kind == QStringLiteral("question") ||

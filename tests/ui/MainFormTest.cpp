@@ -267,6 +267,28 @@ TEST_F(MainFormTest, StatusVariablesAreReadByName)
     EXPECT_FALSE(Control<QLabel>(*m_main, "PassProt_Image")->isHidden());
 }
 
+// The server's words are shown as text: a map or pass flag that looks like
+// markup is never read as such.
+TEST_F(MainFormTest, ServerTextIsShownAsPlainText)
+{
+    sim::SimServer& server = startServer();
+    server.variables = {
+        {"sv_hostname", "Sim"}, {"mapname", "<img src=/nothing.png>"}, {"g_needpass", "<b>1</b>"}};
+    writeServers({{"<i>Sim</i>", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    connectWith();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Control<QLabel>(*m_main, "MapValue_Label")->text() ==
+               QLatin1String("<img src=/nothing.png>");
+    }));
+    for (const QLabel* label : std::initializer_list<const QLabel*>{
+             Control<QLabel>(*m_main, "MapValue_Label"), Control<QLabel>(*m_main, "SvrValue_Label"),
+             Control<QLabel>(*m_main, "IsPassProt_Label")}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("<i>Sim</i>"));
+}
+
 TEST_F(MainFormTest, ConnectValidAndInvalid)
 {
     sim::SimServer& server = startServer();
@@ -323,7 +345,8 @@ TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
     EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrIP_Edit2")->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrPort_Edit2")->text(),
               QString::fromLatin1(second.portText()));
-    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), QStringLiteral("other"));
+    EXPECT_EQ(ui::App().servers.current().RconPass, "other");
+    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), kStoredPasswordMarks);
     EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
               QString::fromLatin1(first.portText()));
     QTest::mouseClick(Control<QPushButton>(*m_main, "StatusBtn"), Qt::LeftButton);

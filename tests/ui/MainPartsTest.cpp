@@ -200,8 +200,12 @@ protected:
     {
         m_server.players = std::move(players);
         TableView view(m_panel);
-        ApplyStatusReply(m_server.buildStatusAnswer(), false, view, m_panel.players());
-        m_panel.statusApplied();
+        const ServerStatus status = ServerStatus::parse(m_server.buildStatusAnswer());
+        ApplyStatusReply(status, false, view, m_panel.players());
+        QByteArrayList sentNames;
+        for (const ServerStatus::Player& p : status.players())
+            sentNames.append(p.sentName);
+        m_panel.statusApplied(sentNames);
     }
 
     QAction* entry(const char* name) const

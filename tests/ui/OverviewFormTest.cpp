@@ -163,7 +163,8 @@ TEST_F(OverviewFormTest, RowsShowEachServersStateFromItsPolls)
 TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
 {
     sim::SimServer& one = startServer();
-    one.players = {{7, 40, "^1Major ^7Tom"}};
+    // Player text is shown as text, never read as markup.
+    one.players = {{7, 40, "^1Major ^7<i>Tom</i>"}};
     sim::SimServer& two = startServer();
     two.players = {{3, 80, "Ground"}};
     writeServers({{"One", "127.0.0.1", one.portText(), "m", "r"},
@@ -173,8 +174,8 @@ TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
     ui::App().settings.watchlistSound = false;
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
     history::PlayerHistory& db = ui::App().playerHistory().database();
-    ASSERT_TRUE(db.addWatch(
-        history::WatchEntry::forServerName("^1Major ^7Tom", QStringLiteral("spam"), {})));
+    ASSERT_TRUE(db.addWatch(history::WatchEntry::forServerName(
+        "^1Major ^7<i>Tom</i>", QStringLiteral("<img src=/nothing.png>spam"), {})));
     ui::App().playerHistory().reloadWatchlist();
     ui::TOverviewForm* o = openOverview();
     auto seenOn = [&](const char* name, sim::SimServer& server) {
@@ -184,7 +185,7 @@ TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
     };
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("ground", two).isEmpty(); }, 8000));
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("major", one).isEmpty(); }, 8000));
-    EXPECT_EQ(seenOn("major", one).first().cleanName, QStringLiteral("Major Tom"));
+    EXPECT_EQ(seenOn("major", one).first().cleanName, QStringLiteral("Major <i>Tom</i>"));
     EXPECT_TRUE(seenOn("ground", one).isEmpty());
 
     // The watched player is marked where the overview shows him: his row
@@ -194,17 +195,18 @@ TEST_F(OverviewFormTest, PollsAreRecordedInThePlayerHistory)
     ASSERT_EQ(players->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {
         const QModelIndex name = players->index(row, ui::OverviewPlayersModel::Name);
-        const bool watched = name.data().toString() == QLatin1String("Major Tom");
+        const bool watched = name.data().toString() == QLatin1String("Major <i>Tom</i>");
         EXPECT_EQ(name.data(Qt::BackgroundRole).value<QBrush>().color() == ui::kWatchMark, watched)
             << qPrintable(name.data().toString());
-        EXPECT_EQ(name.data(Qt::ToolTipRole).toString(),
-                  watched ? QStringLiteral("Watched player: spam") : QString());
+        EXPECT_EQ(ShownToolTip(name.data(Qt::ToolTipRole)),
+                  watched ? QStringLiteral("Watched player: <img src=/nothing.png>spam")
+                          : QString());
     }
     for (int row = 0; row < 2; ++row) {
         const QModelIndex server = o->model().index(row, OverviewModel::Name);
         const bool watched = server.data().toString() == QLatin1String("One");
-        EXPECT_EQ(server.data(Qt::ToolTipRole).toString(),
-                  watched ? QStringLiteral("Watched players here: Major Tom") : QString());
+        EXPECT_EQ(ShownToolTip(server.data(Qt::ToolTipRole)),
+                  watched ? QStringLiteral("Watched players here: Major <i>Tom</i>") : QString());
     }
 }
 
@@ -697,6 +699,38 @@ TEST_F(OverviewFormTest, AllServersTicksTheRowsThroughItsAccessibleActions)
     (void)ui::App().servers.load(dataPath() + QStringLiteral("/servers.db"));
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_FALSE(all->isChecked()) << ticked();
+}
+
+// The command field takes what the main window's command box takes: a line
+// break inside the text (a lone carriage return is a blank to the engine, so
+// "g_password" CR "x" would set it) or a letter beyond one byte is refused
+// and said, and the text typed before stays.
+TEST_F(OverviewFormTest, CommandFieldRefusesLineBreaksAndWideLetters)
+{
+    ui::TOverviewForm* o = openOverview();
+    const struct
+    {
+        QString pasted;
+        bool said;
+    } cases[] = {
+        {QStringLiteral(" g_password\rleakCR9"), true},
+        {QStringLiteral(" g_password\nleakLF9"), true},
+        {QStringLiteral(" g_password\r\nleakCRLF9"), true},
+        {QStringLiteral(" \u0416"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        o->OverviewCmd_Edit->setText(QStringLiteral("say"));
+        o->OverviewCmd_Edit->setCursorPosition(3);
+        o->OverviewAnswer_Memo->clear();
+        o->OverviewCmd_Edit->insert(c.pasted);
+        EXPECT_EQ(o->OverviewCmd_Edit->text(), QStringLiteral("say"));
+        EXPECT_EQ(o->OverviewAnswer_Memo->toPlainText().contains(QStringLiteral("one line")),
+                  c.said);
+    }
+    // A pasted line with its own line end is that line.
+    o->OverviewCmd_Edit->insert(QStringLiteral(" hello\r\n"));
+    EXPECT_EQ(o->OverviewCmd_Edit->text(), QStringLiteral("say hello"));
 }
 
 // With the engine's request limit on every server, the overview polling, the

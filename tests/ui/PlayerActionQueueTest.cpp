@@ -11,9 +11,12 @@ using namespace ot::ui;
 
 namespace {
 
-PickedPlayer Picked(const QByteArray& name, const QByteArray& slot, const QByteArray& address)
+PickedPlayer Picked(const QByteArray& name, const QByteArray& slot, const QByteArray& address,
+                    bool standsAlone = true)
 {
     PickedPlayer p;
+    p.onRow = true;
+    p.nameStandsAlone = standsAlone;
     p.name = name;
     p.slot = slot;
     p.address = address;
@@ -40,7 +43,11 @@ TEST(PlayerActionTargetTest, TargetOnAFreshList)
     const Case cases[] = {
         {"no list answered", Picked("Alpha", "3", "10.0.0.3:27960"), std::nullopt, Kind::Send,
          "\"Alpha\"", 0},
-        {"empty row", Picked("", "", ""), list, Kind::Send, "\"\"", 0},
+        {"no list, a name read as another", Picked("Alpha", "", "", false), std::nullopt,
+         Kind::Refuse, "", 0},
+        {"a row without a player", PickedPlayer{}, list, Kind::Refuse, "", 0},
+        {"an empty name found on the list", Picked("", "", "", false),
+         QList<PlayerDetail>{{4, "", "RED", "10.0.0.4:27960"}}, Kind::Send, "4", 0},
         {"moved to another slot", Picked("Alpha", "3", "10.0.0.3:27960"), list, Kind::Send, "7", 0},
         {"left, another in its slot", Picked("Bravo", "3", ""), list, Kind::Gone, "", 0},
         {"names compared exactly", Picked("alpha", "", ""), list, Kind::Gone, "", 0},
@@ -59,6 +66,37 @@ TEST(PlayerActionTargetTest, TargetOnAFreshList)
             EXPECT_EQ(target.text, c.text);
         }
         EXPECT_EQ(target.candidates.size(), c.candidates);
+    }
+}
+
+// Which names the engine reads as the player and as no other: it takes an
+// empty or all-digit word for a slot number, compares without letter case,
+// and also matches a name without colour codes, cleaned its own way.
+TEST(PlayerActionTargetTest, NameReadAsItself)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray shown;
+        QByteArray raw;
+        QByteArrayList others;
+        bool standsAlone;
+    } cases[] = {
+        {"a plain name", "Alpha Beta", "Alpha Beta", {"Bravo", "^1Charlie"}, true},
+        {"empty after cleaning", "", "^^77", {}, false},
+        {"empty", "", "", {}, false},
+        {"all digits", "123", "123", {}, false},
+        {"digits and a blank", "1 2", "1 2", {}, true},
+        {"colour codes taken off", "Alpha", "^1Alpha", {}, false},
+        {"raw name not known", "Alpha", "", {}, false},
+        {"another, other letter case", "alpha", "alpha", {"Alpha"}, false},
+        {"another, with colour codes", "Alpha", "Alpha", {"^4Alpha"}, false},
+        {"another, cleaned by the engine only", "Alpha", "Alpha", {"^aAlpha"}, false},
+        {"another, whose cleaning keeps a caret", "x", "x", {"^^7x"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NameReadAsItself(c.shown, c.raw, c.others), c.standsAlone);
     }
 }
 

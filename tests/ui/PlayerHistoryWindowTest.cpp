@@ -244,7 +244,7 @@ TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
     EXPECT_FALSE(table.isWatchMarked(alphaRow == 1 ? 2 : 1));
     EXPECT_TRUE(table.data(table.index(alphaRow - 1, PlayerTableModel::NameCol), Qt::BackgroundRole)
                     .isValid());
-    EXPECT_EQ(table.data(table.index(alphaRow - 1, 0), Qt::ToolTipRole).toString(),
+    EXPECT_EQ(ShownToolTip(table.data(table.index(alphaRow - 1, 0), Qt::ToolTipRole)),
               QStringLiteral("Watched player: evades mutes"));
     // No notification service: the alert is said in the window.
     ASSERT_TRUE(WaitUntil([&] { return m_main->statusBar()->currentMessage() == line; }));

@@ -174,6 +174,97 @@ TEST_F(PlayerSlotsTest, ServerAnsweringNeitherKeepsTheQuotedName)
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
+// A name the engine would read as another player (empty after cleaning, all
+// digits, cleaned of colour codes) never goes out: the action takes the slot
+// from a list asked for after the pick, even with slots not asked for on
+// their own, while a plain name still goes out quoted at once.
+TEST_F(PlayerSlotsTest, NamesReadAsAnotherPlayerGoBySlot)
+{
+    ui::App().settings.playerSlots = false;
+    m_server = &startServer();
+    m_server->players = {
+        {1, 10, "Bot0", 0}, {5, 40, "^^77", 4}, {2, 20, "123", 6}, {3, 30, "^2Green", 7}};
+    connectIn();
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 5; }));
+    EXPECT_EQ(Players(*m_main).cell(2, PlayerTableModel::NameCol), "");
+    const struct
+    {
+        int row;
+        QByteArrayList sent;
+    } cases[] = {
+        {1, {"rcon secret players", "rcon secret kick 4"}},
+        {2, {"rcon secret players", "rcon secret kick 6"}},
+        {3, {"rcon secret players", "rcon secret kick 7"}},
+        {0, {"rcon secret kick \"Bot0\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const qsizetype before = commands().size();
+        menuOnRow(c.row, "KickPlayer1");
+        ASSERT_TRUE(waitForCommands(before + c.sent.size()));
+        settle();
+        EXPECT_EQ(commands().mid(before), c.sent);
+    }
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    // The lists asked for to act show no columns the setting did not ask for.
+    EXPECT_FALSE(Players(*m_main).detailsShown());
+}
+
+// Where no slot list can be had (a server that answers neither list, or
+// Moderator mode), such a name is refused with a message and nothing goes
+// out; so is the blank row of an empty server, which holds nobody.
+class PlayerNamesWithoutSlotsTest : public PlayerSlotsTest,
+                                    public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PlayerNamesWithoutSlotsTest, NamesReadAsAnotherPlayerAndTheBlankRowAreRefused)
+{
+    ui::App().settings.playerSlots = true;
+    m_server = &startServer();
+    m_server->players = {{5, 40, "^^77", 4}, {2, 20, "Plain", 6}};
+    m_server->commandHandler = [](const QByteArray&, const QByteArray& command) {
+        return "unknown command: " + command + '\n';
+    };
+    connectInMode(GetParam());
+    ASSERT_TRUE(
+        WaitUntil([&] { return Players(*m_main).gridRowCount() == 3 && Link(*m_main).isIdle(); }));
+    const auto kicksSince = [&](qsizetype from) {
+        QByteArrayList kicks;
+        for (const QByteArray& c : commands().mid(from))
+            if (c.contains(" kick"))
+                kicks.append(c);
+        return kicks;
+    };
+    m_dialogs.shown.clear();
+    const qsizetype before = commands().size();
+    menuOnRow(0, "KickPlayer1");
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
+    settle();
+    EXPECT_TRUE(kicksSince(before).isEmpty()) << kicksSince(before).join(' ').toStdString();
+    EXPECT_TRUE(m_dialogs.shown.last().text.contains(QStringLiteral("nothing was sent")));
+    // The plain name still goes out.
+    menuOnRow(1, "KickPlayer1");
+    ASSERT_TRUE(WaitUntil([&] { return lastCommand().endsWith("kick \"Plain\""); }));
+
+    // Every player gone: the blank row is nobody.
+    m_server->players.clear();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Players(*m_main).cell(1, PlayerTableModel::ScoreCol).isEmpty(); }));
+    m_dialogs.shown.clear();
+    const qsizetype empty = commands().size();
+    menuOnRow(0, "KickPlayer1");
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_TRUE(m_dialogs.shown.last().text.contains(QStringLiteral("no player on that row")));
+    settle();
+    EXPECT_TRUE(kicksSince(empty).isEmpty()) << kicksSince(empty).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RconAndModerator, PlayerNamesWithoutSlotsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RconNoListAnswered" : "Moderator";
+                         });
+
 TEST_F(PlayerSlotsTest, NeverInModeratorMode)
 {
     m_server = &startServer();

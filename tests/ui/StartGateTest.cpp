@@ -103,7 +103,8 @@ TEST_F(StartGateTest, EverythingThatNeedsTheKeyWaitsForIt)
     EXPECT_FALSE(wait->isVisible());
     // The passwords read again with the key; the picked server stays.
     EXPECT_EQ(box->currentText(), QStringLiteral("Beta"));
-    EXPECT_EQ(connectChild<QLineEdit>("SvrModPass_Edit")->text(), QStringLiteral("mod-b"));
+    EXPECT_EQ(m_connect->servers().current().ModPass, "mod-b");
+    EXPECT_EQ(connectChild<QLineEdit>("SvrModPass_Edit")->text(), kStoredPasswordMarks);
     EXPECT_TRUE(button("Mod_Conn_Btn")->isEnabled());
     EXPECT_TRUE(button("Rcon_Conn_Btn")->isEnabled());
     EXPECT_TRUE(m_wizard->SaveNow_Btn->isEnabled());

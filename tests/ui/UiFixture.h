@@ -13,18 +13,34 @@
 #include "storage/ProgramFolder.h"
 #include "ui/app/WindowSet.h"
 #include "ui/common/AppContext.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace ot::test {
+
+// What a field that shows a stored password holds: marks, never the password.
+inline const QString kStoredPasswordMarks = QStringLiteral("********");
+
+// A tool tip as Qt shows it: one that looks like markup is read as rich text.
+inline QString ShownToolTip(const QVariant& tip)
+{
+    const QString text = tip.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
 
 // A credential store that can't be reached: the password key then lives in
 // a key file under the test's own configuration folder, never the user's.

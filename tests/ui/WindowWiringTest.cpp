@@ -64,7 +64,7 @@ TEST_F(WindowWiringTest, EveryServerBoxShowsTheOneListAndPicksByRow)
     emit Control<QComboBox>(*m_main, "SvrsCB2")->activated(0);
     EXPECT_EQ(ui::App().servers.currentIndex(), 0);
     EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrIP_Edit2")->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), QStringLiteral("r1"));
+    EXPECT_EQ(ui::App().servers.current().RconPass, "r1");
 }
 
 // A window needs no other to do its work: it only says what happened, and

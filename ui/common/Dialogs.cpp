@@ -3,14 +3,17 @@
 
 #include "Latin1Validator.h"
 #include "Look.h"
+#include "PasswordEdit.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace ot::ui {
 
@@ -64,13 +67,46 @@ bool QtDialogs::question(QWidget* parent, const QString& caption, const QString&
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// A prompt for a password: its field gives assistive technology nothing of
+// what is typed, which the input dialog's own field would.
+std::optional<QString> PasswordInput(QWidget* parent, const QString& caption, const QString& prompt,
+                                     const QString& value)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setMinimumWidth(300); // as wide as the other prompts
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* edit = new PasswordEdit(&dialog);
+    edit->setValidator(new Latin1Validator(edit));
+    edit->setText(value);
+    label->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->text();
+}
+
+} // namespace
+
 std::optional<QString> QtDialogs::input(QWidget* parent, const QString& caption,
                                         const QString& prompt, const QString& value, bool password)
 {
+    if (password)
+        return PasswordInput(parent, caption, prompt, value);
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
-    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(value);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);

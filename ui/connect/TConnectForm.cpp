@@ -10,6 +10,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordEdit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -75,23 +76,23 @@ void TConnectForm::buildLayout()
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(5);
 
-    auto field = [&](const char* name, bool password) {
-        auto* edit = new QLineEdit(group);
+    auto setUp = [](QLineEdit* edit, const char* name) {
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
         edit->setEnabled(false);
-        if (password)
-            edit->setEchoMode(QLineEdit::Password);
-        return edit;
     };
     m_svrsCB = new QComboBox(group);
     m_svrsCB->setObjectName(QStringLiteral("SvrsCB"));
     m_svrsCB->setEditable(false);
     m_svrsCB->setModel(&m_servers);
-    m_ipEdit = field("SvrIP_Edit", false);
-    m_portEdit = field("SvrPort_Edit", false);
-    m_modPassEdit = field("SvrModPass_Edit", true);
-    m_rconPassEdit = field("SvrRconPass_Edit", true);
+    m_ipEdit = new QLineEdit(group);
+    m_portEdit = new QLineEdit(group);
+    m_modPassEdit = new PasswordEdit(group);
+    m_rconPassEdit = new PasswordEdit(group);
+    setUp(m_ipEdit, "SvrIP_Edit");
+    setUp(m_portEdit, "SvrPort_Edit");
+    setUp(m_modPassEdit, "SvrModPass_Edit");
+    setUp(m_rconPassEdit, "SvrRconPass_Edit");
 
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* w, const QString& hint = {}) {
@@ -281,8 +282,10 @@ void TConnectForm::showCurrentRecord()
     const ServerRecord r = m_servers.current();
     m_ipEdit->setText(QString::fromLatin1(r.IP));
     m_portEdit->setText(QString::fromLatin1(r.Port));
-    m_modPassEdit->setText(QString::fromLatin1(r.ModPass));
-    m_rconPassEdit->setText(QString::fromLatin1(r.RconPass));
+    // The password fields only show that a password is stored: nothing
+    // reads a password (or its length) from them.
+    m_modPassEdit->showStored(!r.ModPass.isEmpty());
+    m_rconPassEdit->showStored(!r.RconPass.isEmpty());
     if (m_servers.currentIndex() >= 0 && m_svrsCB->currentIndex() != m_servers.currentIndex() &&
         m_servers.currentIndex() < m_svrsCB->count())
         m_svrsCB->setCurrentIndex(m_servers.currentIndex());
@@ -331,9 +334,10 @@ bool TConnectForm::removeLeftoverInstaller()
 
 void TConnectForm::setConnectButtonsFromPasswords()
 {
-    if (m_modPassEdit->text().isEmpty())
+    const ServerRecord r = m_servers.current();
+    if (r.ModPass.isEmpty())
         m_modConnBtn->setEnabled(false);
-    if (m_rconPassEdit->text().isEmpty())
+    if (r.RconPass.isEmpty())
         m_rconConnBtn->setEnabled(false);
 }
 
@@ -368,8 +372,9 @@ void TConnectForm::SvrsCBChange(int index)
     setIpFieldNormal();
     if (!m_gateOpen)
         return;
-    m_modConnBtn->setEnabled(!m_modPassEdit->text().isEmpty());
-    m_rconConnBtn->setEnabled(!m_rconPassEdit->text().isEmpty());
+    const ServerRecord r = m_servers.current();
+    m_modConnBtn->setEnabled(!r.ModPass.isEmpty());
+    m_rconConnBtn->setEnabled(!r.RconPass.isEmpty());
 }
 
 void TConnectForm::setIpFieldNormal()

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace ot::ui {
 
+class PasswordEdit;
+
 // The first window: checks the required files, lists the stored servers and
 // connects in Rcon or Moderator mode. It is the application's main window:
 // the program lives as long as it does, hidden or not.
@@ -108,8 +110,8 @@ private:
     QComboBox* m_svrsCB = nullptr;
     QLineEdit* m_ipEdit = nullptr;
     QLineEdit* m_portEdit = nullptr;
-    QLineEdit* m_modPassEdit = nullptr;
-    QLineEdit* m_rconPassEdit = nullptr;
+    PasswordEdit* m_modPassEdit = nullptr;
+    PasswordEdit* m_rconPassEdit = nullptr;
     QLabel* m_mngSvrsLabel = nullptr;
     QPushButton* m_overviewBtn = nullptr;
     QPushButton* m_modConnBtn = nullptr;

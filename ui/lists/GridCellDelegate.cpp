@@ -2,6 +2,7 @@
 #include "GridCellDelegate.h"
 
 #include "TableGridModel.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/common/SingleLineValidator.h"
 
 #include <QLineEdit>
@@ -11,16 +12,15 @@ namespace ot::ui {
 QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex& index) const
 {
-    auto* editor = new QLineEdit(parent);
+    const auto* model = qobject_cast<const TableGridModel*>(index.model());
+    QLineEdit* editor = model && model->isPasswordColumn(index.column()) ? new PasswordEdit(parent)
+                                                                         : new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("CellEditor"));
     editor->setFrame(false);
     auto* validator = new SingleLineValidator(editor);
     auto* self = const_cast<GridCellDelegate*>(this);
     validator->setOnRefused([self] { emit self->lineBreakRefused(); });
     editor->setValidator(validator);
-    const auto* model = qobject_cast<const TableGridModel*>(index.model());
-    if (model && model->isPasswordColumn(index.column()))
-        editor->setEchoMode(QLineEdit::Password);
     return editor;
 }
 

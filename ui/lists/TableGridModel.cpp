@@ -130,6 +130,13 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const
         return isPasswordColumn(index.column()) ? Masked(text) : QString::fromLatin1(text);
     case Qt::EditRole:
         return QString::fromLatin1(text);
+    case Qt::AccessibleTextRole:
+        // A screen reader hears whether a password is there, not its mask:
+        // the mask would tell its length.
+        if (isPasswordColumn(index.column()))
+            return text.isEmpty() ? QStringLiteral("No password")
+                                  : QStringLiteral("Password stored");
+        return {};
     default:
         return {};
     }

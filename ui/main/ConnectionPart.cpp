@@ -51,6 +51,7 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     MakeLink(JoinServer_Label);
     IsPassProt_Label = new QLabel(this);
     IsPassProt_Label->setObjectName(QStringLiteral("IsPassProt_Label"));
+    IsPassProt_Label->setTextFormat(Qt::PlainText); // the server's word
     IsPassProt_Label->hide();
     OnClick(Extended_Label, [this] { Extended_LabelClick(); });
     OnClick(JoinServer_Label, [this] { JoinSvr_LabelClick(); });

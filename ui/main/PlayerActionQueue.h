@@ -4,6 +4,7 @@
 #include "protocol/PlayerDetails.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,9 @@ namespace ot::ui {
 // live table showed then, never read from the table again.
 struct PickedPlayer
 {
+    bool onRow = false; // the row held a player (an empty server shows one blank row)
+    // `kick "<name>"` would reach this player and no other (NameReadAsItself).
+    bool nameStandsAlone = false;
     QByteArray name;    // as the table shows it (no colour codes)
     QByteArray slot;    // the slot column's text ("4", or "2/5" for a shared name); may be empty
     QByteArray address; // "ip:port" when the slot list gave it; may be empty
@@ -40,6 +44,7 @@ struct ActionTarget
         Send,   // `text` is the slot, or the name in double quotes
         Gone,   // the list no longer names the player: nothing goes out
         Choose, // several players share the name: the user picks one of `candidates`
+        Refuse, // no slot list, and the name may not be sent: nothing goes out
     };
     Kind kind = Kind::Send;
     QByteArray text;
@@ -49,11 +54,21 @@ struct ActionTarget
 // The name between double quotes, as the menu sends it without a slot.
 QByteArray QuotedPlayerName(const QByteArray& name);
 
+// Whether the engine reads `"<shown>"` as the player whose name it holds as
+// `raw`, and as no other of the players in `others` (their names as the
+// engine holds them). The engine takes an empty or all-digit word for a slot
+// number, compares names without letter case, and finds a player by his
+// name or by his name without colour codes, cleaned its own way: so the
+// name must be the one the server sent, unchanged by the table's cleaning,
+// and no other player's name, cleaned either way, may read the same.
+bool NameReadAsItself(const QByteArray& shown, const QByteArray& raw, const QByteArrayList& others);
+
 // The target of `player` on `freshList`, a slot list the server answered
 // after the action was picked (nullopt: the server answered none). A player
 // found under the same name takes its slot there, whatever slot it had when
 // the menu opened; of several with the name, the one at the address taken
-// at the menu is meant, if any.
+// at the menu is meant, if any. Without a list, only a name that stands
+// alone goes out, quoted; a row without a player is refused either way.
 ActionTarget ResolveActionTarget(const PickedPlayer& player,
                                  const std::optional<QList<PlayerDetail>>& freshList);
 

@@ -244,9 +244,9 @@ void PlayerPanel::setPollPaused(bool paused)
     PlayersGrid->setPalette(palette);
 }
 
-void PlayerPanel::statusApplied()
+void PlayerPanel::statusApplied(QByteArrayList rawNames)
 {
-    m_slots->statusApplied(isVisible() && !m_pollPaused);
+    m_slots->statusApplied(isVisible() && !m_pollPaused, std::move(rawNames));
 }
 
 void PlayerPanel::RefreshDetailsClick()

@@ -41,7 +41,8 @@ public:
 
     // The connection's news.
     void resetDetails() { m_slots->reset(); }
-    void statusApplied();
+    // `rawNames`: the players' names as the status answer sent them.
+    void statusApplied(QByteArrayList rawNames);
     void setServerSilent(bool silent);
     void emptyDisplays();
     void windowRestored();

@@ -11,6 +11,22 @@ namespace {
 // Automatic requests come at most this often.
 constexpr qint64 kDetailsIntervalMs = 10000;
 
+QString RefusalText(const PlayerAction& action)
+{
+    if (!action.player.onRow)
+        return QStringLiteral("%1: there is no player on that row, so nothing was sent.")
+            .arg(action.caption);
+    const QString name =
+        action.player.name.isEmpty()
+            ? QStringLiteral("This player's name")
+            : QStringLiteral("The name %1").arg(QString::fromLatin1(action.player.name));
+    return QStringLiteral("%1: %2 could be read by the server as another player (it is empty, "
+                          "all digits, shown without its colour codes or like another name), "
+                          "and the server gave no slot list, so nothing was sent. Use the "
+                          "button with the player's slot number instead.")
+        .arg(action.caption, name);
+}
+
 } // namespace
 
 PlayerSlots::PlayerSlots(PlayerTableModel& players, QWidget* dialogParent)
@@ -29,7 +45,13 @@ void PlayerSlots::menuOpened(int gridRow)
 void PlayerSlots::pick(const QByteArray& verb, const QByteArray& after, const QString& caption)
 {
     PlayerAction action{verb, after, caption, m_actions.menuPlayer()};
-    const bool withSlots = m_rcon && App().settings.playerSlots;
+    if (!action.player.onRow) {
+        run(action, std::nullopt); // refused: there is nobody to act on
+        return;
+    }
+    // A name the server could read as another player waits for the slot
+    // list even where slots are not asked for on their own.
+    const bool withSlots = m_rcon && (App().settings.playerSlots || !action.player.nameStandsAlone);
     if (!withSlots && !m_actions.waiting()) {
         run(action, std::nullopt);
         return;
@@ -42,6 +64,7 @@ void PlayerSlots::reset()
 {
     ++m_resets;
     m_details = {};
+    m_rawNames.clear();
     m_detailsKnown = false;
     m_detailsAsked.invalidate();
     m_detailsCommand = "players";
@@ -71,6 +94,24 @@ PickedPlayer PlayerSlots::playerAt(int gridRow) const
 {
     PickedPlayer player;
     player.name = m_players.cell(gridRow, PlayerTableModel::NameCol);
+    player.onRow = gridRow >= 1 && gridRow < m_players.gridRowCount() &&
+                   !m_players.cell(gridRow, PlayerTableModel::ScoreCol).isEmpty();
+    if (player.onRow) {
+        // The names as sent go with the rows only where they clean to what
+        // the rows show; otherwise none is known and no name stands alone.
+        const int rows = m_players.gridRowCount() - 1;
+        bool rawKnown = m_rawNames.size() == rows;
+        for (int r = 0; rawKnown && r < rows; ++r)
+            rawKnown =
+                PlayerTableName(m_rawNames[r]) == m_players.cell(r + 1, PlayerTableModel::NameCol);
+        QByteArrayList others;
+        for (int r = 1; r <= rows; ++r)
+            if (r != gridRow)
+                others << m_players.cell(r, PlayerTableModel::NameCol)
+                       << (rawKnown ? m_rawNames[r - 1] : QByteArray());
+        player.nameStandsAlone =
+            rawKnown && NameReadAsItself(player.name, m_rawNames[gridRow - 1], others);
+    }
     if (!m_players.detailsShown() || player.name.isEmpty())
         return player;
     const PlayerTableModel::RowDetail row = m_players.rowDetail(gridRow);
@@ -84,8 +125,9 @@ PickedPlayer PlayerSlots::playerAt(int gridRow) const
 
 // The details go back onto the rebuilt rows, and a new list is asked for
 // when one is due.
-void PlayerSlots::statusApplied(bool listLive)
+void PlayerSlots::statusApplied(bool listLive, QByteArrayList rawNames)
 {
+    m_rawNames = std::move(rawNames);
     ++m_pollsApplied;
     merge();
     request(false, listLive);
@@ -159,7 +201,9 @@ void PlayerSlots::onDetailsAnswer(const CommandExchange& exchange, quint64 numbe
 
 void PlayerSlots::merge()
 {
-    if (!m_detailsKnown || !m_rcon) {
+    // A list asked for only to act on a player shows no columns while the
+    // setting is off.
+    if (!m_detailsKnown || !m_rcon || !App().settings.playerSlots) {
         m_players.setRowDetails({}, false);
         return;
     }
@@ -210,6 +254,10 @@ void PlayerSlots::run(const PlayerAction& action, const std::optional<QList<Play
     switch (target.kind) {
     case ActionTarget::Kind::Send:
         break;
+    case ActionTarget::Kind::Refuse:
+        Dialogs::instance().message(m_dialogParent->window(), RefusalText(action),
+                                    Dialogs::Icon::Warning);
+        return;
     case ActionTarget::Kind::Gone:
         Dialogs::instance().message(m_dialogParent->window(),
                                     QStringLiteral("%1 is no longer on the server")

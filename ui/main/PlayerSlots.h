@@ -43,8 +43,9 @@ public:
     // The connection changed: the list is dropped and waiting actions refused.
     void reset();
     // A status answer rebuilt the table; `listLive`: the window is shown and
-    // the list not held, so an automatic request may go.
-    void statusApplied(bool listLive);
+    // the list not held, so an automatic request may go. `rawNames`: the
+    // players' names as the answer sent them, colour codes kept, in its order.
+    void statusApplied(bool listLive, QByteArrayList rawNames);
     // The user asks for a list now.
     void refresh();
     void onDetailsAnswer(const CommandExchange& exchange, quint64 number);
@@ -68,6 +69,7 @@ private:
     void refuse(const QList<PlayerAction>& actions);
 
     PlayerTableModel& m_players;
+    QByteArrayList m_rawNames; // of the players the table shows, as the server sent them
     QWidget* m_dialogParent;
     std::function<LinkState()> m_linkState;
     bool m_rcon = true;

@@ -15,6 +15,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/common/ServerListModel.h"
 
 #include <QAction>
@@ -150,19 +151,16 @@ void TMainForm::buildHeader(QWidget* central, QVBoxLayout* column)
     m_serverBox->setGeometry(100, 10, 190, 22);
     m_connectButton = Button("SvrConnect_Btn", QStringLiteral("Connect"), tools);
     m_connectButton->setGeometry(298, 9, 78, 24);
-    auto hidden = [header](const char* name, bool password) {
-        auto* edit = new QLineEdit(header);
+    auto hidden = [](auto* edit, const char* name) {
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
-        if (password)
-            edit->setEchoMode(QLineEdit::Password);
         edit->hide();
         return edit;
     };
-    m_recordIp = hidden("SvrIP_Edit2", false);
-    m_recordPort = hidden("SvrPort_Edit2", false);
-    m_recordModPass = hidden("SvrModPass_Edit2", true);
-    m_recordRconPass = hidden("SvrRconPass_Edit2", true);
+    m_recordIp = hidden(new QLineEdit(header), "SvrIP_Edit2");
+    m_recordPort = hidden(new QLineEdit(header), "SvrPort_Edit2");
+    m_recordModPass = hidden(new PasswordEdit(header), "SvrModPass_Edit2");
+    m_recordRconPass = hidden(new PasswordEdit(header), "SvrRconPass_Edit2");
 }
 
 // The parts hear of each other only here, each through its own signals and
@@ -331,7 +329,10 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
         };
     ApplyStatusReply(status, first, *m_statusView, m_playerPanel->players());
     m_statusView->onFirstShow = nullptr;
-    m_playerPanel->statusApplied();
+    QByteArrayList sentNames;
+    for (const ServerStatus::Player& p : status.players())
+        sentNames.append(p.sentName);
+    m_playerPanel->statusApplied(std::move(sentNames));
     recordPollInHistory();
 }
 
@@ -359,8 +360,9 @@ void TMainForm::showCurrentRecordFields()
     const ServerRecord r = m_servers.current();
     m_recordIp->setText(QString::fromLatin1(r.IP));
     m_recordPort->setText(QString::fromLatin1(r.Port));
-    m_recordModPass->setText(QString::fromLatin1(r.ModPass));
-    m_recordRconPass->setText(QString::fromLatin1(r.RconPass));
+    // Only whether a password is stored: the fields never hold one.
+    m_recordModPass->showStored(!r.ModPass.isEmpty());
+    m_recordRconPass->showStored(!r.RconPass.isEmpty());
     if (m_servers.currentIndex() < m_serverBox->count())
         m_serverBox->setCurrentIndex(m_servers.currentIndex());
 }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace ot::ui {
 
 class MainStatusView;
+class PasswordEdit;
 class ShareSplitter;
 class ServerListModel;
 
@@ -118,8 +119,8 @@ private:
     // guide gives them.
     QLineEdit* m_recordIp = nullptr;
     QLineEdit* m_recordPort = nullptr;
-    QLineEdit* m_recordModPass = nullptr;
-    QLineEdit* m_recordRconPass = nullptr;
+    PasswordEdit* m_recordModPass = nullptr;
+    PasswordEdit* m_recordRconPass = nullptr;
     bool m_shownOnce = false;
     bool m_minimized = false;
     QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore

@@ -3,6 +3,7 @@
 
 #include "ColouredText.h"
 #include "base/ColourCodes.h"
+#include "base/ToolTipText.h"
 #include "core/ServerAddress.h"
 #include "ui/common/Look.h"
 
@@ -110,8 +111,9 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             for (auto it = s.watched.cbegin(); it != s.watched.cend(); ++it)
                 names << QString::fromLatin1(s.playerList.value(it.key()).shownName);
             names.sort(Qt::CaseInsensitive);
-            return QStringLiteral("%1: %2").arg(s.markSeen(QStringLiteral("Watched players here")),
-                                                names.join(QStringLiteral(", ")));
+            return PlainToolTip(
+                QStringLiteral("%1: %2").arg(s.markSeen(QStringLiteral("Watched players here")),
+                                             names.join(QStringLiteral(", "))));
         }
         if (role == Qt::CheckStateRole)
             return s.checked ? Qt::Checked : Qt::Unchecked;

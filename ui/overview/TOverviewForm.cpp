@@ -8,6 +8,7 @@
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Look.h"
+#include "ui/common/SingleLineValidator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +122,15 @@ void TOverviewForm::buildLayout()
     OverviewCmd_Edit = new QLineEdit(this);
     OverviewCmd_Edit->setObjectName(QStringLiteral("OverviewCmd_Edit"));
     OverviewCmd_Edit->setPlaceholderText(QStringLiteral("Command for the checked servers"));
+    // One command of one-byte characters, as the main window's command box
+    // takes: a line break inside would reach the server as part of it.
+    auto* oneLine = new SingleLineValidator(OverviewCmd_Edit);
+    oneLine->setOnRefused([this] {
+        OverviewAnswer_Memo->setPlainText(
+            QStringLiteral("The command box takes one command on one line: the text with a line "
+                           "break was not put in."));
+    });
+    OverviewCmd_Edit->setValidator(oneLine);
     auto* cmdLabel = new QLabel(QStringLiteral("&Command:"), this);
     LabelField(cmdLabel, OverviewCmd_Edit);
     OverviewSend_Btn = new QPushButton(QStringLiteral("Se&nd"), this);

@@ -12,6 +12,7 @@
 #include "ui/common/BalloonHint.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordEdit.h"
 #include "ui/common/SingleLineValidator.h"
 
 #include <QCloseEvent>
@@ -115,13 +116,11 @@ void TWizardForm::buildLayout()
     int row = 0;
     auto field = [&](const char* name, const QString& label, bool masked, const char* iconName,
                      const QString& hint) {
-        auto* edit = new QLineEdit(group);
+        QLineEdit* edit = masked ? new PasswordEdit(group) : new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
         auto* validator = new SingleLineValidator(edit);
         validator->setOnRefused([this, edit] { showLineBreakHint(edit); });
         edit->setValidator(validator);
-        if (masked)
-            edit->setEchoMode(QLineEdit::Password);
         auto* icon = new HintIcon(hint, group);
         icon->setObjectName(QLatin1String(iconName));
         icon->describe(edit);
