@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextHelpers.h"
 
+#include <vector>
+
 namespace ot {
 
 QByteArrayList SplitString(const QByteArray& separator, const QByteArray& text, int limit)
@@ -157,20 +159,62 @@ QByteArray WordAfter(const QByteArray& key, const QByteArray& text, int n)
     return result.isEmpty() ? QByteArray("Not Found") : result;
 }
 
+namespace {
+
+// Every occurrence of `entry` removed, also those that only form once a
+// neighbouring one is gone, as deleting the first occurrence again and again
+// would leave it; in one pass. The text is copied byte by byte and the
+// copy's end is matched against the entry as it grows (a prefix-function
+// automaton, its state kept per byte written): when the copy ends with the
+// entry, the entry is taken off again and matching goes on from the state
+// before it. Linear in the text, whatever it holds.
+QByteArray RemoveEvery(const QByteArray& text, const QByteArray& entry)
+{
+    const qsizetype m = entry.size();
+    if (text.indexOf(entry) < 0)
+        return text;
+    // fail[k]: the longest proper border of the entry's first k + 1 bytes.
+    std::vector<qsizetype> fail(static_cast<std::size_t>(m), 0);
+    for (qsizetype k = 1, b = 0; k < m; ++k) {
+        while (b > 0 && entry[k] != entry[b])
+            b = fail[static_cast<std::size_t>(b - 1)];
+        if (entry[k] == entry[b])
+            ++b;
+        fail[static_cast<std::size_t>(k)] = b;
+    }
+    const char* in = text.constData();
+    const char* want = entry.constData();
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* kept = out.data();
+    // matched[i]: how many bytes of the entry the copy's first i + 1 bytes end with.
+    std::vector<qsizetype> matched(static_cast<std::size_t>(n));
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = in[i];
+        qsizetype state = length > 0 ? matched[static_cast<std::size_t>(length - 1)] : 0;
+        while (state > 0 && c != want[state])
+            state = fail[static_cast<std::size_t>(state - 1)];
+        if (c == want[state])
+            ++state;
+        kept[length] = c;
+        matched[static_cast<std::size_t>(length)] = state;
+        ++length;
+        if (state == m)
+            length -= m;
+    }
+    out.truncate(length);
+    return out;
+}
+
+} // namespace
+
 QByteArray RemoveAll(const QByteArray& text, const QByteArrayList& entries)
 {
     QByteArray result = text;
     for (const QByteArray& entry : entries) {
-        if (entry.isEmpty())
-            continue;
-        // Deleting the first occurrence repeatedly also removes occurrences that
-        // only form once a neighbouring one is gone; resume just before the cut.
-        qsizetype from = 0;
-        qsizetype at;
-        while ((at = result.indexOf(entry, from)) >= 0) {
-            result.remove(at, entry.size());
-            from = std::max<qsizetype>(0, at - entry.size() + 1);
-        }
+        if (!entry.isEmpty())
+            result = RemoveEvery(result, entry);
     }
     return result;
 }

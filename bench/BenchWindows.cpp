@@ -7,6 +7,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/connect/TConnectForm.h"
 #include "ui/main/TMainForm.h"
+#include "ui/overview/TOverviewForm.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -129,6 +130,13 @@ BenchWindows::~BenchWindows()
     SetProgramFolder(QString());
     PasswordProtection::setConfigFolder(QString());
     PasswordProtection::setCredentialStore(nullptr);
+}
+
+ui::TOverviewForm& BenchWindows::overview()
+{
+    if (!m_windows.overviewForm)
+        m_windows.createOverviewForm();
+    return *m_windows.overviewForm;
 }
 
 bool BenchWindows::run(int ms)

@@ -9,7 +9,8 @@
 
 namespace ot::ui {
 class TMainForm;
-}
+class TOverviewForm;
+} // namespace ot::ui
 
 namespace ot::bench {
 
@@ -70,6 +71,9 @@ public:
     bool stopped() const { return m_dialogs.refused(); }
 
     ui::TMainForm& main() { return *m_windows.mainForm; }
+    // The servers overview as the window set makes and connects it: its
+    // polls go to the player history as the program's do.
+    ui::TOverviewForm& overview();
 
 private:
     QTemporaryDir m_dir;

@@ -105,6 +105,53 @@ BENCHMARK(BM_ShowCommandReply_View)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 
+// A hostile answer of `kilobytes` thousand bytes, a quote after every letter
+// (the cleaning removes half of it), and one whose colour codes nest so that
+// each removal makes the next: the cleaning alone, and the whole record
+// (header, highlights, the cleaned answer) written into an empty console.
+QByteArray HostileReply(qsizetype bytes, bool nested)
+{
+    QByteArray r = QByteArray(4, '\xFF') + "print\n";
+    if (nested)
+        return r + QByteArray(bytes / 2, '^') + QByteArray(bytes / 2, '7');
+    r.reserve(bytes);
+    while (r.size() < bytes)
+        r += "a\"";
+    return r;
+}
+
+void BM_CleanHostileAnswer(benchmark::State& state)
+{
+    const QByteArray reply = HostileReply(state.range(0) * 1000, state.range(1) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ot::CleanReply(reply));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * reply.size());
+}
+BENCHMARK(BM_CleanHostileAnswer)
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
+    ->ArgNames({"kB", "nested"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ShowHostileAnswer_Document(benchmark::State& state)
+{
+    ot::CommandExchange e;
+    e.command = "cvarlist";
+    e.ip = "127.0.0.1";
+    e.port = "27960";
+    e.reply = HostileReply(state.range(0) * 1000, false);
+    e.outcome = ot::JudgeReply(e.reply);
+    for (auto _ : state) {
+        ot::ConsoleDocument console;
+        ot::ShowCommandReply(console, e);
+    }
+}
+BENCHMARK(BM_ShowHostileAnswer_Document)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

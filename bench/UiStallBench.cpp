@@ -3,11 +3,14 @@
 // the main window waits on a silent server: a command waiting out its read
 // time-out, and polls (with their pings) that get no status answer; first,
 // as a baseline, while nothing is waited for. The smoke run (OT_BENCH_SMOKE=1) waits out one
-// command and one poll. Last, the servers overview polling 200 servers that
-// two simulated-server processes run (100 each).
+// command and one poll. Last, the servers overview of the window set, its
+// polls recorded in the player history as the program's are, polling 500
+// servers that five simulated-server processes run (100 each): its first
+// poll and the later ones apart.
 #include "BenchLimit.h"
 #include "BenchWindows.h"
 #include "SimServer.h"
+#include "history/HistoryRecorder.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/AppContext.h"
 #include "ui/main/TMainForm.h"
@@ -132,10 +135,12 @@ int main(int argc, char** argv)
                 pollMs / 1000.0, pollMs / 2500, probe.longestMs(), probe.ticks());
     windows.main().findChild<ot::ui::ConnectionPart*>()->infoTimer().stop();
 
-    // The overview over 200 answering servers, polled every 5 s.
+    // The overview over 500 answering servers, polled every 5 s, with the
+    // player history recording every answer.
+    constexpr int kFarms = 5;
     std::vector<std::unique_ptr<QProcess>> farms;
     QByteArray rows;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kFarms; ++i) {
         farms.push_back(std::make_unique<QProcess>());
         const QByteArrayList ports = StartHundredServers(*farms.back());
         for (const QByteArray& port : ports)
@@ -148,20 +153,57 @@ int main(int argc, char** argv)
     list.close();
     if (!ot::ui::App().servers.load(list.fileName()).ok())
         return 2;
-    ot::ui::TOverviewForm overview;
+    // A watchlist as an admin keeps one: a few names and addresses, matched
+    // against every player of every answer on the window thread.
+    ot::ui::HistoryService& history = ot::ui::App().playerHistory();
+    for (const char* name : {"cheater", "spammer", "^1Griefer", "aimbot", "wallhack"})
+        history.database().addWatch(
+            ot::history::WatchEntry::forServerName(name, QStringLiteral("bench"), {}));
+    for (const char* address : {"203.0.113.*", "198.51.100.0/24"})
+        history.database().addWatch({0,
+                                     ot::history::WatchEntry::Kind::Address,
+                                     QString::fromLatin1(address),
+                                     QStringLiteral("bench"),
+                                     {}});
+    history.reloadWatchlist();
+    ot::history::HistoryRecorder& recorder = history.recorder();
+    long written = 0;
+    int transactions = 0;
+    QObject::connect(&recorder, &ot::history::HistoryRecorder::written, [&](int polls) {
+        written += polls;
+        ++transactions;
+    });
+    ot::ui::TOverviewForm& overview = windows.overview();
     overview.setPollPeriodMs(5000);
+    // The first poll: the rows made, every server asked, every answer
+    // applied and handed to the history.
     probe.start();
     overview.showOverview();
+    if (!windows.run(4000))
+        return 2;
+    probe.stop();
+    const double firstMs = probe.longestMs();
+    const long firstTicks = probe.ticks();
+    const int firstPolls = overview.pollsDone();
+    probe.start();
     if (!windows.run(pollMs))
         return 2;
     probe.stop();
     int answering = 0;
     for (const ot::ui::OverviewServer& s : overview.model().servers())
         answering += s.state == ot::ui::OverviewServer::State::Answering ? 1 : 0;
-    std::printf("  overview polling %d servers every 5 s for %.1f s (%d answering): longest "
-                "stall %.2f ms over %ld ticks\n",
-                static_cast<int>(overview.model().servers().size()), pollMs / 1000.0, answering,
-                probe.longestMs(), probe.ticks());
+    const int servers = static_cast<int>(overview.model().servers().size());
+    std::printf("  overview polling %d servers every 5 s, recorded in the player history with %d "
+                "watchlist entries (%d answering):\n",
+                servers, static_cast<int>(history.database().watchlist().size()), answering);
+    std::printf("    first poll, 4 s from showing: longest stall %.2f ms over %ld ticks (%d rounds "
+                "of polls)\n",
+                firstMs, firstTicks, firstPolls);
+    std::printf("    the next %.1f s: longest stall %.2f ms over %ld ticks (%d rounds of polls)\n",
+                pollMs / 1000.0, probe.longestMs(), probe.ticks(),
+                overview.pollsDone() - firstPolls);
+    std::printf("    history: %ld polls written in %d transactions, %d waiting\n", written,
+                transactions, recorder.pendingPolls());
     overview.hide();
     for (auto& farm : farms) {
         farm->terminate();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliText.h"
 
+#include "platform/TerminalEncoding.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
-
-#include <langinfo.h>
 
 namespace ot::cli {
 
@@ -52,10 +52,7 @@ QByteArray TerminalText(const QByteArray& bytes)
 
 bool LocaleIsLatin1()
 {
-    // The application object has set the locale from the environment.
-    QByteArray codeset = QByteArray(nl_langinfo(CODESET)).toUpper();
-    codeset.replace('-', "").replace('_', "");
-    return codeset == "ISO88591";
+    return TerminalIsLatin1();
 }
 
 QByteArray LocalText(const QByteArray& latin1)

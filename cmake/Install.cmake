@@ -76,6 +76,9 @@ add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/README.md.gz"
   COMMAND gzip -9nc "${CMAKE_SOURCE_DIR}/README.md" > "${CMAKE_BINARY_DIR}/README.md.gz"
   DEPENDS "${CMAKE_SOURCE_DIR}/README.md")
 add_custom_target(ot_package_docs ALL DEPENDS "${CMAKE_BINARY_DIR}/changelog.gz" "${CMAKE_BINARY_DIR}/README.md.gz")
+# What the package holds, without the tools, tests and benchmarks.
+add_custom_target(ot_package)
+add_dependencies(ot_package ostrel-tarvex ostrel-tarvex-cli ot_keychain ot_package_docs)
 set(docdir "${CMAKE_INSTALL_DATADIR}/doc/ostrel-tarvex")
 install(FILES "${CMAKE_SOURCE_DIR}/resources/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.gz"
   "${CMAKE_BINARY_DIR}/README.md.gz" DESTINATION "${docdir}")
@@ -98,6 +101,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window system's platform plugins and Qt SQL's SQLite driver (the player
 # history) are plugins, no linked library: the computed dependencies miss them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+# The window fonts, when the program reads them from Debian's files.
+if(OT_SYSTEM_FONTS)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-wine")
+endif()
+# The help guide and the links open in the desktop's browser through
+# xdg-open; without it the program says that it cannot open them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")

@@ -44,6 +44,7 @@ struct PlayerHistory::Impl
     QString path;
     QString error;
     bool recording = true;
+    int busyTimeoutMs = 2000;
     bool checkFirst = true;
     // What the recording needs again at every poll, so a poll of players
     // already seen costs one update each.
@@ -103,6 +104,8 @@ struct PlayerHistory::Impl
     void drop();
     void tighten() const;
     qint64 serverId(const ServerKey& server);
+    // One poll's writes inside the transaction the caller holds.
+    bool writePoll(const PollRecord& poll);
     bool loadOpenSighting(qint64 serverId, const SeenPlayer& player, OpenSighting* out);
 };
 

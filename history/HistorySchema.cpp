@@ -3,6 +3,9 @@
 
 #include "PlayerHistory.h"
 
+#include "protocol/PlayerDetails.h"
+
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -40,6 +43,104 @@ QString FoldNames(QSqlDatabase& db)
             return link.lastError().text();
     }
     return {};
+}
+
+// Another step done here: which names carried colour codes is a rule of the
+// program, not of SQL.
+constexpr char kMergeCleanedDuplicates[] = "-- merge the cleaned duplicates";
+
+// The main window once recorded the player table's names (colour codes
+// removed) while the overview recorded them as sent, so one player on one
+// server could be two: "RedFox" and "^1Red^7Fox". Each sighting of the
+// cleaned one that overlaps in time a sighting of a coloured one with the
+// same cleaned name is folded into that sighting (its times widened, its
+// slot and address kept where the other had none); a cleaned player left
+// without sightings goes.
+QString MergeCleanedDuplicates(QSqlDatabase& db)
+{
+    struct Player
+    {
+        qint64 id = 0;
+        bool coloured = false;
+    };
+    QSqlQuery read(db);
+    if (!read.exec(QStringLiteral("SELECT id, server_id, name, clean FROM players")))
+        return read.lastError().text();
+    // Per server and cleaned name, its players.
+    QHash<QPair<qint64, QString>, QList<Player>> groups;
+    while (read.next()) {
+        const QByteArray name = read.value(2).toByteArray();
+        groups[{read.value(1).toLongLong(), read.value(3).toString()}].append(
+            {read.value(0).toLongLong(), PlayerTableName(name) != name});
+    }
+    read.finish();
+    QSqlQuery plainSightings(db);
+    QSqlQuery overlapping(db);
+    QSqlQuery widen(db);
+    QSqlQuery drop(db);
+    if (!plainSightings.prepare(QStringLiteral("SELECT id, first_seen, last_seen, slot, address "
+                                               "FROM sightings WHERE player_id = ?")) ||
+        !overlapping.prepare(QStringLiteral(
+            "SELECT id FROM sightings WHERE player_id = ? AND first_seen <= ? AND last_seen >= ? "
+            "ORDER BY first_seen LIMIT 1")) ||
+        !widen.prepare(QStringLiteral(
+            "UPDATE sightings SET first_seen = min(first_seen, ?), last_seen = max(last_seen, ?), "
+            "slot = coalesce(slot, ?), address = coalesce(address, ?) WHERE id = ?")) ||
+        !drop.prepare(QStringLiteral("DELETE FROM sightings WHERE id = ?")))
+        return plainSightings.lastError().text() + overlapping.lastError().text() +
+               widen.lastError().text() + drop.lastError().text();
+    for (const QList<Player>& group : std::as_const(groups)) {
+        if (group.size() < 2)
+            continue;
+        for (const Player& plain : group) {
+            if (plain.coloured)
+                continue;
+            plainSightings.addBindValue(plain.id);
+            if (!plainSightings.exec())
+                return plainSightings.lastError().text();
+            QList<QVariantList> sightings;
+            while (plainSightings.next())
+                sightings.append({plainSightings.value(0), plainSightings.value(1),
+                                  plainSightings.value(2), plainSightings.value(3),
+                                  plainSightings.value(4)});
+            plainSightings.finish();
+            for (const QVariantList& sighting : std::as_const(sightings)) {
+                for (const Player& coloured : group) {
+                    if (!coloured.coloured)
+                        continue;
+                    overlapping.addBindValue(coloured.id);
+                    overlapping.addBindValue(sighting[2]);
+                    overlapping.addBindValue(sighting[1]);
+                    if (!overlapping.exec())
+                        return overlapping.lastError().text();
+                    if (!overlapping.next())
+                        continue;
+                    const QVariant into = overlapping.value(0);
+                    overlapping.finish();
+                    widen.addBindValue(sighting[1]);
+                    widen.addBindValue(sighting[2]);
+                    widen.addBindValue(sighting[3]);
+                    widen.addBindValue(sighting[4]);
+                    widen.addBindValue(into);
+                    drop.addBindValue(sighting[0]);
+                    if (!widen.exec() || !drop.exec())
+                        return widen.lastError().text() + drop.lastError().text();
+                    break;
+                }
+            }
+        }
+    }
+    QSqlQuery orphans(db);
+    if (!orphans.exec(QStringLiteral("DELETE FROM players WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM sightings WHERE player_id = players.id)")))
+        return orphans.lastError().text();
+    return {};
+}
+
+const QStringList& SchemaVersion3()
+{
+    static const QStringList steps{QString::fromLatin1(kMergeCleanedDuplicates)};
+    return steps;
 }
 
 const QStringList& SchemaVersion2()
@@ -95,14 +196,16 @@ QString MigrateSchema(QSqlDatabase& db, int target)
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError().text();
     int version = query.value(0).toInt();
-    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2()};
+    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3()};
     while (version < target) {
         if (!db.transaction())
             return db.lastError().text();
         for (const QString& statement : *steps[version]) {
             const QString error = statement == QLatin1String(kFoldNames) ? FoldNames(db)
-                                  : query.exec(statement)                ? QString()
-                                                                         : query.lastError().text();
+                                  : statement == QLatin1String(kMergeCleanedDuplicates)
+                                      ? MergeCleanedDuplicates(db)
+                                  : query.exec(statement) ? QString()
+                                                          : query.lastError().text();
             if (!error.isEmpty()) {
                 query.finish();
                 db.rollback();

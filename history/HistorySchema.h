@@ -8,7 +8,8 @@
 // the next (PRAGMA user_version). Version 1 held the servers, players and
 // sightings; version 2 added the folded names with their trigram index for
 // searches by part of a name, the indexes by address and by time, and the
-// watchlist.
+// watchlist; version 3 merged the players that the main window had
+// recorded under their cleaned names into the same players as sent.
 namespace ot::history {
 
 // The statements that made a version-1 database, as it shipped.

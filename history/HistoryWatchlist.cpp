@@ -63,11 +63,13 @@ int InsertWatch(QSqlDatabase database, const WatchEntry& entry, QString* error)
 
 bool PlayerHistory::addWatch(const WatchEntry& entry)
 {
+    d->error.clear();
     return isOpen() && InsertWatch(d->db(), entry, &d->error) == 1;
 }
 
 bool PlayerHistory::removeWatch(qint64 id)
 {
+    d->error.clear();
     if (!isOpen())
         return false;
     QSqlQuery q(d->db());

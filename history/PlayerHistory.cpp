@@ -151,7 +151,7 @@ QString PlayerHistory::Impl::tryOpen(bool* broken)
     // SQLite gives its -wal and -shm files the rights of the database.
     PrepareOwnerOnlyFile(path);
     database.setDatabaseName(path);
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!database.open()) {
         *broken = MeansBroken(database.lastError());
         return database.lastError().text();
@@ -323,6 +323,11 @@ QString PlayerHistory::lastError() const
     return d->error;
 }
 
+void PlayerHistory::setBusyTimeout(int ms)
+{
+    d->busyTimeoutMs = ms;
+}
+
 void PlayerHistory::setRecording(bool on)
 {
     d->recording = on;
@@ -421,37 +426,56 @@ HistoryOpenResult PlayerHistory::openForReading(const QString& path)
 
 bool PlayerHistory::recordPoll(const PollRecord& poll)
 {
-    if (!isOpen() || !d->recording)
+    return recordPolls({poll});
+}
+
+bool PlayerHistory::recordPolls(const QList<PollRecord>& polls)
+{
+    if (!isOpen() || !d->recording || polls.isEmpty())
         return true;
     QSqlDatabase database = d->db();
     if (!database.transaction()) {
         d->error = database.lastError().text();
         return false;
     }
-    const qint64 now = poll.time.toMSecsSinceEpoch();
-    const qint64 gap = 2 * qint64(poll.periodMs);
-    const auto rollback = [&] {
+    for (const PollRecord& poll : polls) {
+        if (!d->writePoll(poll)) {
+            database.rollback();
+            d->forgetCaches();
+            return false;
+        }
+    }
+    if (!database.commit()) {
+        d->error = database.lastError().text();
         database.rollback();
         d->forgetCaches();
         return false;
-    };
-    const qint64 server = d->serverId(poll.server);
-    if (server == 0)
-        return rollback();
-
-    if (!d->touch) {
-        d->touch = std::make_unique<QSqlQuery>(database);
-        d->touch->prepare(QStringLiteral("UPDATE sightings SET last_seen = ? WHERE id = ?"));
-        d->extend = std::make_unique<QSqlQuery>(database);
-        d->extend->prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = ?, "
-                                          "address = ? WHERE id = ?"));
-        d->start = std::make_unique<QSqlQuery>(database);
-        d->start->prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, "
-                                         "last_seen, slot, address) VALUES (?, ?, ?, ?, ?)"));
     }
-    QSqlQuery& touch = *d->touch;
-    QSqlQuery& extend = *d->extend;
-    QSqlQuery& start = *d->start;
+    return true;
+}
+
+bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
+{
+    const QSqlDatabase database = db();
+    const qint64 now = poll.time.toMSecsSinceEpoch();
+    const qint64 gap = 2 * qint64(poll.periodMs);
+    const qint64 server = serverId(poll.server);
+    if (server == 0)
+        return false;
+
+    if (!touch) {
+        touch = std::make_unique<QSqlQuery>(database);
+        touch->prepare(QStringLiteral("UPDATE sightings SET last_seen = ? WHERE id = ?"));
+        extend = std::make_unique<QSqlQuery>(database);
+        extend->prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = ?, "
+                                       "address = ? WHERE id = ?"));
+        start = std::make_unique<QSqlQuery>(database);
+        start->prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, "
+                                      "last_seen, slot, address) VALUES (?, ?, ?, ?, ?)"));
+    }
+    QSqlQuery& touchTime = *touch;
+    QSqlQuery& extendSighting = *extend;
+    QSqlQuery& startSighting = *start;
     QSet<QByteArray> done;
     for (const SeenPlayer& player : poll.players) {
         // Two players with one name are one sighting of that name.
@@ -459,12 +483,12 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
             continue;
         done.insert(player.name);
         const QPair<qint64, QByteArray> key{server, player.name};
-        auto it = d->open.find(key);
-        if (it == d->open.end()) {
+        auto it = open.find(key);
+        if (it == open.end()) {
             OpenSighting loaded;
-            if (!d->loadOpenSighting(server, player, &loaded))
-                return rollback();
-            it = d->open.insert(key, loaded);
+            if (!loadOpenSighting(server, player, &loaded))
+                return false;
+            it = open.insert(key, loaded);
         }
         OpenSighting& state = *it;
         const QVariant slot =
@@ -477,45 +501,42 @@ bool PlayerHistory::recordPoll(const PollRecord& poll)
             const bool news = (player.slot >= 0 && player.slot != state.slot) ||
                               (!player.address.isEmpty() && state.address.isEmpty());
             if (news) {
-                extend.addBindValue(now);
-                extend.addBindValue(player.slot >= 0  ? slot
-                                    : state.slot >= 0 ? QVariant(state.slot)
-                                                      : QVariant(QMetaType(QMetaType::Int)));
-                extend.addBindValue(
+                extendSighting.addBindValue(now);
+                extendSighting.addBindValue(player.slot >= 0 ? slot
+                                            : state.slot >= 0
+                                                ? QVariant(state.slot)
+                                                : QVariant(QMetaType(QMetaType::Int)));
+                extendSighting.addBindValue(
                     OrNull(player.address.isEmpty() ? state.address : player.address));
-                extend.addBindValue(state.sightingId);
-                if (!d->exec(extend))
-                    return rollback();
+                extendSighting.addBindValue(state.sightingId);
+                if (!exec(extendSighting))
+                    return false;
             } else {
-                touch.addBindValue(now);
-                touch.addBindValue(state.sightingId);
-                if (!d->exec(touch))
-                    return rollback();
+                touchTime.addBindValue(now);
+                touchTime.addBindValue(state.sightingId);
+                if (!exec(touchTime))
+                    return false;
             }
         } else {
-            start.addBindValue(state.playerId);
-            start.addBindValue(now);
-            start.addBindValue(now);
-            start.addBindValue(slot);
-            start.addBindValue(OrNull(player.address));
-            if (!d->exec(start))
-                return rollback();
-            state.sightingId = start.lastInsertId().toLongLong();
+            startSighting.addBindValue(state.playerId);
+            startSighting.addBindValue(now);
+            startSighting.addBindValue(now);
+            startSighting.addBindValue(slot);
+            startSighting.addBindValue(OrNull(player.address));
+            if (!exec(startSighting))
+                return false;
+            state.sightingId = startSighting.lastInsertId().toLongLong();
             state.address.clear();
             state.slot = -1;
             state.firstSeen = now;
         }
         state.lastSeen = now;
-        if (d->longest >= 0)
-            d->longest = std::max(d->longest, now - state.firstSeen);
+        if (longest >= 0)
+            longest = std::max(longest, now - state.firstSeen);
         if (!player.address.isEmpty())
             state.address = player.address;
         if (player.slot >= 0)
             state.slot = player.slot;
-    }
-    if (!database.commit()) {
-        d->error = database.lastError().text();
-        return rollback();
     }
     return true;
 }

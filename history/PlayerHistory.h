@@ -125,7 +125,7 @@ struct WatchImportResult
 class PlayerHistory final
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     PlayerHistory();
     ~PlayerHistory();
@@ -150,6 +150,10 @@ public:
     QString path() const;
     QString lastError() const;
 
+    // How long a statement waits for a lock another connection holds before
+    // it fails (2 s unless set); taken at the next open.
+    void setBusyTimeout(int ms);
+
     // Off: polls are not recorded; everything stays readable.
     void setRecording(bool on);
     bool recording() const;
@@ -157,6 +161,8 @@ public:
     // Records one poll in one transaction. False (and nothing written) on a
     // database error.
     bool recordPoll(const PollRecord& poll);
+    // Records polls, oldest first, all in one transaction: all or none.
+    bool recordPolls(const QList<PollRecord>& polls);
 
     // Newest first.
     QList<Sighting> search(const HistoryQuery& query) const;
@@ -171,8 +177,10 @@ public:
     int forgetAddress(const QByteArray& address);
 
     QList<WatchEntry> watchlist() const;
-    // False when the pattern is not valid for its kind or already listed.
+    // False when the pattern is not valid for its kind or already listed,
+    // or on a database error (then lastError() is not empty).
     bool addWatch(const WatchEntry& entry);
+    // False when no entry has that id, or on a database error (lastError()).
     bool removeWatch(qint64 id);
     QByteArray exportWatchlist() const;
     // All lines or none: a bad line leaves the stored list as it was.

@@ -108,11 +108,6 @@ QList<CsvRecord> SplitCsv(const QString& text)
     return records;
 }
 
-bool NameMatches(const WatchEntry& entry, const QString& folded)
-{
-    return !entry.pattern.isEmpty() && folded.contains(FoldedName(entry.pattern));
-}
-
 } // namespace
 
 WatchEntry WatchEntry::forServerName(const QByteArray& sent, const QString& note,
@@ -131,19 +126,35 @@ QString NormalizedWatchPattern(WatchEntry::Kind kind, const QString& pattern)
 
 QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players)
 {
-    // Address patterns are read once, not once per player.
-    QList<std::optional<AddressPattern>> patterns;
-    for (const WatchEntry& entry : entries)
-        patterns.append(entry.kind == WatchEntry::Kind::Address ? ParseAddressPattern(entry.pattern)
-                                                                : std::nullopt);
+    QStringList folded;
+    if (!entries.isEmpty())
+        for (const SeenPlayer& player : players)
+            folded.append(FoldedName(CleanName(player.name)));
+    return MatchWatchlist(entries, players, folded);
+}
+
+QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players,
+                                 const QStringList& foldedNames)
+{
     QList<WatchMatch> matches;
+    if (entries.isEmpty())
+        return matches;
+    // Patterns are read and folded once, not once per player.
+    QList<std::optional<AddressPattern>> patterns;
+    QStringList foldedPatterns;
+    for (const WatchEntry& entry : entries) {
+        const bool name = entry.kind == WatchEntry::Kind::Name;
+        patterns.append(name ? std::nullopt : ParseAddressPattern(entry.pattern));
+        foldedPatterns.append(name ? FoldedName(entry.pattern) : QString());
+    }
     for (int p = 0; p < players.size(); ++p) {
-        const QString folded = FoldedName(CleanName(players[p].name));
+        const QString& folded = foldedNames.at(p);
         for (int e = 0; e < entries.size(); ++e) {
-            const bool match = entries[e].kind == WatchEntry::Kind::Name
-                                   ? NameMatches(entries[e], folded)
-                                   : patterns[e] && !players[p].address.isEmpty() &&
-                                         patterns[e]->contains(players[p].address);
+            const bool match =
+                entries[e].kind == WatchEntry::Kind::Name
+                    ? !foldedPatterns[e].isEmpty() && folded.contains(foldedPatterns[e])
+                    : patterns[e] && !players[p].address.isEmpty() &&
+                          patterns[e]->contains(players[p].address);
             if (match)
                 matches.append({p, e});
         }

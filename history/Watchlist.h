@@ -45,6 +45,10 @@ struct WatchMatch
 // order.
 QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries,
                                  const QList<SeenPlayer>& players);
+// The same with the players' folded names (FoldedName of CleanName) given,
+// one for each player: for a caller that keeps them between polls.
+QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players,
+                                 const QStringList& folded);
 
 // "kind,pattern,note,added" and one line per entry, UTF-8, the added time as
 // ISO 8601 in UTC. A pattern or note that begins with =, +, -, @, a tab or a

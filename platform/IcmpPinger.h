@@ -41,6 +41,11 @@ public:
     bool available() const { return m_available; }
     QString unavailableReason() const { return m_reason; }
 
+    // How many ICMP messages this pinger has taken from its socket: only its
+    // own echo replies, whatever else the host receives (where the system can
+    // filter a raw socket's traffic; Linux).
+    quint64 messagesRead() const { return m_messagesRead; }
+
 signals:
     void lookupFailed(const QString& text, quint64 tag); // "Unknown Host '<host>'"
     void replied(int roundTripMs, quint64 tag);
@@ -70,6 +75,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     quint16 m_identifier = 0;
     quint16 m_nextSequence = 1;
+    quint64 m_messagesRead = 0;
     std::map<quint16, std::unique_ptr<Pending>> m_pending;
 };
 

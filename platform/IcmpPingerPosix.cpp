@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ICMP echo on POSIX: an unprivileged ICMP datagram socket where the system
 // allows it (Linux ping_group_range, macOS), else a raw socket where the
-// process may open one.
+// process may open one. A raw socket is handed every ICMP message the host
+// receives; on Linux the kernel is told to keep only the echo replies to this
+// pinger's requests, so other programs' traffic costs the window thread
+// nothing.
 #include "IcmpPinger.h"
 
 #include <QCoreApplication>
@@ -11,6 +14,11 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#if __has_include(<linux/filter.h>) && __has_include(<linux/icmp.h>)
+#include <linux/filter.h>
+#include <linux/icmp.h>
+#define OT_KERNEL_ICMP_FILTERS 1
+#endif
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -50,6 +58,37 @@ int OpenIcmpSocket(int type)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     return fd;
+#endif
+}
+
+// On a raw socket: the kernel passes echo replies alone (ICMP_FILTER), and of
+// those only the ones that carry `identifier` (a socket filter program, which
+// sees each packet from its IP header on). Where neither exists the reader's
+// own checks below do the same, at the window thread's cost.
+void KeepOwnEchoReplies(int fd, quint16 identifier)
+{
+#ifdef OT_KERNEL_ICMP_FILTERS
+    icmp_filter types{};
+    types.data = ~(1U << ICMP_ECHOREPLY);
+    ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &types, sizeof types);
+    sock_filter program[] = {
+        // X = the IP header's length; A = the ICMP type after it.
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 0, 3),
+        // A = the echo's identifier.
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFU),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    sock_fprog filter{};
+    filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
+    filter.filter = program;
+    ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter);
+#else
+    (void)fd;
+    (void)identifier;
 #endif
 }
 
@@ -94,6 +133,8 @@ bool IcmpPinger::openSocket()
     }
     const int ttl = kTtl;
     ::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+    if (raw)
+        KeepOwnEchoReplies(fd, m_identifier);
     m_fd = fd;
     m_raw = raw;
     m_notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
@@ -158,6 +199,7 @@ void IcmpPinger::onReadable()
                                        reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (got < 0)
             return;
+        ++m_messagesRead;
         const unsigned char* icmp = buffer;
         ssize_t size = got;
         // A raw socket hands over the IP header too, and so does a macOS

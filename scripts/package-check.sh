@@ -6,15 +6,23 @@
 # program offscreen with a fresh home (its first start seeds the user's
 # program folder, and nothing is written where it is installed), validates
 # the desktop entry, the AppStream metadata, the README and the manual pages,
-# and runs lintian and hardening-check, which must report no error and no
-# missing hardening.
+# runs lintian and hardening-check, which must report no error and no
+# missing hardening, checks its Depends and Recommends, and builds it again
+# from a copy of the sources in another folder: the two packages must be the
+# same byte for byte.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# One time for both builds of the reproducibility check below: the copy there
+# is no git checkout. scripts/package.sh says where it comes from otherwise.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)"
+  [ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH
+fi
 deb="$("$root/scripts/package.sh" | tail -n 1)"
 build="$(dirname "$deb")"
 echo "package-check: $deb"
-dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\):/  \1:/p'
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Recommends\):/  \1:/p'
 
 work="$(mktemp -d)"
 pids=()
@@ -37,6 +45,18 @@ for f in bin/ostrel-tarvex bin/ostrel-tarvex-cli share/ostrel-tarvex/help.html \
   [ -e "$usr/$f" ] || fail "the package has no /usr/$f"
 done
 [ -e "$usr/bin/portable.txt" ] && fail "the package carries the portable marker"
+# The browser opener for the help guide and the links is recommended; the
+# window fonts are Debian's, read from fonts-wine's files, not a copy.
+dpkg-deb -f "$deb" Recommends | grep -qw xdg-utils || fail "the package does not recommend xdg-utils"
+dpkg-deb -f "$deb" Depends | grep -qw fonts-wine || fail "the package does not depend on fonts-wine"
+# They are the files other builds carry, so the windows keep the metrics they
+# are laid out for.
+for font in tahoma.ttf tahomabd.ttf; do
+  cmp -s "/usr/share/wine/fonts/$font" "$root/resources/fonts/$font" ||
+    fail "fonts-wine's $font is not the one the windows are laid out with"
+done
+strings -el "$usr/bin/ostrel-tarvex" | grep -x /usr/share/wine/fonts >/dev/null ||
+  fail "the program does not read fonts-wine's fonts"
 zcat "$usr/share/doc/ostrel-tarvex/README.md.gz" | cmp -s - "$root/README.md" ||
   fail "the package's README is not the README"
 # Both manual pages name this version and its release date, the changelog's,
@@ -133,4 +153,54 @@ while IFS= read -r -d '' file; do
   hardening-check "${options[@]}" "$file" || fail "hardening-check: ${file#"$work/root"}"
 done < <(find "$work/root" -type f -print0)
 [ "$binaries" -ge 3 ] || fail "found only $binaries binaries in the package"
+# No path of the folders it was built in is in the package, as bytes or as a
+# Qt text (UTF-16).
+for folder in "$(cd "$root" && pwd -P)" "$(cd "$build" && pwd -P)"; do
+  if grep -rlaF -- "$folder" "$work/root"; then
+    fail "the files above hold the build's path $folder"
+  fi
+  while IFS= read -r -d '' file; do
+    if strings -a -el "$file" | grep -F -- "$folder" >/dev/null; then
+      fail "${file#"$work/root"} holds the build's path $folder"
+    fi
+  done < <(find "$work/root" -type f -print0)
+done
+
+# Reproducible: the same sources, copied to another folder and built there
+# (only what the package holds), give the same package byte for byte.
+again="$work/again/ostrel-tarvex-src"
+mkdir -p "$again"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+    tar --null -T - -cf -) | tar -xf - -C "$again"
+else
+  (cd "$root" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$again"
+fi
+started=$SECONDS
+deb2="$(OT_PACKAGE_TARGETS=release OT_PACKAGE_BUILD_DIR= "$again/scripts/package.sh" | tail -n 1)"
+echo "package-check: the second build took $((SECONDS - started)) s"
+if ! cmp -s "$deb" "$deb2"; then
+  # Name what differs: the container's members, then each file.
+  mkdir -p "$work/one" "$work/two"
+  (cd "$work/one" && ar x "$deb" && ar tv "$deb") >"$work/one.ar"
+  (cd "$work/two" && ar x "$deb2" && ar tv "$deb2") >"$work/two.ar"
+  diff "$work/one.ar" "$work/two.ar" || true
+  for side in one two; do
+    pkg="$deb"
+    [ "$side" = two ] && pkg="$deb2"
+    dpkg-deb -R "$pkg" "$work/$side/tree"
+    dpkg-deb --fsys-tarfile "$pkg" | tar -tvf - >"$work/$side.tar"
+  done
+  diff "$work/one.tar" "$work/two.tar" || true
+  diff -rq "$work/one/tree" "$work/two/tree" || true
+  # Both kept for a closer look (diffoscope, cmp -l).
+  rm -rf "$build/reproducibility"
+  mkdir -p "$build/reproducibility"
+  cp -a "$work/one/tree" "$build/reproducibility/here"
+  cp -a "$work/two/tree" "$build/reproducibility/elsewhere"
+  cp -a "$again/build-package" "$build/reproducibility/elsewhere-build"
+  fail "the package built in $again differs from $deb (both unpacked in $build/reproducibility)"
+fi
+echo "package-check: the package is the same when built in another folder"
 echo "package-check: all good"

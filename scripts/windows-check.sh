@@ -25,6 +25,7 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DQT_NO_CAST_FROM_BYTEARRAY
   -DQT_NO_URL_CAST_FROM_STRING "-DOT_VERSION_TEXT=\"$version\""
   "-DOT_SHIPPED_FROM_EXECUTABLE=\".\"" "-DOT_MODULE_FROM_EXECUTABLE=\".\""
+  "-DOT_WINDOW_FONTS_DIR=\":/fonts\""
   -I"$root" -isystem "$stage" -isystem "$qt")
 for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSql QtTest; do
   flags+=(-isystem "$qt/$module")

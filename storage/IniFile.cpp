@@ -157,7 +157,10 @@ WriteResult IniFile::writeTexts(const QList<Entry>& entries)
             return {WriteFailure(m_path)};
         content = *bytes;
     }
-    if (!detail::ReplaceFile(m_path, withEntries(content, entries)).isEmpty())
+    // The settings name the user's endpoints, programs and folders: for the
+    // user alone, like the server list.
+    if (!detail::ReplaceFile(m_path, withEntries(content, entries), detail::FileReaders::OwnerOnly)
+             .isEmpty())
         return {WriteFailure(m_path)};
     return {};
 }

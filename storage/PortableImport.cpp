@@ -121,16 +121,18 @@ PortableImportResult ImportProgramFolder(const QString& source, const QString& t
                                .arg(Native(folder), FolderFault(folder));
             break;
         }
-        // The history is kept for its owner alone, whatever the old folder
-        // gave it; the other files keep the rights they had there.
-        const bool history = name == QLatin1String(kHistoryName);
+        // The server list, the settings and the history are kept for their
+        // owner alone, whatever the old folder gave them; the command lists
+        // keep the rights they had there.
+        const bool ownerOnly = name == QLatin1String(kHistoryName) || name == ServersName() ||
+                               name == QLatin1String("settings.ini");
         why = detail::ReplaceFile(
-            to, *bytes, history ? detail::FileReaders::OwnerOnly : detail::FileReaders::Anyone);
+            to, *bytes, ownerOnly ? detail::FileReaders::OwnerOnly : detail::FileReaders::Anyone);
         if (!why.isEmpty()) {
             result.error = QStringLiteral("%1 could not be written: %2").arg(Native(to), why);
             break;
         }
-        if (!history)
+        if (!ownerOnly)
             TakePermissions(from, to);
         result.copied.append(name);
     }

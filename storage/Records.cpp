@@ -163,7 +163,8 @@ WriteResult WriteFirstServer(const QString& path, const ServerRecord& record)
         out.append(FirstServerField(fields[i]));
     }
     out.append("\r\n");
-    const QString error = detail::ReplaceFile(path, out);
+    // Addresses and protected passwords: for the user alone.
+    const QString error = detail::ReplaceFile(path, out, detail::FileReaders::OwnerOnly);
     if (!error.isEmpty())
         return {QStringLiteral("Cannot create file \"%1\". %2").arg(detail::FullPath(path), error)};
     return {};
@@ -317,7 +318,7 @@ WriteResult WriteServerTable(const QString& path, const TableRows& rows,
     const std::optional<TableRows> prepared = PrepareRecordRows(stored, ServerColumns(), &why);
     if (!prepared)
         return {ProtectFailure(path, why)};
-    return WriteTableFile(path, *prepared);
+    return WriteTableFile(path, *prepared, detail::FileReaders::OwnerOnly);
 }
 
 WriteResult WriteCommandTable(const QString& path, const TableRows& rows)

@@ -257,13 +257,13 @@ std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error)
     return out;
 }
 
-WriteResult WriteTableFile(const QString& path, const TableRows& rows)
+WriteResult WriteTableFile(const QString& path, const TableRows& rows, detail::FileReaders readers)
 {
     QString why;
     const std::optional<QByteArray> out = FormatTableFile(rows, &why);
     if (!out)
         return {QStringLiteral("Cannot save \"%1\": %2").arg(detail::FullPath(path), why)};
-    const QString error = detail::ReplaceFile(path, *out);
+    const QString error = detail::ReplaceFile(path, *out, readers);
     if (!error.isEmpty())
         return {QStringLiteral("Cannot create file \"%1\". %2").arg(detail::FullPath(path), error)};
     return {};

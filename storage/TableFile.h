@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileAccess.h"
 #include "StorageResult.h"
 
 #include <QByteArray>
@@ -50,8 +51,10 @@ TableRows ParseRecordCells(const QByteArray& bytes);
 // trims unquoted values, reads it back as it stands. A value holding CR or LF
 // would end its record early: such rows are refused, naming the record and
 // the column, and nothing is written. On failure the old file stays and the
-// error says why.
-WriteResult WriteTableFile(const QString& path, const TableRows& rows);
+// error says why. `readers` says who may read the file (the server list is
+// its user's alone).
+WriteResult WriteTableFile(const QString& path, const TableRows& rows,
+                           detail::FileReaders readers = detail::FileReaders::Anyone);
 // The bytes WriteTableFile writes; nothing when a value holds a line break,
 // with `error` naming where.
 std::optional<QByteArray> FormatTableFile(const TableRows& rows, QString* error = nullptr);

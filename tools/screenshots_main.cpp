@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -177,9 +178,14 @@ int main(int argc, char** argv)
         seed("198.51.100.9", now.addSecs(-600), 25,
              {{"Sneaky_", 4, "203.0.113.7"}, {"Bystander", 5, "192.0.2.9"}});
         auto& history = windows.playerHistoryForm;
+        // Searches and "also seen as" are answered from the history's thread.
         history->showHistoryOf(QStringLiteral("sneaky"));
+        for (int i = 0; i < 50 && history->Results_List->topLevelItemCount() < 3; ++i)
+            Run(100);
         // The oldest: its address was seen with two other names since.
         history->Results_List->setCurrentItem(history->Results_List->topLevelItem(2));
+        for (int i = 0; i < 50 && history->AlsoNames_List->count() == 0; ++i)
+            Run(100);
         ok = Save(history.get(), out + QStringLiteral("player-history.png")) && ok;
     }
 

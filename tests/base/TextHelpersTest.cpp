@@ -140,6 +140,71 @@ TEST(RemoveAllTest, Table)
     EXPECT_EQ(RemoveAll("xaabby", {"ab"}), "xy");
 }
 
+// What deleting the first occurrence again and again leaves: the rule
+// RemoveAll keeps, written the slow and obvious way.
+QByteArray RemoveFirstUntilNone(QByteArray text, const QByteArrayList& entries)
+{
+    for (const QByteArray& entry : entries) {
+        if (entry.isEmpty())
+            continue;
+        for (qsizetype at; (at = text.indexOf(entry)) >= 0;)
+            text.remove(at, entry.size());
+    }
+    return text;
+}
+
+TEST(RemoveAllTest, LeavesWhatRemovingTheFirstOccurrenceUntilNoneIsLeftLeaves)
+{
+    // Every text of up to six letters from a small alphabet, against
+    // entries whose occurrences overlap and nest.
+    const QByteArrayList entryLists[] = {{"ab"},       {"aba"},     {"aab"},     {"abab"},
+                                         {"^7", "\""}, {"a", "ab"}, {"ba", "ab"}};
+    const char alphabet[] = "ab^7\"";
+    for (const QByteArrayList& entries : entryLists) {
+        for (int length = 0; length <= 6; ++length) {
+            int combinations = 1;
+            for (int i = 0; i < length; ++i)
+                combinations *= 5;
+            for (int k = 0; k < combinations; ++k) {
+                QByteArray text;
+                for (int i = 0, rest = k; i < length; ++i, rest /= 5)
+                    text.append(alphabet[rest % 5]);
+                ASSERT_EQ(RemoveAll(text, entries), RemoveFirstUntilNone(text, entries))
+                    << text.constData() << " without " << entries.join(',').constData();
+            }
+        }
+    }
+}
+
+// Hostile answers of 4 MB: each is cleaned in one pass over it (the work, not
+// a clock, is what these bound: cleaning by deleting one occurrence at a time
+// moves the rest of the answer for each one and runs for minutes here).
+TEST(RemoveAllTest, HostileAnswersOfFourMegabytes)
+{
+    constexpr qsizetype kSize = 4 * 1024 * 1024;
+    const QByteArrayList colours{"^0", "^1", "^2", "^3", "^4", "^5", "^6", "^7", "^8", "^9"};
+
+    // A quote after every letter: half of it goes.
+    QByteArray quotes;
+    quotes.reserve(kSize);
+    while (quotes.size() < kSize)
+        quotes.append("a\"");
+    EXPECT_EQ(RemoveAll(quotes, {"\""}), QByteArray(kSize / 2, 'a'));
+
+    // Colour codes nested two million deep: each one's removal makes the next.
+    const QByteArray nested = QByteArray(kSize / 2, '^') + QByteArray(kSize / 2, '7') + "end";
+    EXPECT_EQ(RemoveAll(nested, colours), "end");
+
+    // Codes and quotes side by side, as a reply cleaning meets them.
+    QByteArray mixed;
+    mixed.reserve(kSize);
+    for (int i = 0; mixed.size() < kSize; ++i)
+        mixed.append("^").append(char('0' + i % 10)).append("x\"");
+    QByteArrayList reply{"\""};
+    reply += colours;
+    EXPECT_EQ(RemoveAll(mixed, reply), QByteArray(kSize / 4, 'x'));
+}
+
 TEST(TextBetweenTest, Table)
 {
     EXPECT_EQ(TextBetween("a[b]c", "[", "]"), "b");

@@ -57,4 +57,36 @@ inline QVariant RawValue(const QString& path, const QString& sql)
     return value;
 }
 
+// Another program's connection holding a write transaction on the
+// database file until released (or destroyed).
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        m_ok = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+               QSqlQuery(db).exec(QStringLiteral("INSERT INTO watchlist (kind, pattern, added) "
+                                                 "VALUES ('name', 'lock', 0)"));
+    }
+    ~WriteLock() { release(); }
+    bool ok() const { return m_ok; }
+    void release()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("other-program");
+    bool m_ok = false;
+};
+
 } // namespace ot::test

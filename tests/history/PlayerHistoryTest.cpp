@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace ot;
@@ -354,6 +357,112 @@ TEST_F(PlayerHistoryTest, AVersionOneDatabaseIsMigratedWithItsPlayers)
               QVariant(PlayerHistory::kSchemaVersion));
     EXPECT_EQ(RawValue(path, QStringLiteral("PRAGMA journal_mode")),
               QVariant(QStringLiteral("wal")));
+}
+
+// A version-2 file as the main window and the overview left it: the main
+// window recorded the player table's names (colour codes removed), the
+// overview the names as sent, so one player polled by both is two.
+TEST_F(PlayerHistoryTest, TheMainWindowsCleanedDuplicatesAreMergedIntoThePlayersAsSent)
+{
+    struct Row
+    {
+        int server;
+        QByteArray name;
+        int from; // minutes
+        int to;
+        QVariant slot;
+        QVariant address;
+    };
+    const QVariant none;
+    const QList<Row> rows{
+        // Both windows at once: one player, one sighting, the main window's
+        // slot and address kept.
+        {1, "^1Red^7Fox", 0, 10, none, none},
+        {1, "RedFox", 1, 12, 3, QStringLiteral("203.0.113.7")},
+        // Not at the same time: two sightings of one player.
+        {1, "^2Green", 0, 5, none, none},
+        {1, "Green", 30, 40, none, none},
+        // On another server: nothing to merge.
+        {1, "^4Blue", 0, 10, none, none},
+        {2, "Blue", 0, 10, none, none},
+        // No coloured twin: left alone.
+        {1, "Plain", 0, 10, none, none},
+    };
+    {
+        QSqlDatabase v2 =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v2"));
+        v2.setDatabaseName(path);
+        ASSERT_TRUE(v2.open());
+        ASSERT_EQ(MigrateSchema(v2, 2), QString());
+        QSqlQuery q(v2);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO servers (id, address, port) VALUES "
+                                          "(1, '127.0.0.1', 27960), (2, '127.0.0.1', 27961)")));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const QString clean = CleanName(r.name);
+            q.prepare(QStringLiteral("INSERT OR IGNORE INTO names (folded) VALUES (?)"));
+            q.addBindValue(FoldedName(clean));
+            ASSERT_TRUE(q.exec());
+            q.prepare(
+                QStringLiteral("INSERT INTO players (id, server_id, name, clean, name_id) "
+                               "VALUES (?, ?, ?, ?, (SELECT id FROM names WHERE folded = ?))"));
+            q.addBindValue(i + 1);
+            q.addBindValue(r.server);
+            q.addBindValue(r.name);
+            q.addBindValue(clean);
+            q.addBindValue(FoldedName(clean));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            q.prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, last_seen, "
+                                     "slot, address) VALUES (?, ?, ?, ?, ?)"));
+            q.addBindValue(i + 1);
+            q.addBindValue(At(r.from).toMSecsSinceEpoch());
+            q.addBindValue(At(r.to).toMSecsSinceEpoch());
+            q.addBindValue(r.slot.isValid() ? r.slot : QVariant(QMetaType(QMetaType::Int)));
+            q.addBindValue(r.address.isValid() ? r.address
+                                               : QVariant(QMetaType(QMetaType::QString)));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        q.finish();
+        v2.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v2"));
+
+    openHistory();
+    const QList<Sighting> fox = find(QStringLiteral("redfox"));
+    ASSERT_EQ(fox.size(), 1);
+    EXPECT_EQ(fox[0].name, "^1Red^7Fox");
+    EXPECT_EQ(fox[0].firstSeen, At(0));
+    EXPECT_EQ(fox[0].lastSeen, At(12));
+    EXPECT_EQ(fox[0].slot, 3);
+    EXPECT_EQ(fox[0].address, "203.0.113.7");
+
+    struct Expected
+    {
+        const char* name;
+        QList<QByteArray> sent; // newest first
+    };
+    const QList<Expected> others{
+        {"green", {"Green", "^2Green"}},
+        {"blue", {"^4Blue", "Blue"}},
+        {"plain", {"Plain"}},
+    };
+    for (const Expected& e : others) {
+        SCOPED_TRACE(e.name);
+        QList<QByteArray> sent;
+        for (const Sighting& s : find(QString::fromLatin1(e.name)))
+            sent << s.name;
+        if (QByteArray(e.name) == "blue")
+            std::sort(sent.begin(), sent.end(), std::greater<>());
+        EXPECT_EQ(sent, e.sent);
+    }
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM players WHERE clean = 'RedFox'")),
+              QVariant(1));
+    // The next poll of the player as sent goes on in the merged sighting.
+    ASSERT_TRUE(history.recordPoll(Poll(At(13), {Seen("^1Red^7Fox")})));
+    EXPECT_EQ(find(QStringLiteral("redfox")).size(), 1);
+    history.close();
+    EXPECT_EQ(RawValue(path, QStringLiteral("PRAGMA user_version")),
+              QVariant(PlayerHistory::kSchemaVersion));
 }
 
 QByteArray ReadAll(const QString& file)

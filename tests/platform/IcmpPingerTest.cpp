@@ -173,6 +173,69 @@ TEST_F(IcmpPingerTest, EachReplyCarriesTheTagOfItsOwnRequest)
     EXPECT_EQ(replied.count(), 3);
 }
 
+// An echo request as another program's ping sends it, with its checksum.
+std::vector<unsigned char> EchoRequest(quint16 identifier, quint16 sequence)
+{
+    std::vector<unsigned char> icmp(8 + 16, 0x42);
+    icmp[0] = 8;
+    icmp[1] = 0;
+    icmp[2] = icmp[3] = 0;
+    icmp[4] = static_cast<unsigned char>(identifier >> 8);
+    icmp[5] = static_cast<unsigned char>(identifier & 0xFF);
+    icmp[6] = static_cast<unsigned char>(sequence >> 8);
+    icmp[7] = static_cast<unsigned char>(sequence & 0xFF);
+    quint32 sum = 0;
+    for (size_t i = 0; i + 1 < icmp.size(); i += 2)
+        sum += static_cast<quint32>(icmp[i] << 8 | icmp[i + 1]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    icmp[2] = static_cast<unsigned char>(~sum >> 8);
+    icmp[3] = static_cast<unsigned char>(~sum & 0xFF);
+    return icmp;
+}
+
+TEST_F(IcmpPingerTest, OtherProgramsTrafficNeverReachesIt)
+{
+    // The pinger's socket is open and answered once.
+    pinger.ping("127.0.0.1", 1);
+    ASSERT_TRUE(WaitUntil([&] { return replied.count() == 1; }, 5000));
+    const std::optional<Seen> ours = sniffer.first(8, 0x7F000001u);
+    ASSERT_TRUE(ours.has_value());
+    const quint16 ourIdentifier = static_cast<quint16>(ours->icmp()[4] << 8 | ours->icmp()[5]);
+    const quint64 before = pinger.messagesRead();
+    EXPECT_EQ(before, 1u);
+
+    // Another program pings loopback 300 times: its requests and the
+    // system's replies cross every raw ICMP socket of the host. Sent in small
+    // rounds, each one awaited, so no socket's buffer overflows.
+    const quint16 other = ourIdentifier ^ 0x5A5A;
+    int answered = 0;
+    for (int round = 0; round < 6; ++round) {
+        sniffer.seen.clear();
+        for (int i = 0; i < 50; ++i)
+            sniffer.send(EchoRequest(other, static_cast<quint16>(round * 50 + i)));
+        ASSERT_TRUE(WaitUntil([&] {
+            sniffer.poll();
+            return std::count_if(sniffer.seen.begin(), sniffer.seen.end(), [&](const Seen& s) {
+                       return s.icmpSize() >= 8 && s.icmp()[0] == 0 &&
+                              (s.icmp()[4] << 8 | s.icmp()[5]) == other;
+                   }) == 50;
+        })) << "round "
+            << round;
+        answered += 50;
+    }
+    test::RunFor(200);
+    EXPECT_EQ(answered, 300);
+    EXPECT_EQ(pinger.messagesRead(), before) << "it read other programs' messages";
+    EXPECT_EQ(replied.count(), 1);
+
+    // Its own replies still come through.
+    pinger.ping("127.0.0.1", 2);
+    ASSERT_TRUE(WaitUntil([&] { return replied.count() == 2; }, 5000));
+    EXPECT_EQ(repliedTags(), (QList<quint64>{1, 2}));
+    EXPECT_EQ(pinger.messagesRead(), before + 1);
+}
+
 TEST(IcmpPingerLookupTest, UnknownHostWithoutAskingAResolver)
 {
     // Digits and dots that make no valid address are refused with the reason,

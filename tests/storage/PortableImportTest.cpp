@@ -50,10 +50,16 @@ protected:
         first.Port = "27960";
         first.RconPass = "rc-secret";
         ASSERT_TRUE(WriteFirstServer(in(portable(), "data/servers.db"), first).ok());
+        QFile::setPermissions(in(portable(), "data/servers.db"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
         WriteBytes(in(portable(), "data/RconCmds.db"), "Command,Description,Example\r\nkick,,\r\n");
         WriteBytes(in(portable(), "data/ModCmds.db"), "Command,Description,Example\r\nmute,,\r\n");
         WriteBytes(in(portable(), "data/VoteTypes.db"), "shipped table\r\n");
         WriteBytes(in(portable(), "settings.ini"), "[General]\r\nStatus On Connect=1\r\n");
+        QFile::setPermissions(in(portable(), "settings.ini"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
         WriteBytes(in(portable(), "history.txt"), "EU One\tkick 3\r\n");
         QFile::setPermissions(in(portable(), "history.txt"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -90,8 +96,10 @@ TEST_F(PortableImportTest, CopiesTheUsersFilesAndNothingElse)
     // The saved logs and the shipped tables stay behind.
     EXPECT_FALSE(QFileInfo::exists(in(installed(), "Logs")));
     EXPECT_FALSE(QFileInfo::exists(in(installed(), "data/VoteTypes.db")));
-    // A history only its owner could read stays so.
-    EXPECT_EQ(ModeBits(in(installed(), "history.txt")), 0600);
+    // A history only its owner could read stays so; the server list and the
+    // settings are made so, whatever rights they had in the old folder.
+    for (const char* name : {"history.txt", "data/servers.db", "settings.ini"})
+        EXPECT_EQ(ModeBits(in(installed(), name)), 0600) << name;
 
     // Same account: the passwords read back as they were.
     EXPECT_TRUE(result.passwordsToEnter.isEmpty());

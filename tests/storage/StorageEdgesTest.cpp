@@ -12,6 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace ot;
 using ot::test::ReadBytes;
@@ -218,3 +223,69 @@ TEST_F(StorageEdgesTest, AKeyFileIsNeverThrownAway)
 }
 
 } // namespace
+
+// The server list (addresses, protected passwords) and the settings are the
+// user's alone, as the history and the logs are: made so when written, and
+// a file an earlier version left readable by everyone is tightened at its
+// next write, keeping what it held. The command lists keep the usual rights.
+TEST_F(StorageEdgesTest, TheServerListAndTheSettingsAreForTheirOwnerAlone)
+{
+    using ot::test::ModeBits;
+    if (QSysInfo::productType() == QStringLiteral("windows"))
+        GTEST_SKIP() << "on Windows the rights of the program folder decide";
+    const QString ini = programFolder() + QStringLiteral("/settings.ini");
+    const QString commands = dataFile(QStringLiteral("RconCmds.db"));
+    ServerRecord record;
+    record.ServerName = "EU One";
+    record.IP = "127.0.0.1";
+    record.Port = "27960";
+    record.RconPass = "rc-secret";
+    const TableRows grid{{"ServerName", "IP", "Port", "ModPass", "RconPass"},
+                         {"EU Two", "127.0.0.2", "27961", "", "other-secret"}};
+
+    // What a file holds, as its reader gives it back (a protected password
+    // is written anew, with a new nonce, at every save).
+    const auto serverPassword = [this] {
+        const ServerListResult list = ReadServerList(servers());
+        return list.servers.size() == 1 ? list.servers[0].RconPass : QByteArray("?");
+    };
+    const auto bytes = [](const QString& path) { return [path] { return ReadBytes(path); }; };
+    struct Case
+    {
+        const char* what;
+        QString path;
+        std::function<bool()> write;
+        std::function<QByteArray()> content;
+        int mode;
+    };
+    const std::vector<Case> cases{
+        {"the wizard's first server", servers(),
+         [&] { return WriteFirstServer(servers(), record).ok(); }, serverPassword, 0600},
+        {"the list window's servers Save", servers(),
+         [&] { return WriteServerTable(servers(), grid).ok(); }, serverPassword, 0600},
+        {"a setting", ini,
+         [&] { return IniFile(ini).writeText("General", "Status On Connect", "1").ok(); },
+         bytes(ini), 0600},
+        {"the commands Save", commands,
+         [&] {
+             return WriteCommandTable(commands,
+                                      {{"Command", "Description", "Example"}, {"kick", "", ""}})
+                 .ok();
+         },
+         bytes(commands), 0644},
+    };
+    const mode_t old = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(c.path);
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(ModeBits(c.path), c.mode) << "made";
+        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), 0644), 0);
+        const QByteArray before = c.content();
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(ModeBits(c.path), c.mode) << "written again";
+        EXPECT_EQ(c.content(), before);
+    }
+    ::umask(old);
+    EXPECT_EQ(serverPassword(), "other-secret");
+}

@@ -5,6 +5,7 @@
 #include "LocalHttpServer.h"
 
 #include "ui/main/IpInfoPanel.h"
+#include "ui/main/TrackIpClient.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -336,6 +337,22 @@ TEST_F(CommandDispatchTest, TrackIpHttpFailureIsReportedAndKeepsTheBox)
     ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_TRUE(commands().isEmpty());
+}
+
+TEST_F(CommandDispatchTest, TrackIpReplyPastItsCapIsDroppedUnread)
+{
+    // A country code inside a reply too large to be a lookup's answer.
+    startGeoIp("Country Code: DE<BR>" + QByteArray(ui::TrackIpClient::kMaxReplyBytes, '<'));
+    connectIn();
+    typeAndSend(QStringLiteral("TrackIP 1.2.3.4"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
+    EXPECT_EQ(m_dialogs.shown[0].text,
+              QStringLiteral("The GeoIP service's reply was larger than 64 KB; it was not read."));
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    test::RunFor(100);
+    EXPECT_FALSE(m_http.targets().contains("/ostrelrcon/geoip/country_flags/de.gif"));
 }
 
 TEST_F(CommandDispatchTest, TrackIpWithoutAConfiguredServiceMakesNoRequest)

@@ -143,6 +143,37 @@ TEST(GeoIpReplyTest, PlainTextRules)
         EXPECT_EQ(GeoIpPlainText(c.display), c.plain) << c.display.constData();
 }
 
+// Replies of 4 MB of tags are read in one pass (the work bounds this, not a
+// clock: searching the rest of the reply again for each tag runs for hours).
+TEST(GeoIpReplyTest, HostileRepliesOfTagsAreReadInOnePass)
+{
+    constexpr qsizetype kSize = 4 * 1024 * 1024;
+    const QByteArray tail = "Country Code: DE<BR>";
+    struct Case
+    {
+        QByteArray unit;
+        QByteArray plain; // what each unit leaves
+    };
+    const Case cases[] = {
+        {"<z>", ""},           // never closed: each one searches for a close
+        {"<Z>x</z>", ""},      // closed at once
+        {"<br>", "\r\n"},      // breaks
+        {"<b>", ""},           // other tags
+        {"<z></z><zz>y", "y"}, // a hidden part, then a tag of another name
+    };
+    for (const Case& c : cases) {
+        QByteArray reply;
+        reply.reserve(kSize + tail.size());
+        qsizetype units = 0;
+        for (; reply.size() < kSize; ++units)
+            reply += c.unit;
+        reply += tail;
+        const QByteArray plain = GeoIpPlainText(GeoIpDisplayText(reply));
+        EXPECT_EQ(plain, c.plain.repeated(units) + "Country Code: DE\r\n") << c.unit.constData();
+        EXPECT_EQ(GeoIpCountryCode(plain), "de") << c.unit.constData();
+    }
+}
+
 TEST(GeoIpReplyTest, CountryCodeNeedsATagBreak)
 {
     const QByteArray withTag = "Country: Germany<BR>\r\nCountry Code: DE<BR>\r\nCity: x";

@@ -737,6 +737,37 @@ TEST_F(OverviewFormTest, CommandFieldRefusesLineBreaksAndWideLetters)
 // main window connected to one of them and polling, its commands and a
 // several-server command all share each server's budget: nothing is dropped
 // and every command is answered.
+// The main window and the overview polling one server record one player
+// for a coloured name: the name as sent, shown cleaned.
+TEST_F(OverviewFormTest, OneColouredPlayerPolledByBothWindowsIsOnePlayer)
+{
+    sim::SimServer& server = startServer();
+    server.players = {{5, 40, "^1Red^7Fox"}};
+    writeServers({{"Fox", "127.0.0.1", server.portText(), "m", "r"}});
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
+    QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+    ASSERT_TRUE(m_main->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 2; }));
+    ASSERT_TRUE(pollsPast(2));
+    ASSERT_NE(o, nullptr);
+
+    history::HistoryRecorder& recorder = ui::App().playerHistory().recorder();
+    recorder.flush();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.pendingPolls() == 0; }));
+    history::HistoryQuery query = history::QueryFromText(QStringLiteral("redfox"));
+    query.server = history::ServerKey{"127.0.0.1", quint16(server.portText().toUInt())};
+    QList<history::Sighting> found;
+    ASSERT_TRUE(WaitUntil([&] {
+        found = ui::App().playerHistory().database().search(query);
+        return !found.isEmpty();
+    }));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().name, "^1Red^7Fox");
+    EXPECT_EQ(found.first().cleanName, QStringLiteral("RedFox"));
+}
+
 TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
 {
     sim::SimServer& a = startServer();

@@ -4,6 +4,7 @@
 // by its object names, the watchlist's alerts on a connected simulated
 // server, and a corrupt database at start.
 #include "ConnectedFixture.h"
+#include "history/HistoryTestSupport.h"
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/ProgramSettings.h"
@@ -28,6 +29,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace ot::test {
 namespace {
@@ -80,11 +83,27 @@ protected:
         return m_windows.playerHistoryForm.get();
     }
 
+    // Runs `act` and waits for the history's answer by `signal`: searches,
+    // "also seen as" and "forget" are answered from the recorder's thread.
+    template <typename Signal> void answered(Signal signal, const std::function<void()>& act)
+    {
+        QSignalSpy spy(&ui::App().playerHistory().recorder(), signal);
+        act();
+        ASSERT_TRUE(spy.wait(5000));
+        QCoreApplication::processEvents();
+    }
+
     void search(const QString& text)
     {
         ui::TPlayerHistoryForm* form = historyForm();
         form->Search_Edit->setText(text);
-        QTest::mouseClick(form->Search_Btn, Qt::LeftButton);
+        answered(&history::HistoryRecorder::searched,
+                 [&] { QTest::mouseClick(form->Search_Btn, Qt::LeftButton); });
+    }
+
+    void showHistoryOf(const QString& text)
+    {
+        answered(&history::HistoryRecorder::searched, [&] { historyForm()->showHistoryOf(text); });
     }
 };
 
@@ -174,7 +193,8 @@ TEST_F(PlayerHistoryWindowTest, SearchesListNewestFirstAndShowAlsoSeenAs)
     search(QStringLiteral("sneaky"));
     ASSERT_EQ(form->Results_List->topLevelItemCount(), 2);
     EXPECT_EQ(form->Results_List->topLevelItem(0)->text(2), QStringLiteral("192.0.2.55"));
-    form->Results_List->setCurrentItem(form->Results_List->topLevelItem(1));
+    answered(&history::HistoryRecorder::alsoSeen,
+             [&] { form->Results_List->setCurrentItem(form->Results_List->topLevelItem(1)); });
     EXPECT_EQ(ListTexts(form->AlsoNames_List), QStringList{QStringLiteral("OtherGuy")});
     EXPECT_TRUE(ListTexts(form->AlsoAddresses_List).contains(QStringLiteral("192.0.2.55")));
     EXPECT_TRUE(form->BanAddress_Btn->isEnabled());
@@ -203,7 +223,7 @@ TEST_F(PlayerHistoryWindowTest, PlayerMenuOpensTheWindowSearchedForThatPlayer)
     EXPECT_EQ(entry->text(), QStringLiteral("&History of this player"));
     const QString player =
         Players(*m_main).data(Players(*m_main).index(0, PlayerTableModel::NameCol)).toString();
-    entry->trigger();
+    answered(&history::HistoryRecorder::searched, [&] { entry->trigger(); });
     Control<QMenu>(*m_main, "UserPopup")->hide();
 
     ui::TPlayerHistoryForm* form = historyForm();
@@ -267,7 +287,7 @@ TEST_F(PlayerHistoryWindowTest, BanActionOpensTheBanDialogFilledIn)
     seed("198.51.100.4", 27960, QDateTime::currentDateTimeUtc(), {{"Cheater", 1, "203.0.113.66"}});
     connectIn();
     ui::TPlayerHistoryForm* form = historyForm();
-    form->showHistoryOf(QStringLiteral("cheat"));
+    showHistoryOf(QStringLiteral("cheat"));
     ASSERT_EQ(form->Results_List->topLevelItemCount(), 1);
     QTest::mouseClick(form->BanAddress_Btn, Qt::LeftButton);
     ASSERT_TRUE(m_cmds->isVisible());
@@ -287,7 +307,7 @@ TEST_F(PlayerHistoryWindowTest, ForgetAndWatchlistActions)
     seed("198.51.100.4", 27960, now, {{"Leaver", 1, "203.0.113.80"}, {"Stays", 2, "192.0.2.1"}});
     createWindows();
     ui::TPlayerHistoryForm* form = historyForm();
-    form->showHistoryOf(QStringLiteral("leaver"));
+    showHistoryOf(QStringLiteral("leaver"));
     ASSERT_EQ(ResultNames(*form), QStringList{QStringLiteral("Leaver")});
 
     // Watch the address: the watchlist page takes it, the user adds a note.
@@ -327,10 +347,36 @@ TEST_F(PlayerHistoryWindowTest, ForgetAndWatchlistActions)
     EXPECT_EQ(ResultNames(*form), QStringList{QStringLiteral("Leaver")});
     m_dialogs.questionAnswers.push_back(true);
     form->Results_List->setCurrentItem(form->Results_List->topLevelItem(0));
-    QTest::mouseClick(form->Forget_Btn, Qt::LeftButton);
+    answered(&history::HistoryRecorder::searched,
+             [&] { QTest::mouseClick(form->Forget_Btn, Qt::LeftButton); });
     EXPECT_TRUE(ResultNames(*form).isEmpty());
     EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("203.0.113.80"))).isEmpty());
     EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("stays"))).size(), 1);
+}
+
+// Another program holds the file: a watchlist edit says so instead of
+// holding the window for the busy time-out, and stores nothing.
+TEST_F(PlayerHistoryWindowTest, AWatchlistEditWhileTheFileIsHeldElsewhereSaysSo)
+{
+    openHistory();
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->show();
+    ui::WatchlistPage* page = form->Watchlist;
+    {
+        WriteLock lock(m_dir.path() + QStringLiteral("/players.sqlite"));
+        ASSERT_TRUE(lock.ok());
+        page->propose(history::WatchEntry::Kind::Name, QStringLiteral("Griefer"));
+        QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
+        ASSERT_EQ(m_dialogs.messages().size(), 1);
+        EXPECT_TRUE(m_dialogs.messages().first().startsWith(
+            QStringLiteral("The watchlist could not be changed")))
+            << m_dialogs.messages().first().toStdString();
+    }
+    EXPECT_TRUE(db().watchlist().isEmpty());
+    QTest::mouseClick(page->AddWatch_Btn, Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_EQ(db().watchlist().size(), 1);
 }
 
 TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
@@ -384,7 +430,7 @@ TEST_F(PlayerHistoryWindowTest, AtTheStartTheHistoryOpensBesideTheWindows)
     form->showHistoryOf(QStringLiteral("early"));
     EXPECT_EQ(form->Status_Label->text(), QStringLiteral("The player history is opening..."));
     EXPECT_FALSE(form->Search_Btn->isEnabled());
-    ASSERT_TRUE(opened.wait(10000));
+    answered(&history::HistoryRecorder::searched, [&] { ASSERT_TRUE(opened.wait(10000)); });
     EXPECT_FALSE(service.isOpening());
     ASSERT_TRUE(service.isOpen());
     EXPECT_TRUE(form->Search_Btn->isEnabled());

@@ -78,9 +78,21 @@ TMainForm* WindowSet::createMainForm()
                          });
         QObject::connect(main, &TMainForm::endProgramRequested, connect, &TConnectForm::close);
     }
-    // Watch alerts the desktop could not show are said in the main window.
+    // Watch alerts the desktop could not show are said in the main window,
+    // and so is a player history that cannot be written for a while.
     QObject::connect(&App().playerHistory(), &HistoryService::notificationUnavailable, main,
                      &TMainForm::showWatchNotice);
+    QObject::connect(&App().playerHistory(), &HistoryService::recordingFailed, main,
+                     &TMainForm::showWatchNotice);
+    // The connection's polls go to the player history; the watched players
+    // among them are marked in the window.
+    QObject::connect(
+        main, &TMainForm::pollApplied, main,
+        [main](const QByteArray& server, int periodMs, const QList<history::SeenPlayer>& players) {
+            HistoryService& history = App().playerHistory();
+            if (history.isOpen() || history.isOpening())
+                main->showWatchHits(history.recordPoll(server, periodMs, players));
+        });
     return main;
 }
 

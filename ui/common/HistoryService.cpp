@@ -9,9 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QThread>
 
-#include <memory>
 #include <utility>
 
 namespace ot::ui {
@@ -45,8 +43,22 @@ QString WatchAlertText(const QByteArray& server, const QString& name, const QByt
 
 HistoryService::HistoryService(QObject* parent) : QObject(parent)
 {
+    // The watchlist's connection runs on the window thread: an edit waits a
+    // moment for the recorder's write, never for another program's lock.
+    m_db.setBusyTimeout(kWindowBusyMs);
     m_dailyPurge.setInterval(kDayMs);
     connect(&m_dailyPurge, &QTimer::timeout, this, &HistoryService::purgeNow);
+    connect(&m_recorder, &history::HistoryRecorder::purged, this, [this](quint64, int gone) {
+        if (gone > 0)
+            emit historyChanged();
+    });
+    connect(&m_recorder, &history::HistoryRecorder::failing, this, [this](const QString& error) {
+        emit recordingFailed(QStringLiteral("The player history cannot be written (%1); the "
+                                            "polls are kept and written when it frees.")
+                                 .arg(error));
+    });
+    connect(&m_recorder, &history::HistoryRecorder::recovered, this,
+            &HistoryService::recordingRecovered);
 }
 
 HistoryService::~HistoryService()
@@ -54,69 +66,54 @@ HistoryService::~HistoryService()
     close();
 }
 
-struct HistoryService::Prepared
-{
-    history::HistoryOpenResult result;
-    int purged = 0;
-};
-
 bool HistoryService::open(const QString& programDir)
 {
     close();
-    const history::HistoryOpenResult result = m_db.open(history::HistoryFilePath(programDir), true);
-    tellMovedAside(programDir, result);
-    if (!result.ok())
-        return false;
-    begin();
-    purgeNow();
-    return true;
+    m_programDir = programDir;
+    bool ok = false;
+    const auto once =
+        connect(&m_recorder, &history::HistoryRecorder::opened, this,
+                [this, programDir, &ok](const history::HistoryOpenResult& result, int purged) {
+                    finishOpening(programDir, result, purged);
+                    ok = isOpen();
+                });
+    m_recorder.open(history::HistoryFilePath(programDir), m_retentionDays, true);
+    disconnect(once);
+    return ok;
 }
 
 void HistoryService::openInBackground(const QString& programDir)
 {
     close();
-    const QString path = history::HistoryFilePath(programDir);
-    const int days = m_retentionDays;
-    auto prepared = std::make_shared<Prepared>();
-    m_opening = QThread::create([path, days, prepared] {
-        history::PlayerHistory check;
-        prepared->result = check.open(path, true);
-        if (prepared->result.ok())
-            prepared->purged = check.purge(QDateTime::currentDateTimeUtc(), days);
-        check.close();
-    });
-    m_opening->setObjectName(QStringLiteral("PlayerHistoryOpen"));
-    const int generation = ++m_openings;
-    connect(m_opening, &QThread::finished, this, [this, programDir, prepared, generation] {
-        // A close() meanwhile has waited for the thread and dropped it.
-        if (generation != m_openings || !m_opening)
-            return;
-        m_opening->deleteLater();
-        m_opening = nullptr;
-        finishOpening(programDir, *prepared);
-    });
-    m_opening->start(QThread::LowPriority);
+    m_programDir = programDir;
+    connect(
+        &m_recorder, &history::HistoryRecorder::opened, this,
+        [this, programDir](const history::HistoryOpenResult& result, int purged) {
+            finishOpening(programDir, result, purged);
+        },
+        Qt::SingleShotConnection);
+    m_recorder.open(history::HistoryFilePath(programDir), m_retentionDays);
 }
 
-void HistoryService::finishOpening(const QString& programDir, const Prepared& prepared)
+void HistoryService::finishOpening(const QString& programDir,
+                                   const history::HistoryOpenResult& result, int purged)
 {
-    tellMovedAside(programDir, prepared.result);
-    bool ok = prepared.result.ok();
+    tellMovedAside(programDir, result);
+    bool ok = result.ok();
     if (ok) {
-        // Checked, migrated and purged just now on the other thread.
+        // Checked and migrated just now on the recorder's thread: the
+        // watchlist's connection only joins it.
         const history::HistoryOpenResult here =
             m_db.open(history::HistoryFilePath(programDir), true, false);
         tellMovedAside(programDir, here);
         ok = here.ok();
     }
-    const QList<history::PollRecord> waiting = std::exchange(m_waitingPolls, {});
-    if (ok) {
+    if (ok)
         begin();
-        for (const history::PollRecord& poll : waiting)
-            m_db.recordPoll(poll);
-    }
+    else
+        m_recorder.close();
     emit opened();
-    if (ok && (prepared.purged > 0 || !waiting.isEmpty()))
+    if (ok && (purged > 0 || m_recorder.pendingPolls() > 0))
         emit historyChanged();
 }
 
@@ -147,14 +144,8 @@ void HistoryService::tellMovedAside(const QString& programDir,
 
 void HistoryService::close()
 {
-    if (m_opening) {
-        // The check ends by itself, within about a second on a large file.
-        m_opening->wait();
-        delete m_opening;
-        m_opening = nullptr;
-    }
-    m_waitingPolls.clear();
     m_dailyPurge.stop();
+    m_recorder.close();
     m_db.close();
     m_watchlist.clear();
     m_matched.clear();
@@ -163,6 +154,7 @@ void HistoryService::close()
 void HistoryService::applySettings(const ProgramSettings& settings)
 {
     m_db.setRecording(settings.recordPlayers);
+    m_recorder.setRecording(settings.recordPlayers);
     const bool shorter = settings.historyDays < m_retentionDays;
     m_retentionDays = settings.historyDays;
     m_sound = settings.watchlistSound;
@@ -170,14 +162,10 @@ void HistoryService::applySettings(const ProgramSettings& settings)
         purgeNow();
 }
 
-int HistoryService::purgeNow()
+void HistoryService::purgeNow()
 {
-    if (!isOpen())
-        return 0;
-    const int gone = m_db.purge(QDateTime::currentDateTimeUtc(), m_retentionDays);
-    if (gone > 0)
-        emit historyChanged();
-    return gone;
+    if (isOpen())
+        m_recorder.purge(QDateTime::currentDateTimeUtc(), m_retentionDays);
 }
 
 void HistoryService::reloadWatchlist()
@@ -193,29 +181,41 @@ QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodM
     poll.time = QDateTime::currentDateTimeUtc();
     poll.periodMs = periodMs;
     poll.players = players;
-    if (!isOpen()) {
-        if (m_opening && m_db.recording() && m_waitingPolls.size() < kMaxWaitingPolls)
-            m_waitingPolls.append(poll);
+    // Kept by the recorder while it opens, written on its thread.
+    m_recorder.record(std::move(poll));
+    if (!isOpen())
         return {};
-    }
-    if (m_db.recording())
-        m_db.recordPoll(poll);
     QList<WatchHit> hits;
     QSet<QString> matched;
-    for (const history::WatchMatch& match : history::MatchWatchlist(m_watchlist, players)) {
-        const history::WatchEntry& entry = m_watchlist.at(match.entry);
-        const history::SeenPlayer& player = players.at(match.player);
-        const QString name = history::CleanName(player.name);
-        const QString key =
-            QString::number(entry.id) + QLatin1Char('/') + history::FoldedName(name);
-        matched.insert(key);
-        WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
-        if (hit.arrived)
-            notifyArrival(server, name, player.address, entry.note);
-        hits.append(hit);
+    if (!m_watchlist.isEmpty() || !m_matched.value(server).isEmpty()) {
+        QStringList folded;
+        for (const history::SeenPlayer& player : players)
+            folded.append(foldedName(player.name));
+        for (const history::WatchMatch& match :
+             history::MatchWatchlist(m_watchlist, players, folded)) {
+            const history::WatchEntry& entry = m_watchlist.at(match.entry);
+            const history::SeenPlayer& player = players.at(match.player);
+            const QString key =
+                QString::number(entry.id) + QLatin1Char('/') + folded.at(match.player);
+            matched.insert(key);
+            WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
+            if (hit.arrived)
+                notifyArrival(server, history::CleanName(player.name), player.address, entry.note);
+            hits.append(hit);
+        }
     }
     m_matched.insert(server, matched);
     return hits;
+}
+
+const QString& HistoryService::foldedName(const QByteArray& sent)
+{
+    if (m_folded.size() >= kMaxFoldedNames)
+        m_folded.clear();
+    auto it = m_folded.find(sent);
+    if (it == m_folded.end())
+        it = m_folded.insert(sent, history::FoldedName(history::CleanName(sent)));
+    return *it;
 }
 
 void HistoryService::notifyArrival(const QByteArray& server, const QString& name,

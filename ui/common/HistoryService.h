@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "history/HistoryRecorder.h"
 #include "history/PlayerHistory.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-
-class QThread;
 
 namespace ot {
 struct ProgramSettings;
@@ -26,10 +25,13 @@ struct WatchHit
 
 // The run's player history: players.sqlite of the program folder, opened
 // once, with its daily retention purge and the watchlist that the polls are
-// matched against. Every window that polls a server records through
-// recordPoll; a watched player's arrival is notified on the desktop (or
-// said through notificationUnavailable) and, unless switched off, played
-// as a sound. It never acts on a player by itself.
+// matched against. Every poller's answers are recorded through recordPoll:
+// the writes, the searches, the purge and "forget" run on the recorder's
+// thread with a connection of its own, so a busy database never holds up a
+// window; the watchlist is matched here, on the window thread, against the
+// list kept in memory. A watched player's arrival is notified on the
+// desktop (or said through notificationUnavailable) and, unless switched
+// off, played as a sound. It never acts on a player by itself.
 class HistoryService final : public QObject
 {
     Q_OBJECT
@@ -43,22 +45,26 @@ public:
     // the run has no history (the rest of the program works on).
     bool open(const QString& programDir);
     // The same without holding up the window thread: the file is checked,
-    // migrated and purged on a thread of its own (a large history takes
-    // most of a second), then opened here, and opened() is emitted. Polls
-    // recorded meanwhile are kept and written then.
+    // migrated and purged on the recorder's thread (a large history takes
+    // most of a second), and opened() is emitted. Polls recorded meanwhile
+    // are kept and written then.
     void openInBackground(const QString& programDir);
     void close();
-    bool isOpen() const { return m_db.isOpen(); }
-    bool isOpening() const { return m_opening != nullptr; }
+    bool isOpen() const { return m_db.isOpen() && m_recorder.isOpen(); }
+    bool isOpening() const { return m_recorder.isOpening(); }
+    // The watchlist's own connection, on the window thread: it waits at most
+    // kWindowBusyMs for a lock, then fails with lastError().
     history::PlayerHistory& database() { return m_db; }
+    // The writes and searches off the window thread.
+    history::HistoryRecorder& recorder() { return m_recorder; }
 
     // Recording on or off, the retention days and the sound.
     void applySettings(const ProgramSettings& settings);
     bool soundOn() const { return m_sound; }
 
     // Deletes what is older than the retention period now (also done at
-    // open and once a day); returns how many sightings went.
-    int purgeNow();
+    // open and once a day), on the recorder's thread.
+    void purgeNow();
 
     // Records one applied poll of `server` ("address:port") and matches its
     // players against the watchlist. Nothing is recorded with recording off
@@ -81,10 +87,14 @@ signals:
     void notificationUnavailable(const QString& text);
     // The sightings changed by something other than a poll (purge, forget).
     void historyChanged();
+    // The polls cannot be written, for a while now: `text` is for a window,
+    // said once until writing works again (recordingRecovered).
+    void recordingFailed(const QString& text);
+    void recordingRecovered();
 
 private:
-    struct Prepared;
-    void finishOpening(const QString& programDir, const Prepared& prepared);
+    void finishOpening(const QString& programDir, const history::HistoryOpenResult& result,
+                       int purged);
     // The open history's watchlist, daily purge and end with the program.
     void begin();
     void tellMovedAside(const QString& programDir, const history::HistoryOpenResult& result);
@@ -92,20 +102,22 @@ private:
                        const QString& note);
 
     history::PlayerHistory m_db;
+    history::HistoryRecorder m_recorder;
+    QString m_programDir;
     QList<history::WatchEntry> m_watchlist;
+    // The folded name of each name as sent, kept between polls: the same
+    // players come back at every poll of every server.
+    const QString& foldedName(const QByteArray& sent);
+    QHash<QByteArray, QString> m_folded;
+    static constexpr int kMaxFoldedNames = 50000;
     // Per server, "entry id/folded name" of the matches its last poll had.
     QHash<QByteArray, QSet<QString>> m_matched;
     QTimer m_dailyPurge;
-    QThread* m_opening = nullptr;
-    int m_openings = 0;
-    // The polls that came while the history was opening, oldest first.
-    QList<history::PollRecord> m_waitingPolls;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;
 
     static constexpr int kDefaultRetentionDays = 90;
-    // About ten minutes of one poll every 2.5 s and a few servers.
-    static constexpr int kMaxWaitingPolls = 1000;
+    static constexpr int kWindowBusyMs = 250;
 };
 
 // The watch alert as one line: "Watched player NAME (ADDRESS) on SERVER: NOTE".

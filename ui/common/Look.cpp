@@ -23,8 +23,12 @@ void LoadWindowFonts()
 {
     static const bool loaded = [] {
         bool ok = true;
-        for (const char* file : {":/fonts/tahoma.ttf", ":/fonts/tahomabd.ttf"})
-            ok = QFontDatabase::addApplicationFont(QLatin1String(file)) >= 0 && ok;
+        // The program's own copy, or the system's (the build decides); should
+        // those be missing, the families after Tahoma stand in.
+        for (const char* file : {"/tahoma.ttf", "/tahomabd.ttf"}) {
+            const QString path = QStringLiteral(OT_WINDOW_FONTS_DIR) + QLatin1String(file);
+            ok = QFontDatabase::addApplicationFont(path) >= 0 && ok;
+        }
         return ok;
     }();
     (void)loaded;

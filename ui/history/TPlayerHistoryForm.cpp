@@ -86,6 +86,24 @@ TPlayerHistoryForm::TPlayerHistoryForm(QWidget* parent) : QWidget(parent, Qt::Wi
         if (std::exchange(m_searchWaiting, false))
             Search_BtnClick();
     });
+    history::HistoryRecorder& recorder = App().playerHistory().recorder();
+    connect(&recorder, &history::HistoryRecorder::searched, this,
+            [this](quint64 number, const QList<Sighting>& found) {
+                if (number == m_search)
+                    showResults(found);
+            });
+    connect(&recorder, &history::HistoryRecorder::alsoSeen, this,
+            [this](quint64 number, const history::AlsoSeenAs& also) {
+                if (number != m_also)
+                    return;
+                AlsoNames_List->addItems(also.names);
+                for (const QByteArray& other : also.addresses)
+                    AlsoAddresses_List->addItem(QString::fromLatin1(other));
+            });
+    connect(&recorder, &history::HistoryRecorder::forgotten, this, [this](quint64, int gone) {
+        Search_BtnClick();
+        Status_Label->setText(QStringLiteral("%1 sightings deleted.").arg(gone));
+    });
 }
 
 TPlayerHistoryForm::~TPlayerHistoryForm() = default;
@@ -292,11 +310,16 @@ void TPlayerHistoryForm::Search_BtnClick()
         query.from = From_Date->date().startOfDay();
         query.to = To_Date->date().addDays(1).startOfDay();
     }
-    QElapsedTimer took;
-    took.start();
-    m_results = service.database().search(query);
-    const qint64 ms = took.elapsed();
+    // Answered by the recorder's thread; the window goes on meanwhile.
+    m_searchTook.start();
+    m_searchLimit = query.limit;
+    m_search = service.recorder().search(query);
+}
 
+void TPlayerHistoryForm::showResults(const QList<Sighting>& found)
+{
+    const qint64 ms = m_searchTook.elapsed();
+    m_results = found;
     Results_List->clear();
     for (const Sighting& s : m_results)
         Results_List->addTopLevelItem(new QTreeWidgetItem(
@@ -306,7 +329,7 @@ void TPlayerHistoryForm::Search_BtnClick()
     for (int column = 0; column < Results_List->columnCount(); ++column)
         Results_List->resizeColumnToContents(column);
     Status_Label->setText(
-        m_results.size() >= query.limit
+        m_results.size() >= m_searchLimit
             ? QStringLiteral("The newest %1 sightings (%2 ms).").arg(m_results.size()).arg(ms)
             : QStringLiteral("%1 sightings (%2 ms).").arg(m_results.size()).arg(ms));
     if (!m_results.isEmpty())
@@ -322,6 +345,7 @@ const Sighting* TPlayerHistoryForm::selected() const
 
 void TPlayerHistoryForm::ResultsChange()
 {
+    m_also = 0;
     AlsoNames_List->clear();
     AlsoAddresses_List->clear();
     const Sighting* s = selected();
@@ -333,10 +357,7 @@ void TPlayerHistoryForm::ResultsChange()
     Forget_Btn->setEnabled(s != nullptr);
     if (!s)
         return;
-    const history::AlsoSeenAs also = App().playerHistory().database().alsoSeenAs(*s);
-    AlsoNames_List->addItems(also.names);
-    for (const QByteArray& other : also.addresses)
-        AlsoAddresses_List->addItem(QString::fromLatin1(other));
+    m_also = App().playerHistory().recorder().alsoSeenAs(*s);
 }
 
 void TPlayerHistoryForm::CopyAddress_BtnClick()
@@ -379,12 +400,7 @@ void TPlayerHistoryForm::Forget_BtnClick()
     if (!Dialogs::instance().question(this, QStringLiteral("Forget this player"),
                                       QStringLiteral("Delete %1, on every server?").arg(what)))
         return;
-    history::PlayerHistory& db = App().playerHistory().database();
-    int gone = db.forgetName(player.cleanName);
-    if (!player.address.isEmpty())
-        gone += db.forgetAddress(player.address);
-    Search_BtnClick();
-    Status_Label->setText(QStringLiteral("%1 sightings deleted.").arg(gone));
+    App().playerHistory().recorder().forget(player.cleanName, player.address);
 }
 
 void TPlayerHistoryForm::SaveHistorySettings_BtnClick()

@@ -3,6 +3,7 @@
 
 #include "history/PlayerHistory.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -91,8 +92,15 @@ private:
     const history::Sighting* selected() const;
     void showUnavailable();
 
+    void showResults(const QList<history::Sighting>& found);
+
     QList<history::Sighting> m_results;
     bool m_searchWaiting = false; // a search asked for while the history opened
+    // The answers the window waits for; an older answer is dropped.
+    quint64 m_search = 0;
+    quint64 m_also = 0;
+    int m_searchLimit = 0;
+    QElapsedTimer m_searchTook;
 };
 
 } // namespace ot::ui

@@ -21,6 +21,15 @@ namespace ot::ui {
 
 namespace {
 
+// The watchlist could not be written: most often another program holds the
+// file.
+QString CannotChange(const history::PlayerHistory& db)
+{
+    return QStringLiteral("The watchlist could not be changed (%1). Try again when no other "
+                          "program has players.sqlite open.")
+        .arg(db.lastError());
+}
+
 using history::WatchEntry;
 
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
@@ -165,10 +174,13 @@ void WatchlistPage::AddWatch_BtnClick()
         Pattern_Edit->setFocus();
         return;
     }
-    if (!App().playerHistory().database().addWatch(entry)) {
-        Dialogs::instance().message(this,
-                                    QStringLiteral("That pattern is on the watchlist already."),
-                                    Dialogs::Icon::Warning);
+    history::PlayerHistory& db = App().playerHistory().database();
+    if (!db.addWatch(entry)) {
+        Dialogs::instance().message(
+            this,
+            db.lastError().isEmpty() ? QStringLiteral("That pattern is on the watchlist already.")
+                                     : CannotChange(db),
+            Dialogs::Icon::Warning);
         return;
     }
     changed();
@@ -185,7 +197,10 @@ void WatchlistPage::SaveWatch_BtnClick()
     history::PlayerHistory& db = App().playerHistory().database();
     // A change is the old entry replaced; one that cannot be stored puts the
     // old one back.
-    db.removeWatch(before.id);
+    if (!db.removeWatch(before.id) && !db.lastError().isEmpty()) {
+        Dialogs::instance().message(this, CannotChange(db), Dialogs::Icon::Warning);
+        return;
+    }
     if (!db.addWatch(after)) {
         db.addWatch(before);
         Dialogs::instance().message(
@@ -200,7 +215,9 @@ void WatchlistPage::SaveWatch_BtnClick()
 void WatchlistPage::RemoveWatch_BtnClick()
 {
     if (const WatchEntry* entry = current()) {
-        App().playerHistory().database().removeWatch(entry->id);
+        history::PlayerHistory& db = App().playerHistory().database();
+        if (!db.removeWatch(entry->id) && !db.lastError().isEmpty())
+            Dialogs::instance().message(this, CannotChange(db), Dialogs::Icon::Warning);
         changed();
     }
 }

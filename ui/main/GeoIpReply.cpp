@@ -15,10 +15,15 @@ QUrl EncodedUrl(QString endpoint, const QByteArray& encodedTail)
     return QUrl(endpoint + QString::fromLatin1(encodedTail), QUrl::TolerantMode);
 }
 
-// Index of `needle` in `text` from `from`, letters compared in upper case.
-qsizetype IndexOfNoCase(const QByteArray& text, const QByteArray& needle, qsizetype from)
+// Index of the next "</z>" (either letter case) in `text` from `from`, or -1.
+qsizetype IndexOfZClose(const QByteArray& text, qsizetype from)
 {
-    return text.toUpper().indexOf(needle.toUpper(), from);
+    for (qsizetype at = text.indexOf("</", from); at >= 0; at = text.indexOf("</", at + 1)) {
+        if (at + 3 < text.size() && (text[at + 2] == 'z' || text[at + 2] == 'Z') &&
+            text[at + 3] == '>')
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -45,6 +50,9 @@ QByteArray GeoIpPlainText(const QByteArray& display)
     QByteArray out;
     qsizetype i = 0;
     const qsizetype n = display.size();
+    // Where the last <z> ended: -1 once no "</z>" is left, so that a reply of
+    // many unclosed <z> is not searched to its end again for each of them.
+    qsizetype zClose = -2;
     while (i < n) {
         if (display[i] != '<') {
             out += display[i++];
@@ -61,9 +69,10 @@ QByteArray GeoIpPlainText(const QByteArray& display)
         if (tag == "br" || tag == "hr") {
             out += "\r\n";
         } else if (tag == "z") {
-            const qsizetype end = IndexOfNoCase(display, "</z>", i);
-            if (end >= 0)
-                i = end + 4;
+            if (zClose != -1)
+                zClose = IndexOfZClose(display, i);
+            if (zClose >= 0)
+                i = zClose + 4;
         }
     }
     return out;

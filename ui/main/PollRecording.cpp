@@ -2,7 +2,7 @@
 #include "PollRecording.h"
 
 #include "console/ConsoleDocument.h"
-#include "history/PlayerHistory.h"
+#include "core/ServerStatus.h"
 #include "protocol/PlayerDetails.h"
 #include "protocol/PlayerTableModel.h"
 #include "ui/common/HistoryService.h"
@@ -14,30 +14,33 @@
 
 namespace ot::ui {
 
-void RecordPollInHistory(HistoryService& history, const QByteArray& server, int periodMs,
-                         PlayerTableModel& table, const PlayerDetails& details,
-                         ConsoleDocument& console)
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
+                                         const PlayerDetails& details)
 {
-    if (!history.isOpen() && !history.isOpening())
-        return;
     QList<history::SeenPlayer> seen;
-    QList<int> rows;
-    for (int row = 1; row < table.gridRowCount(); ++row) {
-        const QByteArray name = table.cell(row, PlayerTableModel::NameCol);
-        if (name.isEmpty())
-            continue;
-        seen.append({name, -1, {}});
-        rows.append(row);
-    }
+    for (const ServerStatus::Player& player : status.players())
+        seen.append({player.sentName, -1, {}});
     if (details.taken.isValid() &&
         details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
         history::AttachSlotDetails(seen, details.players);
+    return seen;
+}
+
+void ShowWatchHits(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
+                   const QByteArray& server, PlayerTableModel& table, ConsoleDocument& console)
+{
+    // The table has a row for each player of the status, in its order.
+    const bool rowPerPlayer = table.gridRowCount() - 1 == polled.size();
     QHash<int, QString> marks;
-    for (const WatchHit& hit : history.recordPoll(server, periodMs, seen)) {
-        marks.insert(rows.at(hit.player), hit.entry.note);
+    for (const WatchHit& hit : hits) {
+        if (hit.player < 0 || hit.player >= polled.size())
+            continue;
+        if (rowPerPlayer)
+            marks.insert(hit.player + 1, hit.entry.note);
+        const history::SeenPlayer& player = polled.at(hit.player);
         if (hit.arrived)
-            console.appendText(WatchAlertText(server, history::CleanName(seen.at(hit.player).name),
-                                              seen.at(hit.player).address, hit.entry.note)
+            console.appendText(WatchAlertText(server, history::CleanName(player.name),
+                                              player.address, hit.entry.note)
                                    .toLatin1());
     }
     table.setWatchMarks(marks, QBrush(kWatchMark));

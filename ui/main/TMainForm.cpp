@@ -333,14 +333,21 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     for (const ServerStatus::Player& p : status.players())
         sentNames.append(p.sentName);
     m_playerPanel->statusApplied(std::move(sentNames));
-    recordPollInHistory();
+    announcePoll(status);
 }
 
-void TMainForm::recordPollInHistory()
+void TMainForm::announcePoll(const ServerStatus& status)
 {
-    RecordPollInHistory(App().playerHistory(), m_commands->historyKey(),
-                        m_connection->infoTimer().interval(), m_playerPanel->players(),
-                        m_playerPanel->playerDetails(), m_consolePanel->console());
+    const int period = m_connection->infoTimer().interval();
+    m_polled = PolledPlayers(status, period, m_playerPanel->playerDetails());
+    m_polledServer = m_commands->historyKey();
+    emit pollApplied(m_polledServer, period, m_polled);
+}
+
+void TMainForm::showWatchHits(const QList<WatchHit>& hits)
+{
+    ShowWatchHits(hits, m_polled, m_polledServer, m_playerPanel->players(),
+                  m_consolePanel->console());
 }
 
 void TMainForm::showWatchNotice(const QString& text)

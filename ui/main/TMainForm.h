@@ -6,6 +6,8 @@
 #include "ConsolePanel.h"
 #include "MainMenus.h"
 #include "PlayerPanel.h"
+#include "history/PlayerHistory.h"
+#include "ui/common/HistoryService.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,6 +18,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace ot {
+class ServerStatus;
+}
 
 namespace ot::ui {
 
@@ -65,6 +71,10 @@ public:
 
     // A watch alert that the desktop could not show, said in this window.
     void showWatchNotice(const QString& text);
+    // The watchlist's matches among the players of the poll last announced
+    // by pollApplied: their rows are marked and each arrival is said in the
+    // console.
+    void showWatchHits(const QList<ot::ui::WatchHit>& hits);
 
     // Re-reads the command list of the connection's mode into the command box.
     void reloadCommandList();
@@ -81,6 +91,10 @@ signals:
     void playerHistoryRequested(const QString& text);
     // The window was closed: the program ends.
     void endProgramRequested();
+    // A poll of `server` ("address:port") was applied: its players as the
+    // server sent them, with the slots and addresses of a recent slot list.
+    void pollApplied(const QByteArray& server, int periodMs,
+                     const QList<ot::history::SeenPlayer>& players);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,7 +115,7 @@ private:
     void refillServerBox();
     void showCurrentRecordFields();
     void applyStatus(const QByteArray& answer, bool first);
-    void recordPollInHistory();
+    void announcePoll(const ServerStatus& status);
     void applicationMinimized();
     void applicationRestored();
 
@@ -122,6 +136,9 @@ private:
     PasswordEdit* m_recordModPass = nullptr;
     PasswordEdit* m_recordRconPass = nullptr;
     bool m_shownOnce = false;
+    // The players of the poll last announced, and its server.
+    QList<history::SeenPlayer> m_polled;
+    QByteArray m_polledServer;
     bool m_minimized = false;
     QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore
 };

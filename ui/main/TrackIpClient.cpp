@@ -9,6 +9,27 @@
 
 namespace ot::ui {
 
+namespace {
+
+constexpr char kTooLarge[] = "ot_tooLarge";
+
+} // namespace
+
+void TrackIpClient::capSize(QNetworkReply* reply)
+{
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if ((received > kMaxReplyBytes || total > kMaxReplyBytes) && !tooLarge(reply)) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
+}
+
+bool TrackIpClient::tooLarge(const QNetworkReply* reply)
+{
+    return reply->property(kTooLarge).toBool();
+}
+
 TrackIpClient::TrackIpClient(QObject* parent)
     : QObject(parent), m_http(new QNetworkAccessManager(this))
 {
@@ -30,6 +51,7 @@ void TrackIpClient::lookUp(const QString& endpoint, const QByteArray& address)
     m_endpoint = endpoint;
     QNetworkReply* reply = m_http->get(request);
     m_lookup = reply;
+    capSize(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onLookupFinished(reply); });
 }
 
@@ -37,6 +59,12 @@ void TrackIpClient::onLookupFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     m_lookup.clear();
+    if (tooLarge(reply)) {
+        emit lookupFailed(QStringLiteral("The GeoIP service's reply was larger than %1 KB; it "
+                                         "was not read.")
+                              .arg(kMaxReplyBytes / 1024));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         // The transfer time-out is the only way this request is cancelled.
         emit lookupFailed(
@@ -57,12 +85,14 @@ void TrackIpClient::fetchFlag(const QUrl& url)
     QNetworkRequest get(url);
     get.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_http->get(get);
+    capSize(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, request] {
         reply->deleteLater();
         if (request != m_flagRequest)
             return; // a newer picture was asked for meanwhile
-        emit flagArrived(reply->error() == QNetworkReply::NoError ? reply->readAll()
-                                                                  : QByteArray());
+        emit flagArrived(reply->error() == QNetworkReply::NoError && !tooLarge(reply)
+                             ? reply->readAll()
+                             : QByteArray());
     });
 }
 

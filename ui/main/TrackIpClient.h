@@ -21,6 +21,9 @@ class TrackIpClient final : public QObject
 
 public:
     static constexpr int kTimeoutMs = 5000;
+    // The most a lookup's reply or a flag picture may hold; a real reply is a
+    // few hundred bytes. A larger one is dropped unread.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     explicit TrackIpClient(QObject* parent = nullptr);
     ~TrackIpClient() override;
@@ -40,6 +43,9 @@ signals:
 private:
     void onLookupFinished(QNetworkReply* reply);
     void fetchFlag(const QUrl& url);
+    // Aborts `reply` once it brings more than kMaxReplyBytes.
+    static void capSize(QNetworkReply* reply);
+    static bool tooLarge(const QNetworkReply* reply);
 
     QNetworkAccessManager* m_http;
     QPointer<QNetworkReply> m_lookup;
