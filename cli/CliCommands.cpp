@@ -73,6 +73,7 @@ struct CommandReport
 {
     int exitCode = kExitOk;
     QString error;
+    QString cut;         // the answer was cut at a cap: why
     QByteArray headline; // for one target: the header line
     QByteArray text;     // the cleaned answer, as a terminal takes it
     QJsonObject json;
@@ -124,7 +125,7 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
     exchange.ip = target.host;
     exchange.port = target.port;
     exchange.reply = result.answer;
-    exchange.outcome = JudgeReply(result.answer);
+    exchange.outcome = JudgeCollectedReply(result.answer, result.cut);
     if (!target.error.isEmpty()) {
         report.exitCode = kExitError;
         report.error = target.error;
@@ -159,6 +160,10 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
                        QString::fromLatin1(OutcomeName(exchange.outcome)).toLower());
     report.json.insert(QStringLiteral("reply"), JsonText(shown));
     report.json.insert(QStringLiteral("refused"), report.exitCode == kExitBadPassword);
+    if (!result.cut.isEmpty()) {
+        report.cut = result.cut;
+        report.json.insert(QStringLiteral("cut"), result.cut);
+    }
     report.headline = LocalText(ReplyHeadline(exchange, QDateTime::currentDateTime())) + '\n';
     report.text = TerminalText(shown);
     return report;
@@ -178,6 +183,8 @@ void WriteReports(const CliRequest& request, const QList<CommandTarget>& targets
         array.append(report.json);
         if (!report.error.isEmpty() && !request.quiet)
             output.err(CliErrorLine(report.error));
+        if (!report.cut.isEmpty())
+            output.err(CliErrorLine(report.cut));
         if (!several) {
             if (!request.json && report.error.isEmpty()) {
                 if (!request.quiet)
@@ -227,8 +234,8 @@ QList<CommandTarget> ResolveCommandTargets(const CliRequest& request,
 }
 
 void RunCommandTargets(QObject* parent, const CliRequest& request,
-                       const QByteArray& passwordFromFile, int readTimeout, const CliOutput& output,
-                       std::function<void(int)> done)
+                       const QByteArray& passwordFromFile, int readTimeout, int answerSilence,
+                       const CliOutput& output, std::function<void(int)> done)
 {
     QString error;
     const QList<CommandTarget> targets = ResolveCommandTargets(request, passwordFromFile, &error);
@@ -247,6 +254,7 @@ void RunCommandTargets(QObject* parent, const CliRequest& request,
                         t.target.error});
     auto* scheduler = new RequestScheduler(parent);
     scheduler->setReadTimeout(readTimeout);
+    scheduler->setAnswerSilence(answerSilence);
     CommandPlan(request.command, planned)
         .send(*scheduler, [scheduler, request, targets, output,
                            done = std::move(done)](const QList<PlanOutcome>& outcomes) {

@@ -33,7 +33,7 @@ QList<CommandTarget> ResolveCommandTargets(const CliRequest& request,
 // several. The exit code is the worst of the targets'. `parent` owns the
 // run while it lasts.
 void RunCommandTargets(QObject* parent, const CliRequest& request,
-                       const QByteArray& passwordFromFile, int readTimeout, const CliOutput& output,
-                       std::function<void(int)> done);
+                       const QByteArray& passwordFromFile, int readTimeout, int answerSilence,
+                       const CliOutput& output, std::function<void(int)> done);
 
 } // namespace ot::cli

@@ -3,6 +3,7 @@
 
 #include "CliText.h"
 
+#include "base/AnswerSilence.h"
 #include "base/IntegerConversion.h"
 #include "base/SecretCommand.h"
 
@@ -16,6 +17,7 @@ enum class Option
 {
     None,
     Timeout,
+    AnswerSilence,
     ProgramDir,
     PasswordFile,
     Retries,
@@ -36,6 +38,8 @@ Option ValueOption(const QByteArray& name)
         return Option::Retries;
     if (name == "--timeout")
         return Option::Timeout;
+    if (name == "--answer-silence")
+        return Option::AnswerSilence;
     if (name == "--program-dir")
         return Option::ProgramDir;
     if (name == "--password-file")
@@ -107,6 +111,19 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
         if (error.isEmpty())
             request.timeoutMs = ms;
         return error;
+    }
+    case Option::AnswerSilence: {
+        const std::optional<int> ms = ConvertInteger(value);
+        if (!ms)
+            return NotAnIntegerMessage(value);
+        if (*ms != 0 && (*ms < kMinAnswerSilenceMs || *ms > kMaxAnswerSilenceMs))
+            return QStringLiteral("The answer silence must be 0 (off) or %1 to %2 "
+                                  "milliseconds, not %3")
+                .arg(kMinAnswerSilenceMs)
+                .arg(kMaxAnswerSilenceMs)
+                .arg(*ms);
+        request.answerSilenceMs = *ms;
+        return {};
     }
     case Option::ProgramDir:
         if (value.isEmpty())
@@ -491,7 +508,13 @@ QByteArray CliHelpText()
            "  --show-secrets        rcon, mod: show password values as the server sent\n"
            "                        them.\n"
            "  --timeout MS          Read time-out in milliseconds (default: the\n"
-           "                        program's Receive Timeout setting, else 1500).\n"
+           "                        program's Receive Timeout setting, else 1500): the\n"
+           "                        wait for an answer's first datagram, and the\n"
+           "                        longest silence within an answer.\n"
+           "  --answer-silence MS   rcon, mod: the shortest silence that ends an answer\n"
+           "                        (20 to 1000; default: the program's Answer Silence\n"
+           "                        setting, else 60). 0: every answer waits out the\n"
+           "                        read time-out after its last datagram.\n"
            "  --retries N           status: ask a silent server again up to N times\n"
            "                        (0 to 10, default 0), 500 ms after each time-out.\n"
            "  --all                 status, rcon, mod: every stored server.\n"
@@ -545,12 +568,23 @@ QByteArray CliHelpText()
            "  0  an answer came (for rcon and mod: a complete one)\n"
            "  1  error: bad arguments, unreadable password file, unknown server,\n"
            "     network or file error\n"
-           "  2  incomplete answer (it does not end with a line feed)\n"
+           "  2  incomplete answer (it does not end with a line feed, or it was cut\n"
+           "     at a cap)\n"
            "  3  no answer within the time-out, or the server's port is closed\n"
            "     (\"offline\"; a line on standard error says so)\n"
            "  4  wrong password: the server answered \"Bad rconpassword.\" (or, in\n"
            "     Moderator mode, \"Bad modpassword.\")\n"
            "  5  seen: no player in the history matches TEXT\n"
+           "\n"
+           "End of an answer: a command's answer ends when the server has been\n"
+           "silent for the longest of --answer-silence, the server's round trip\n"
+           "(from the send to the first datagram) and twice the longest gap between\n"
+           "the answer's datagrams, held to the read time-out. After a datagram that\n"
+           "stops inside a line, or one as full as the server's datagrams get, more\n"
+           "is coming: the read time-out is waited. The text is the same as with\n"
+           "--answer-silence 0; only its end is known sooner. An answer is cut\n"
+           "(exit status 2, a line on standard error says so) when it is still\n"
+           "coming 30 s after its first datagram, or at 1024 datagrams or 4 MiB.\n"
            "\n"
            "Rate limits: the engine answers each client address a burst of about ten\n"
            "requests, then about one a second (status, info and rcon together, with\n"

@@ -18,7 +18,7 @@ enum ExitCode : int
 {
     kExitOk = 0,          // an answer came (a complete one for commands)
     kExitError = 1,       // bad arguments, conversion, file or network error
-    kExitIncomplete = 2,  // a command answer that does not end with a line feed
+    kExitIncomplete = 2,  // a command answer that does not end with a line feed, or was cut
     kExitNoAnswer = 3,    // nothing came within the read time-out
     kExitBadPassword = 4, // the server refused the password ("Bad rconpassword.")
     kExitNotFound = 5,    // seen: no player in the history matches
@@ -64,6 +64,7 @@ struct CliRequest
     int limit = kDefaultSeenLimit; // for Seen: the most sightings listed
     QByteArray command;            // words joined by single blanks
     std::optional<int> timeoutMs;
+    std::optional<int> answerSilenceMs;  // for Command: 0 (the read time-out) or 20..1000
     QString programDir;                  // empty: the executable's folder
     std::optional<QString> passwordFile; // "-" is standard input
     std::optional<QString> commandFile;  // for Command: the command read from it; "-" as above

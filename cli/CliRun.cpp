@@ -88,6 +88,14 @@ int EffectiveReadTimeout(const CliRequest& request, const QString& programDir)
     return StoredReadTimeout(programDir).value_or(kDefaultReadTimeout);
 }
 
+int EffectiveAnswerSilence(const CliRequest& request, const QString& programDir)
+{
+    if (request.answerSilenceMs)
+        return *request.answerSilenceMs;
+    const QString ini = programDir + QStringLiteral("/settings.ini");
+    return QFile::exists(ini) ? LoadProgramSettings(ini).answerSilenceMs : kDefaultAnswerSilenceMs;
+}
+
 namespace {
 
 // A file's text, or standard input's for "-", without one trailing newline.
@@ -157,7 +165,8 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
         RunStatusTargets(&link, request, link.readTimeout(), output, std::move(done));
         return;
     }
-    RunCommandTargets(&link, request, password, link.readTimeout(), output, std::move(done));
+    RunCommandTargets(&link, request, password, link.readTimeout(), link.answerSilence(), output,
+                      std::move(done));
 }
 
 } // namespace ot::cli

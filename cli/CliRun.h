@@ -30,6 +30,11 @@ QByteArray CliErrorLine(const QString& text);
 // folder's setting, else the default.
 int EffectiveReadTimeout(const CliRequest& request, const QString& programDir);
 
+// The shortest silence that ends a command's answer: the --answer-silence
+// option, else the program folder's Answer Silence setting, else the
+// default.
+int EffectiveAnswerSilence(const CliRequest& request, const QString& programDir);
+
 // The "Receive Timeout" of settings.ini in the program folder; nothing when
 // there is no settings file.
 std::optional<int> StoredReadTimeout(const QString& programDir);

@@ -123,6 +123,7 @@ int main(int argc, char* argv[])
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     ot::ServerLink link;
     link.setReadTimeout(EffectiveReadTimeout(request, programDir));
+    link.setAnswerSilence(EffectiveAnswerSilence(request, programDir));
 
     Document document(request);
     const CliOutput output{[&document](const QByteArray& b) { document.write(b); },

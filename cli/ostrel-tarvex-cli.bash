@@ -137,7 +137,7 @@ _ostrel_tarvex_cli()
     fi
     local -a found=()
     case $option in
-        --timeout | --retries | --limit | --warning | --critical | --warning-ping | --critical-ping) found=() ;;
+        --timeout | --retries | --answer-silence | --limit | --warning | --critical | --warning-ping | --critical-ping) found=() ;;
         --password-file | --command-file | --output) mapfile -t found < <(compgen -f -- "$value") ;;
         --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
         --format) mapfile -t found < <(compgen -W 'text json prometheus nagios' -- "$value") ;;
@@ -166,7 +166,7 @@ _ostrel_tarvex_cli()
             case $word in
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
-                --timeout | --retries | --limit | --password-file | --program-dir | --format | --output | \
+                --timeout | --retries | --answer-silence | --limit | --password-file | --program-dir | --format | --output | \
                     --command-file | --warning | --critical | --warning-ping | --critical-ping) skip=1 ;;
                 --target) skip=1 several=1 ;;
                 --target=* | --all) several=1 ;;
@@ -200,11 +200,11 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --retries --all --target --yes --names --limit --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
+        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --limit --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         status) options='--all --json --format --retries --timeout --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         servers) options='--json --names --output --program-dir' ;;
         seen) options='--json --limit --output --program-dir' ;;
-        rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --output --quiet --program-dir' ;;
+        rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --answer-silence --output --quiet --program-dir' ;;
         *) return 0 ;;
     esac
     local kind=names

@@ -16,6 +16,12 @@ void ShowCommandReply(ConsoleDocument& console, const CommandExchange& exchange,
     console.highlightAll("Command", HighlightStyle::BoldWhite);
     console.highlightAll(exchange.command, HighlightStyle::BoldYellow);
     console.appendText(CleanReply(exchange.reply));
+    // An answer cut at a cap says so below what came of it.
+    if (!exchange.cut.isEmpty()) {
+        const QByteArray note = exchange.cut.toLatin1();
+        console.appendText(note);
+        console.highlightAll(note, HighlightStyle::BoldRed);
+    }
 }
 
 } // namespace ot

@@ -47,7 +47,9 @@ WriteResult SessionLog::writeExchange(const QByteArray& serverName, const Comman
         return {};
     const QByteArray headline = ReplyHeadline(exchange, when).toLatin1();
     return append(serverName, exchange.ip, exchange.port,
-                  headline + '\n' + MaskSecretValues(CleanReply(exchange.reply)), when);
+                  headline + '\n' + MaskSecretValues(CleanReply(exchange.reply)) +
+                      (exchange.cut.isEmpty() ? QByteArray() : '\n' + exchange.cut.toLatin1()),
+                  when);
 }
 
 WriteResult SessionLog::writeLines(const QByteArray& serverName, const QByteArray& ip,

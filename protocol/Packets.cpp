@@ -26,6 +26,12 @@ ReplyOutcome JudgeReply(const QByteArray& reply)
     return reply.endsWith('\n') ? ReplyOutcome::Complete : ReplyOutcome::Incomplete;
 }
 
+ReplyOutcome JudgeCollectedReply(const QByteArray& reply, const QString& cut)
+{
+    const ReplyOutcome outcome = JudgeReply(reply);
+    return outcome == ReplyOutcome::Complete && !cut.isEmpty() ? ReplyOutcome::Incomplete : outcome;
+}
+
 const char* OutcomeName(ReplyOutcome outcome)
 {
     switch (outcome) {

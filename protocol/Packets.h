@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace ot {
 
@@ -36,6 +37,9 @@ QByteArray BuildStatusQueryPacket();
 // Empty when nothing was collected, Complete when the last byte is a line
 // feed, Incomplete otherwise.
 ReplyOutcome JudgeReply(const QByteArray& reply);
+// The same for a reply whose collection may have been cut at a cap
+// (`cut` non-empty): a cut reply is never Complete.
+ReplyOutcome JudgeCollectedReply(const QByteArray& reply, const QString& cut);
 
 const char* OutcomeName(ReplyOutcome outcome);
 

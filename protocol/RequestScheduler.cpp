@@ -68,6 +68,7 @@ struct RequestScheduler::Exchange
     qint64 lookupMs = 0;
     int order = 0; // place among the exchanges, for the spread
     int datagrams = 0;
+    std::optional<AnswerEnd> end; // a command's, from its first send
     ScheduledResult result;
 };
 
@@ -124,7 +125,8 @@ void RequestScheduler::start(const QList<ScheduledRequest>& requests, Callback d
         exchange->indices.append(i);
         exchange->order = static_cast<int>(m_exchanges.size());
         exchange->timer.setSingleShot(true);
-        // A budget wait must not end early, as a coarse timer may.
+        // A budget wait or an answer's silence must not end early, as a
+        // coarse timer may.
         exchange->timer.setTimerType(Qt::PreciseTimer);
         Exchange* e = exchange.get();
         connect(&exchange->timer, &QTimer::timeout, this, [this, e] { onTimer(*e); });
@@ -240,7 +242,10 @@ void RequestScheduler::writePacket(Exchange& exchange)
     const qint64 lookupMs = exchange.result.attempts == 0 ? exchange.lookupMs : 0;
     ++exchange.result.attempts;
     exchange.sentAt.start();
-    exchange.timer.start(static_cast<int>(std::max<qint64>(1, m_readTimeout - lookupMs)));
+    const int wait = static_cast<int>(std::max<qint64>(1, m_readTimeout - lookupMs));
+    if (!exchange.request.isStatus && !exchange.end)
+        exchange.end.emplace(m_answerSilence, wait, m_readTimeout, m_limits);
+    exchange.timer.start(wait);
 }
 
 void RequestScheduler::onReadyRead(Exchange& exchange)
@@ -279,12 +284,14 @@ void RequestScheduler::onReadyRead(Exchange& exchange)
         if (result.answer.isEmpty())
             result.pingNs = exchange.sentAt.nsecsElapsed();
         result.answer += payload;
-        if (++exchange.datagrams >= ServerLink::kMaxReplyDatagrams ||
-            result.answer.size() >= ServerLink::kMaxReplyBytes) {
+        ++exchange.datagrams;
+        const int silence = exchange.end->take(payload, exchange.sentAt.elapsed());
+        if (silence < 0) {
+            result.cut = exchange.end->cutReason();
             finish(exchange);
             return;
         }
-        exchange.timer.start(m_readTimeout);
+        exchange.timer.start(silence);
     }
 }
 
@@ -304,6 +311,13 @@ void RequestScheduler::onTimer(Exchange& exchange)
         send(exchange);
         return;
     case Exchange::Stage::Reading:
+        // A datagram already waiting on the socket is read before the
+        // silence may end the answer.
+        if (exchange.socket && exchange.socket->hasPendingDatagrams()) {
+            onReadyRead(exchange);
+            if (exchange.stage != Exchange::Stage::Reading || exchange.timer.isActive())
+                return;
+        }
         // A command's answer ends with the silence after its last datagram.
         if (exchange.datagrams == 0 && exchange.result.attempts <= m_retries) {
             // An answer that comes during the pause is still taken.
@@ -311,6 +325,8 @@ void RequestScheduler::onTimer(Exchange& exchange)
             exchange.timer.start(kRetrySpacingMs);
             return;
         }
+        if (exchange.end && exchange.end->expire())
+            exchange.result.cut = exchange.end->cutReason();
         finish(exchange);
         return;
     case Exchange::Stage::Waiting:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AnswerEnd.h"
 #include "ServerBudget.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ struct ScheduledRequest
     QByteArray port;
     QByteArray packet;
     // A status query takes one "statusResponse" datagram; a command takes
-    // "print" datagrams until the read time-out passes without one (or an
+    // "print" datagrams until AnswerEnd's silence passes without one (or an
     // empty datagram ends it), as the exchange queue does.
     bool isStatus = true;
 
@@ -36,6 +37,7 @@ struct ScheduledResult
 {
     QByteArray answer;    // the status datagram, or the command's datagrams joined
     QString error;        // non-empty: it could not be asked (or the port is closed)
+    QString cut;          // non-empty: a command's answer reached a cap and was cut (why)
     bool offline = false; // the system said the port is closed
     int attempts = 0;     // datagrams actually sent
     qint64 pingNs = -1;   // from the last send to the answer's first datagram
@@ -75,6 +77,12 @@ public:
 
     void setReadTimeout(int ms) { m_readTimeout = ms > 0 ? ms : 1; }
     void setRetries(int retries) { m_retries = retries > 0 ? retries : 0; }
+    // The shortest silence that ends a command's answer (AnswerEnd; 0: the
+    // read time-out after every datagram).
+    void setAnswerSilence(int ms) { m_answerSilence = AnswerEnd::SilenceFromSetting(ms); }
+    int answerSilence() const { return m_answerSilence; }
+    // Lowers the caps of a command's answer (tests).
+    void setAnswerLimits(const AnswerLimits& limits) { m_limits = limits; }
     void setMaxInFlight(int n) { m_maxInFlight = n > 0 ? n : 1; }
     int maxInFlight() const { return m_maxInFlight; }
     // Spreads the first sends of a run evenly over `ms` milliseconds (a
@@ -106,6 +114,8 @@ private:
     ServerBudgetRegistry& m_budgets;
     Lookup m_lookup;
     int m_readTimeout = 1500;
+    int m_answerSilence = AnswerEnd::kDefaultSilenceMs;
+    AnswerLimits m_limits;
     int m_retries = 0;
     int m_maxInFlight = kMaxInFlight;
     int m_spread = 0;

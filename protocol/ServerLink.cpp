@@ -20,7 +20,9 @@ ServerLink::ServerLink(ServerBudgetRegistry& budgets, QObject* parent)
     : QObject(parent), m_budgets(budgets)
 {
     m_readTimer.setSingleShot(true);
-    connect(&m_readTimer, &QTimer::timeout, this, [this] { finishCurrent(); });
+    // A coarse timer may end a silence early, and an early end may cut.
+    m_readTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_readTimer, &QTimer::timeout, this, &ServerLink::onReadTimeout);
     m_turnTimer.setSingleShot(true);
     m_turnTimer.setTimerType(Qt::PreciseTimer); // a coarse one may fire early
     connect(&m_turnTimer, &QTimer::timeout, this, [this] {
@@ -37,8 +39,8 @@ ServerLink::~ServerLink()
 
 void ServerLink::setReplyLimits(int datagrams, qsizetype bytes)
 {
-    m_maxDatagrams = std::max(1, datagrams);
-    m_maxBytes = std::max<qsizetype>(1, bytes);
+    m_limits.datagrams = std::max(1, datagrams);
+    m_limits.bytes = std::max<qsizetype>(1, bytes);
 }
 
 void ServerLink::setReadTimeout(int ms)
@@ -98,11 +100,15 @@ std::unique_ptr<ServerLink::Request> ServerLink::commandRequest(ConnectionMode m
     return request;
 }
 
-int ServerLink::silenceAfterDatagram(const Request& request) const
+AnswerEnd ServerLink::answerEnd(const Request& request) const
 {
-    if (request.isBackground)
-        return std::min(kBackgroundSilenceMs, m_readTimeout);
-    return m_answerSilence > 0 ? std::min(m_answerSilence, m_readTimeout) : m_readTimeout;
+    // A background answer never waits longer than its own short silence.
+    if (request.isBackground) {
+        const int longest = std::min(kBackgroundSilenceMs, m_readTimeout);
+        return AnswerEnd(m_answerSilence > 0 ? m_answerSilence : longest, m_readTimeout, longest,
+                         m_limits);
+    }
+    return AnswerEnd(m_answerSilence, m_readTimeout, m_readTimeout, m_limits);
 }
 
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)
@@ -190,7 +196,7 @@ bool ServerLink::ensureSocket(QString* error)
     // A socket error while an answer is awaited ends that exchange with the
     // error's text (a failed send is reported where it happens).
     connect(m_socket, &QUdpSocket::errorOccurred, this, [this] {
-        if (m_current && m_readTimer.isActive())
+        if (m_current && m_collecting)
             finishCurrent(m_socket->errorString());
     });
     return true;
@@ -230,6 +236,10 @@ void ServerLink::sendCurrent()
         finishCurrent(m_socket->errorString());
         return;
     }
+    req.sentAt.start();
+    if (!req.isStatus)
+        req.end.emplace(answerEnd(req));
+    m_collecting = true;
     m_readTimer.start(m_readTimeout);
 }
 
@@ -239,7 +249,7 @@ void ServerLink::onReadyRead()
         const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize);
         if (!datagram.isValid())
             return; // a failed read; its error has been reported
-        if (!m_current || !m_readTimer.isActive())
+        if (!m_current || !m_collecting)
             continue;
         Request& req = *m_current;
         if (!IsFromPeer(datagram.senderAddress(), datagram.senderPort(), req.address, req.port))
@@ -258,25 +268,43 @@ void ServerLink::onReadyRead()
             return;
         }
         req.exchange.reply += payload;
-        if (++req.datagrams >= m_maxDatagrams || req.exchange.reply.size() >= m_maxBytes) {
+        const int silence = req.end->take(payload, req.sentAt.elapsed());
+        if (silence < 0) {
             finishCurrent();
             return;
         }
-        m_readTimer.start(silenceAfterDatagram(req));
+        m_readTimer.start(silence);
     }
+}
+
+void ServerLink::onReadTimeout()
+{
+    // A datagram that is already waiting on the socket belongs to the answer
+    // even when the timer got its turn first.
+    if (m_socket && m_current && m_socket->hasPendingDatagrams()) {
+        onReadyRead();
+        if (!m_current || m_readTimer.isActive())
+            return;
+    }
+    if (m_current && m_current->end)
+        m_current->end->expire();
+    finishCurrent();
 }
 
 void ServerLink::finishCurrent(const QString& error)
 {
     m_readTimer.stop();
     m_turnTimer.stop();
+    m_collecting = false;
     if (!m_current)
         return;
     std::unique_ptr<Request> done = std::move(m_current);
     done->exchange.error = error;
+    if (done->end && done->end->cut())
+        done->exchange.cut = done->end->cutReason();
     if (done->isBackground) {
         --m_pendingBackground;
-        done->exchange.outcome = JudgeReply(done->exchange.reply);
+        done->exchange.outcome = JudgeCollectedReply(done->exchange.reply, done->exchange.cut);
         if (done->commandDone)
             done->commandDone(done->exchange);
     } else if (done->isStatus) {
@@ -285,7 +313,7 @@ void ServerLink::finishCurrent(const QString& error)
             done->statusDone(
                 StatusAnswer{error.isEmpty() ? done->exchange.reply : QByteArray(), error});
     } else {
-        done->exchange.outcome = JudgeReply(done->exchange.reply);
+        done->exchange.outcome = JudgeCollectedReply(done->exchange.reply, done->exchange.cut);
         if (done->commandDone)
             done->commandDone(done->exchange);
         if (--m_pendingCommands == 0)

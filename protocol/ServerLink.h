@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AnswerEnd.h"
 #include "Packets.h"
 #include "ServerBudget.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QUdpSocket;
 
@@ -28,6 +31,7 @@ struct CommandExchange
     QByteArray reply;
     ReplyOutcome outcome = ReplyOutcome::Empty;
     QString error; // non-empty when the exchange failed (lookup or socket error)
+    QString cut;   // non-empty when the answer reached a cap and was cut: why
 };
 
 // What a finished status query hands back: one datagram's payload, or empty.
@@ -39,8 +43,9 @@ struct StatusAnswer
 
 // The one UDP socket of a console and the queue of exchanges on it. One
 // request is in flight at a time; only datagrams from its target address and
-// port are taken, everything else is dropped. Nothing here blocks: collection
-// ends when the read time-out passes with no datagram. A command takes only
+// port are taken, everything else is dropped. Nothing here blocks: a
+// command's answer ends as AnswerEnd decides (the read time-out without a
+// first datagram, then a silence chosen from the link). A command takes only
 // "print" datagrams (and the empty datagram that ends it), a status query only
 // a "statusResponse", so a late answer to one never passes for the other.
 class ServerLink final : public QObject
@@ -52,13 +57,15 @@ public:
 
     // Largest payload taken from one datagram.
     static constexpr int kMaxDatagramSize = 16384;
-    // A reply stops growing after this many datagrams or bytes, so a server
-    // that floods the socket cannot hold an exchange open for ever.
-    static constexpr int kMaxReplyDatagrams = 1024;
-    static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
+    // A reply is cut after this many datagrams or bytes, or once it has
+    // come for AnswerLimits::kTotalMs, so a server that floods or drips
+    // cannot hold an exchange open for ever; a cut reply is Incomplete.
+    static constexpr int kMaxReplyDatagrams = AnswerLimits::kDatagrams;
+    static constexpr qsizetype kMaxReplyBytes = AnswerLimits::kBytes;
 
     // Lowers the caps above (tests).
     void setReplyLimits(int datagrams, qsizetype bytes);
+    void setAnswerLimits(const AnswerLimits& limits) { m_limits = limits; }
 
     static constexpr int kMinReadTimeout = 1500;
     static constexpr int kMaxReadTimeout = 5000;
@@ -95,10 +102,10 @@ public:
     static constexpr int kBackgroundSilenceMs = 250;
     bool backgroundPending() const { return m_pendingBackground > 0; }
 
-    // Quick answers: a command's answer ends this many milliseconds after its
-    // last datagram instead of a full read time-out (0: off). The read
+    // Quick answers: the shortest silence that ends a command's answer
+    // (AnswerEnd; 0: the read time-out after every datagram). The read
     // time-out still ends an exchange that gets no datagram at all.
-    void setAnswerSilence(int ms) { m_answerSilence = ms > 0 ? ms : 0; }
+    void setAnswerSilence(int ms) { m_answerSilence = AnswerEnd::SilenceFromSetting(ms); }
     int answerSilence() const { return m_answerSilence; }
 
     bool isIdle() const { return !m_current && m_queue.empty(); }
@@ -125,7 +132,8 @@ private:
         QByteArray packet;
         quint16 port = 0;
         QHostAddress address;
-        int datagrams = 0;
+        std::optional<AnswerEnd> end; // a command's, from its send
+        QElapsedTimer sentAt;
         bool turnTaken = false; // its turn in the server's budget
         CommandCallback commandDone;
         StatusCallback statusDone;
@@ -138,10 +146,11 @@ private:
     std::unique_ptr<Request> commandRequest(ConnectionMode mode, const QByteArray& ip, quint16 port,
                                             const QByteArray& password, const QByteArray& command,
                                             CommandCallback done);
-    int silenceAfterDatagram(const Request& request) const;
+    AnswerEnd answerEnd(const Request& request) const;
     void startNext();
     void sendCurrent();
     void onReadyRead();
+    void onReadTimeout();
     void finishCurrent(const QString& error = {});
     bool ensureSocket(QString* error);
     void drainSocket();
@@ -151,14 +160,14 @@ private:
     QTimer m_readTimer;
     QTimer m_turnTimer; // the current request waits for its turn
     int m_readTimeout = kMinReadTimeout;
-    int m_maxDatagrams = kMaxReplyDatagrams;
-    qsizetype m_maxBytes = kMaxReplyBytes;
+    AnswerLimits m_limits;
+    bool m_collecting = false; // the current request's answer is awaited
     std::deque<std::unique_ptr<Request>> m_queue;
     std::unique_ptr<Request> m_current;
     int m_pendingCommands = 0;
     int m_pendingStatus = 0;
     int m_pendingBackground = 0;
-    int m_answerSilence = 0;
+    int m_answerSilence = AnswerEnd::kDefaultSilenceMs;
     int m_lookupId = -1;
 };
 

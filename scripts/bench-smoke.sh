@@ -27,7 +27,7 @@ figures_of() {
     ot_bench_status) echo 'BM_ApplyStatusReply64' ;;
     ot_bench_uistall) echo 'polling a silent server .*longest stall [0-9.]+ ms' ;;
     ot_bench_pollsoak) echo 'resident memory after [0-9]+ warm-up polls: [0-9]+ KiB' ;;
-    ot_bench_quickanswer) echo 'quick answers, [0-9]+ ms: +median round trip +[0-9.]+ ms' ;;
+    ot_bench_quickanswer) echo 'command line +sim large .* delayed +last datagram to end: median +[0-9.]+ ms' ;;
     ot_bench_history) echo 'BM_SearchNamePart/10000 ' ;;
     cli_vs_quakestat) echo 'ratio cli / quakestat +: +[0-9.]+ wall' ;;
     cli_vs_quakestat_many) echo 'ratio --all / single status +: +[0-9.]+ wall' ;;

@@ -43,10 +43,11 @@ if [ $# -eq 0 ] && [ "${OT_HARDENING:-1}" != 0 ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # The text-fit test runs on a real X server, whose keyboard library reads
-    # past its own buffers under the strict string checks: it runs in the
-    # normal build only.
-    ctest --output-on-failure --timeout 900 --parallel "$jobs" -L 'unit|ui' -E '^ot_test_windowlook'
+    # The text-fit test and the screen-reader checks run the windows on a real
+    # X server, whose keyboard library reads past its own buffers under the
+    # strict string checks: they run in the normal build only.
+    ctest --output-on-failure --timeout 900 --parallel "$jobs" -L 'unit|ui' \
+      -E '^(ot_test_windowlook|ot_test_atspi_)'
   )
   OT_FUZZ_SECONDS="${OT_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"
 fi

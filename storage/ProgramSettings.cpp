@@ -35,13 +35,11 @@ QByteArray ReceiveTimeoutText(int milliseconds)
     return QByteArray::number(milliseconds) + " milliseconds";
 }
 
-int QuickAnswerFromText(const QByteArray& text)
+int AnswerSilenceFromText(const QByteArray& text, int fallback)
 {
     bool ok = false;
     const int ms = text.trimmed().toInt(&ok);
-    if (!ok || ms <= 0)
-        return 0;
-    return std::clamp(ms, kMinQuickAnswerMs, kMaxQuickAnswerMs);
+    return ok ? AnswerSilenceInRange(ms) : fallback;
 }
 
 ProgramSettings LoadProgramSettings(const QString& iniPath)
@@ -57,7 +55,11 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
     s.consoleFontColor = TextToPlainColor(ini.readText(kColors, kConsoleFontColor, "ClWhite"),
                                           kDefaultConsoleFontColor);
     s.playerSlots = ini.readBool(kGeneral, kPlayerSlots, true);
-    s.quickAnswerMs = QuickAnswerFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"));
+    // Quick answers are on unless switched off; an earlier version's own
+    // silence (it had them off by default) is kept as the shortest one.
+    const int earlier = AnswerSilenceFromText(ini.readText(kGeneral, kQuickAnswerSilence, "0"), 0);
+    s.answerSilenceMs = AnswerSilenceFromText(ini.readText(kGeneral, kAnswerSilence, ""),
+                                              earlier > 0 ? earlier : kDefaultAnswerSilenceMs);
     s.commandHistory = ini.readBool(kConsole, kCommandHistory, true);
     s.sessionLog = ini.readBool(kConsole, kSessionLog, true);
     s.recordPlayers = ini.readBool(kPlayerHistory, kRecordPlayers, true);
@@ -86,11 +88,8 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
         {kColors, kConsoleBgColor, ColorToText(settings.consoleBgColor)},
         {kColors, kConsoleFontColor, ColorToText(settings.consoleFontColor)},
         {kGeneral, kPlayerSlots, settings.playerSlots ? "1" : "0"},
-        {kGeneral, kQuickAnswerSilence,
-         QByteArray::number(
-             settings.quickAnswerMs > 0
-                 ? std::clamp(settings.quickAnswerMs, kMinQuickAnswerMs, kMaxQuickAnswerMs)
-                 : 0)},
+        {kGeneral, kAnswerSilence,
+         QByteArray::number(AnswerSilenceInRange(settings.answerSilenceMs))},
         {kConsole, kCommandHistory, settings.commandHistory ? "1" : "0"},
         {kConsole, kSessionLog, settings.sessionLog ? "1" : "0"},
         {kPlayerHistory, kRecordPlayers, settings.recordPlayers ? "1" : "0"},

@@ -4,6 +4,7 @@
 #include "Colors.h"
 #include "ProgramFolder.h"
 #include "StorageResult.h"
+#include "base/AnswerSilence.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +34,9 @@ inline constexpr char kGeoIpEndpoint[] = "GeoIpEndpoint";
 inline constexpr char kSupportAddress[] = "SupportAddress";
 // Player slots and quick answers.
 inline constexpr char kPlayerSlots[] = "Player Slots";
+inline constexpr char kAnswerSilence[] = "Answer Silence";
+// Read when Answer Silence is missing: the setting of earlier versions (0 was
+// their default, off).
 inline constexpr char kQuickAnswerSilence[] = "Quick Answer Silence";
 // The console's own records: the command history and the session log.
 inline constexpr char kConsole[] = "Console";
@@ -63,11 +67,6 @@ inline constexpr char kDefaultReceiveTimeoutText[] = "1500 milliseconds";
 inline constexpr ColorValue kDefaultConsoleBgColor = 0x001A1A1A;   // "$001A1A1A"
 inline constexpr ColorValue kDefaultConsoleFontColor = 0x00FFFFFF; // "ClWhite"
 
-// Quick answers: an answer ends this long after its last datagram.
-inline constexpr int kMinQuickAnswerMs = 100;
-inline constexpr int kMaxQuickAnswerMs = 1000;
-inline constexpr int kDefaultQuickAnswerMs = 250;
-
 // Days the player history keeps a sighting after it ended.
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 3650;
@@ -89,9 +88,9 @@ struct ProgramSettings
     ColorValue consoleFontColor = kDefaultConsoleFontColor;
     // Rcon mode asks the server for its players' slots in the background.
     bool playerSlots = true;
-    // Milliseconds of silence that end an answer; 0 is off (the read
-    // time-out ends every answer).
-    int quickAnswerMs = 0;
+    // Quick answers: the shortest silence that ends an answer (20..1000 ms,
+    // base/AnswerSilence.h); 0 is off (the read time-out ends every answer).
+    int answerSilenceMs = kDefaultAnswerSilenceMs;
 
     // [Console], both on unless switched off: Up and Down recall the commands
     // sent, and every console record also goes to a log file of the day.
@@ -109,8 +108,9 @@ struct ProgramSettings
     int overviewPollSeconds = kDefaultOverviewPollSeconds;
 };
 
-// A stored Quick Answer Silence: 0 (off) or held to 100..1000.
-int QuickAnswerFromText(const QByteArray& text);
+// A stored Answer Silence: 0 (off) or held to 20..1000; a text that is no
+// number gives `fallback`.
+int AnswerSilenceFromText(const QByteArray& text, int fallback = kDefaultAnswerSilenceMs);
 
 // The Receive Timeout rule: only the digits of the text, as a decimal number
 // of milliseconds, held to 1500..5000; a text without any digit gives 1500.
@@ -125,7 +125,7 @@ QByteArray ReceiveTimeoutText(int milliseconds);
 // colour.
 ProgramSettings LoadProgramSettings(const QString& iniPath = SettingsFilePath());
 
-// Saves in the same order (then Player Slots and Quick Answer Silence, and the [Console]
+// Saves in the same order (then Player Slots and Answer Silence, and the [Console]
 // keys), all keys in one replacement of the file; when it cannot be written ("Unable to
 // write to <full path>") the old file stays.
 WriteResult SaveProgramSettings(const ProgramSettings& settings,

@@ -156,7 +156,43 @@ QByteArray SimServer::defaultCommandReply(const QByteArray& keyword,
         return engineStatusAnswer();
     if (command == "players")
         return answersPlayers ? playersAnswer() : QByteArray("unknown command: players\n");
+    if (longAnswerBytes > 0)
+        return LongAnswer(longAnswerBytes);
     return keyword + " ok: " + command + '\n';
+}
+
+QByteArray SimServer::LongAnswer(qsizetype bytes)
+{
+    QByteArray out;
+    out.reserve(bytes);
+    for (int line = 0; out.size() < bytes; ++line) {
+        QByteArray text = "line " + QByteArray::number(line).rightJustified(5, '0') +
+                          " of a long answer, cvar \"value\" ^3colour";
+        text = text.leftJustified(63, '.') + '\n';
+        out += text.left(bytes - out.size());
+    }
+    return out;
+}
+
+void SimServer::useShape(AnswerShape shape)
+{
+    chunkSize = 0;
+    linePieceSize = 0;
+    gapMs = 0;
+    longAnswerBytes = 0;
+    switch (shape) {
+    case AnswerShape::Plain:
+        return;
+    case AnswerShape::Spaced:
+        linePieceSize = 1000;
+        gapMs = kSpacedGapMs;
+        longAnswerBytes = kSpacedBytes;
+        return;
+    case AnswerShape::Large:
+        longAnswerBytes = kLargeBytes;
+        chunkSize = static_cast<int>((kLargeBytes + kLargeDatagrams - 1) / kLargeDatagrams);
+        return;
+    }
 }
 
 int SimServer::slotOf(qsizetype index) const
@@ -216,6 +252,22 @@ QByteArray SimServer::playersAnswer() const
 QList<QByteArray> SimServer::printDatagrams(const QByteArray& text) const
 {
     QList<QByteArray> out;
+    if (linePieceSize > 0 && !text.isEmpty()) {
+        QByteArray piece;
+        for (qsizetype from = 0; from < text.size();) {
+            qsizetype end = text.indexOf('\n', from);
+            end = end < 0 ? text.size() : end + 1;
+            const QByteArray line = text.mid(from, end - from);
+            if (!piece.isEmpty() && piece.size() + line.size() > linePieceSize) {
+                out.append(kPrefix + "print\n" + piece);
+                piece.clear();
+            }
+            piece += line;
+            from = end;
+        }
+        out.append(kPrefix + "print\n" + piece);
+        return out;
+    }
     if (chunkSize <= 0 || text.isEmpty()) {
         out.append(kPrefix + "print\n" + text);
         return out;

@@ -65,7 +65,10 @@ public:
     std::optional<QByteArray> rawStatusAnswer;
 
     // --- how it answers ---
-    int chunkSize = 0;       // split print answers into datagrams of this many text bytes (0: one)
+    int chunkSize = 0; // split print answers into datagrams of this many text bytes (0: one)
+    // Split print answers at line ends into datagrams of at most this many
+    // text bytes, as the engine flushes its output buffer (0: off).
+    int linePieceSize = 0;
     int statusChunkSize = 0; // cut the status answer into datagrams of this many bytes (0: one)
     bool trailingEmptyDatagram = false; // send a datagram without payload after the answer
     bool silent = false;                // answer nothing
@@ -101,9 +104,29 @@ public:
     QByteArray engineStatusAnswer() const;
     QByteArray playersAnswer() const;
     bool answersPlayers = true;
+    qsizetype longAnswerBytes = 0; // non-zero: the answer to other commands
     int slotOf(qsizetype index) const;
     QByteArray addressOf(qsizetype index) const;
     QByteArray defaultCommandReply(const QByteArray& keyword, const QByteArray& command) const;
+
+    // Answer shapes of slow and long answers. Every command but status and
+    // players is answered with LongAnswer() of the shape's size:
+    // - Spaced: 8 KiB split at line ends into pieces of at most 1000 bytes,
+    //   100 ms apart (a server busy between two flushes of its output);
+    // - Large: 64 KiB in 40 datagrams, back to back.
+    enum class AnswerShape
+    {
+        Plain,
+        Spaced,
+        Large
+    };
+    void useShape(AnswerShape shape);
+    static constexpr int kSpacedGapMs = 100;
+    static constexpr qsizetype kSpacedBytes = 8 * 1024;
+    static constexpr qsizetype kLargeBytes = 64 * 1024;
+    static constexpr int kLargeDatagrams = 40;
+    // Lines of 64 bytes, numbered, `bytes` in all (a multiple of 64 is best).
+    static QByteArray LongAnswer(qsizetype bytes);
 
 signals:
     void packetReceived();

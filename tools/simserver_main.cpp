@@ -74,8 +74,14 @@ int main(int argc, char* argv[])
         QStringLiteral("Keep the engine's request limit: per client address a burst of 10, then "
                        "1 a second (status, info and rcon together); status and info also "
                        "server-wide 10, then 10 a second. The rest is dropped silently."));
+    const QCommandLineOption shapeOpt(
+        QStringLiteral("answers"),
+        QStringLiteral("How commands other than status and players are answered: plain (an "
+                       "echo), spaced (8 KiB in pieces of at most 1000 bytes at line ends, 100 ms "
+                       "apart) or large (64 KiB in 40 datagrams, back to back)."),
+        QStringLiteral("shape"), QStringLiteral("plain"));
     parser.addOptions({portOpt, addressOpt, playersOpt, maxOpt, mapOpt, needPassOpt, hostnameOpt,
-                       dropOpt, rconOpt, modOpt, countOpt, limitOpt});
+                       dropOpt, rconOpt, modOpt, countOpt, limitOpt, shapeOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -125,6 +131,18 @@ int main(int argc, char* argv[])
         server.modPassword = secret;
     }
     server.rateLimit = parser.isSet(limitOpt);
+    using Shape = ot::sim::SimServer::AnswerShape;
+    const QString shapeName = parser.value(shapeOpt);
+    if (shapeName != QStringLiteral("plain") && shapeName != QStringLiteral("spaced") &&
+        shapeName != QStringLiteral("large")) {
+        std::fprintf(stderr, "--answers must be plain, spaced or large, not '%s'\n",
+                     qPrintable(shapeName));
+        return 1;
+    }
+    const Shape shape = shapeName == QStringLiteral("spaced")  ? Shape::Spaced
+                        : shapeName == QStringLiteral("large") ? Shape::Large
+                                                               : Shape::Plain;
+    server.useShape(shape);
     if (!server.start(static_cast<quint16>(port), address)) {
         std::fprintf(stderr, "cannot bind %s:%d\n", qPrintable(address.toString()), port);
         return 1;
@@ -140,6 +158,7 @@ int main(int argc, char* argv[])
         copy->rconPassword = server.rconPassword;
         copy->modPassword = server.modPassword;
         copy->rateLimit = server.rateLimit;
+        copy->useShape(shape);
         if (!copy->start(0, address)) {
             std::fprintf(stderr, "cannot bind %s\n", qPrintable(address.toString()));
             return 1;

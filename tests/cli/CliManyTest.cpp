@@ -705,10 +705,12 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
                              "--names",
                              "--password-file",
                              "--timeout",
+                             "--answer-silence",
                              "--program-dir",
                              "--format",
                              "ostrel_server_up",
                              "JSON OUTPUT",
+                             "END OF AN ANSWER",
                              "--output",
                              "--quiet",
                              "--command-file",
@@ -724,6 +726,8 @@ TEST(ManualPageTest, RendersWithoutWarningsAndListsEveryExitStatus)
     // The engine's rate limits, and what a refused password past them gives.
     EXPECT_TRUE(page.simplified().contains("about one a second"));
     EXPECT_TRUE(page.simplified().contains("exit status 3, not 4"));
+    // The end of an answer and its caps.
+    EXPECT_TRUE(page.simplified().contains("still coming 30 seconds after its first datagram"));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "CliRun.h"
 #include "CliTarget.h"
 #include "SimServer.h"
+#include "base/AnswerSilence.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -95,6 +97,12 @@ TEST(ParseCliArgumentsTest, Errors)
         {Args({"--timeout", "0", "status", "h:1"}),
          "The time-out must be 1 to 60000 milliseconds, not 0"},
         {Args({"--password-file=", "rcon", "h:1", "x"}), "--password-file needs a file name"},
+        {Args({"--answer-silence", "19", "rcon", "h:1", "x"}),
+         "The answer silence must be 0 (off) or 20 to 1000 milliseconds, not 19"},
+        {Args({"--answer-silence", "1001", "rcon", "h:1", "x"}),
+         "The answer silence must be 0 (off) or 20 to 1000 milliseconds, not 1001"},
+        {Args({"--answer-silence", "soon", "rcon", "h:1", "x"}),
+         "'soon' is not a valid integer value"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(ParseCliArguments(args).error, QString::fromLatin1(error))
@@ -164,6 +172,26 @@ TEST(ReadPasswordTest, OneTrailingNewlineDropped)
     EXPECT_EQ(password, QByteArray());
     EXPECT_FALSE(ReadPassword(dir.filePath(QStringLiteral("missing")), &password, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot read the password from ")));
+}
+
+// --answer-silence, else the program folder's setting, else quick answers
+// at their default.
+TEST(EffectiveAnswerSilenceTest, OptionElseSettingElseDefault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CliRequest request = ParseCliArguments(Args({"rcon", "h:1", "x"})).request;
+    EXPECT_EQ(EffectiveAnswerSilence(request, dir.path()), kDefaultAnswerSilenceMs);
+    QFile ini(dir.filePath(QStringLiteral("settings.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nAnswer Silence=0\r\n");
+    ini.close();
+    EXPECT_EQ(EffectiveAnswerSilence(request, dir.path()), 0);
+    for (const auto& [value, ms] :
+         {std::pair<const char*, int>{"0", 0}, {"20", 20}, {"1000", 1000}}) {
+        request = ParseCliArguments(Args({"--answer-silence", value, "rcon", "h:1", "x"})).request;
+        EXPECT_EQ(EffectiveAnswerSilence(request, dir.path()), ms) << value;
+    }
 }
 
 TEST(EffectiveReadTimeoutTest, OptionElseDefault)
@@ -381,6 +409,55 @@ TEST_F(CliProcessTest, ModPasswordFromStandardInputAndOutcomes)
     EXPECT_EQ(run.exitCode, kExitNoAnswer);
     EXPECT_EQ(run.out, QByteArray());
     EXPECT_EQ(run.err, "ostrel-tarvex-cli: No answer from " + target.toLatin1() + '\n');
+}
+
+// An answer ends soon after its last datagram, not a read time-out later;
+// --answer-silence 0 keeps the read time-out after it.
+TEST_F(CliProcessTest, AnswersEndSoonUnlessTheSilenceIsOff)
+{
+    const QString file = passwordFile("secret");
+    QElapsedTimer clock;
+    clock.start();
+    const QString folder = QStringLiteral("--program-dir=") + dir.path();
+    CliRun run = RunCli({folder, QStringLiteral("--timeout"), QStringLiteral("8000"),
+                         QStringLiteral("--password-file"), file, QStringLiteral("rcon"), target,
+                         QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_LT(clock.elapsed(), 8000);
+    clock.restart();
+    run = RunCli({folder, QStringLiteral("--timeout"), QStringLiteral("1000"),
+                  QStringLiteral("--answer-silence"), QStringLiteral("0"),
+                  QStringLiteral("--password-file"), file, QStringLiteral("rcon"), target,
+                  QStringLiteral("status")});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+    EXPECT_GE(clock.elapsed(), 1000);
+}
+
+// A server that floods one answer past the datagram cap: what came is
+// printed, the cut is said on standard error, and the exit status is 2.
+TEST_F(CliProcessTest, AnswerCutAtACapExitsTwoAndSaysSo)
+{
+    server.chunkSize = 1;
+    server.gapMs = 1;
+    server.commandHandler = [](const QByteArray&, const QByteArray&) {
+        return QByteArray(1100, 'f') + '\n';
+    };
+    const CliRun run = RunCli({QStringLiteral("--password-file"), passwordFile("secret"),
+                               QStringLiteral("rcon"), target, QStringLiteral("flood")});
+    EXPECT_EQ(run.exitCode, kExitIncomplete);
+    EXPECT_EQ(run.out, QByteArray(1024, 'f'));
+    EXPECT_TRUE(run.err.contains("ostrel-tarvex-cli: The answer was cut at 1024 datagrams.\n"))
+        << run.err.constData();
+    test::RunFor(200); // the rest of the flood
+    const CliRun json =
+        RunCli({QStringLiteral("--json"), QStringLiteral("--password-file"), passwordFile("secret"),
+                QStringLiteral("rcon"), target, QStringLiteral("flood")});
+    EXPECT_EQ(json.exitCode, kExitIncomplete);
+    const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(doc.value(QStringLiteral("outcome")).toString(), QStringLiteral("incomplete"));
+    EXPECT_EQ(doc.value(QStringLiteral("cut")).toString(),
+              QStringLiteral("The answer was cut at 1024 datagrams."));
+    test::RunFor(200);
 }
 
 TEST_F(CliProcessTest, MissingPasswordOptionSendsEmptyPasswordAndARefusalExitsFour)

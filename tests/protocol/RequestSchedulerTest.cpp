@@ -12,6 +12,7 @@
 #include "SimServer.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,37 @@ TEST(RequestSchedulerTest, CommandsCollectPrintDatagramsUntilSilence)
                                          "\n ok:" + kPrintAnswerPrefix + "\n say" +
                                          kPrintAnswerPrefix + "\n hi\n");
     EXPECT_EQ(results->at(1).answer, kPrintAnswerPrefix + "\nBad rconpassword.\n");
+}
+
+// Quick answers are on by default: a command's answer ends long before the
+// read time-out would have ended it; switched off, the read time-out ends it.
+TEST(RequestSchedulerTest, CommandAnswersEndSoonAfterTheirLastDatagramByDefault)
+{
+    SimServer server;
+    ASSERT_TRUE(server.start());
+    ServerBudgetRegistry budgets;
+    RequestScheduler scheduler(budgets);
+    const QList<ScheduledRequest> request = {
+        {"127.0.0.1", server.portText(), BuildCommandPacket(ConnectionMode::Rcon, "secret", "x"),
+         false}};
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "default" : "off");
+        scheduler.setAnswerSilence(quick ? AnswerEnd::kDefaultSilenceMs : 0);
+        scheduler.setReadTimeout(quick ? 5000 : 800);
+        QStringList order;
+        QTimer marker;
+        marker.setSingleShot(true);
+        QObject::connect(&marker, &QTimer::timeout,
+                         [&] { order.append(QStringLiteral("marker")); });
+        marker.start(quick ? 2500 : 400);
+        scheduler.start(request, [&](const QList<ScheduledResult>& r) {
+            EXPECT_EQ(r.first().answer, kPrintAnswerPrefix + "\nrcon ok: x\n");
+            order.append(QStringLiteral("answer"));
+        });
+        ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }, 8000));
+        EXPECT_EQ(order, quick ? (QStringList{QStringLiteral("answer"), QStringLiteral("marker")})
+                               : (QStringList{QStringLiteral("marker"), QStringLiteral("answer")}));
+    }
 }
 
 TEST(RequestSchedulerTest, SpreadSendsTheFirstQueriesOverThePeriod)

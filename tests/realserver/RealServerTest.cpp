@@ -21,6 +21,8 @@
 #include "ui/overview/OverviewModel.h"
 #include "ui/overview/TOverviewForm.h"
 
+#include "UdpDelay.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,7 +37,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
 #include <sys/prctl.h>
+#include <vector>
 
 using namespace ot;
 
@@ -252,7 +257,9 @@ protected:
             return result;
         cli.write(input);
         cli.closeWriteChannel();
-        if (!cli.waitForFinished(15000)) {
+        // The event loop runs meanwhile: a relay in this process passes the
+        // program's datagrams on.
+        if (!test::WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 15000)) {
             cli.kill();
             cli.waitForFinished(2000);
             return result;
@@ -426,6 +433,147 @@ TEST_F(RealServerTest, CommandLineStatusAndRcon)
         EXPECT_EQ(r.out.contains(password), show) << r.out.constData();
         EXPECT_EQ(r.out.contains("rconPassword ********"), !show) << r.out.constData();
     }
+}
+
+// Quick answers, as the windows and the command line use them by default,
+// against the engine, straight and across a link of 100 ± 20 ms each way:
+// every answer is the whole of what the engine sent for it. Each request
+// goes out from a socket of its own, and the relay keeps what the engine
+// sent to each one; once every request is done and five seconds have passed
+// without a datagram, what the relay kept is what the five-second rule would
+// have collected.
+class QuickAnswerCheck
+{
+public:
+    explicit QuickAnswerCheck(const QByteArray& enginePort)
+    {
+        EXPECT_TRUE(m_straight.start(QHostAddress(QHostAddress::LocalHost),
+                                     static_cast<quint16>(enginePort.toUInt())));
+        EXPECT_TRUE(m_delayed.start(QHostAddress(QHostAddress::LocalHost),
+                                    static_cast<quint16>(enginePort.toUInt())));
+        m_delayed.setDelay(100, 20);
+    }
+
+    sim::UdpDelay& relay(bool delayed) { return delayed ? m_delayed : m_straight; }
+
+    // Notes an answer that came through `relay` for its client number `client`.
+    void note(const std::string& what, bool delayed, qsizetype client, const QByteArray& answer)
+    {
+        m_answers.push_back({what, delayed, client, answer});
+    }
+
+    // The five-second rule, then every answer against what the engine sent.
+    void expectWhole()
+    {
+        const auto lastForwarded = [this] {
+            qint64 last = 0;
+            for (sim::UdpDelay* r : {&m_straight, &m_delayed})
+                for (const auto& client : r->answers())
+                    for (const sim::UdpDelay::Forwarded& f : client)
+                        last = std::max(last, f.atNs);
+            return last;
+        };
+        qint64 last = lastForwarded();
+        test::RunFor(5000);
+        EXPECT_EQ(lastForwarded(), last) << "a datagram came more than 5 s after the last one";
+        for (const Noted& n : m_answers) {
+            SCOPED_TRACE(n.what + (n.delayed ? " across the delayed link" : " on loopback"));
+            const auto clients = relay(n.delayed).answers();
+            ASSERT_LT(n.client, clients.size());
+            QByteArray sent;
+            for (const sim::UdpDelay::Forwarded& f : clients[n.client])
+                sent += f.payload;
+            EXPECT_FALSE(sent.isEmpty());
+            EXPECT_EQ(n.answer.size(), sent.size());
+            EXPECT_TRUE(n.answer == sent) << test::Printable(n.answer.right(300)).toStdString();
+        }
+    }
+
+private:
+    struct Noted
+    {
+        std::string what;
+        bool delayed;
+        qsizetype client;
+        QByteArray answer;
+    };
+    sim::UdpDelay m_straight;
+    sim::UdpDelay m_delayed;
+    std::vector<Noted> m_answers;
+};
+
+TEST_F(RealServerTest, QuickAnswersAreWholeOnLoopbackAndAcrossADelayedLink)
+{
+    QuickAnswerCheck check(port());
+    const QByteArray& password = RealServer::instance->rconPassword;
+    const QByteArrayList commands = {"status", "cvarlist", "serverinfo"};
+    for (const bool delayed : {false, true}) {
+        sim::UdpDelay& relay = check.relay(delayed);
+        for (const QByteArray& c : commands) {
+            // The exchange queue of the main window, with its default rule.
+            RealServer::instance->pace();
+            ServerLink fresh;
+            fresh.setReadTimeout(kReadTimeout);
+            std::optional<CommandExchange> done;
+            ASSERT_EQ(fresh.sendCommand(ConnectionMode::Rcon, "127.0.0.1", relay.portText(),
+                                        password, c, [&](const CommandExchange& e) { done = e; }),
+                      QString());
+            ASSERT_TRUE(test::WaitUntil([&] { return done.has_value(); }, 15000));
+            EXPECT_EQ(done->outcome, ReplyOutcome::Complete) << c.constData();
+            check.note("window " + c.toStdString(), delayed, relay.answers().size() - 1,
+                       done->reply);
+            // The command line, with its defaults (password values shown as
+            // sent, so that the text compares with the engine's).
+            const CliResult r =
+                runCli({QStringLiteral("--show-secrets"), QStringLiteral("rcon"),
+                        QStringLiteral("--password-file"), QStringLiteral("-"),
+                        QStringLiteral("127.0.0.1:") + QString::fromLatin1(relay.portText()),
+                        QString::fromLatin1(c)},
+                       password + '\n');
+            EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+            QByteArray sent;
+            for (const sim::UdpDelay::Forwarded& f : relay.answers().constLast())
+                sent += f.payload;
+            check.note("command line " + c.toStdString(), delayed, relay.answers().size() - 1,
+                       sent);
+            EXPECT_EQ(r.out, CleanReply(sent)) << c.constData();
+        }
+    }
+    check.expectWhole();
+}
+
+// Every map the engine has, in turn: the answer to "map" (printed while the
+// map loads, in pieces far apart) and to "serverinfo" are whole, through the
+// window's exchange queue on loopback.
+TEST_F(RealServerTest, EveryMapsAnswersAreWhole)
+{
+    const QByteArray& password = RealServer::instance->rconPassword;
+    const CommandExchange listed = command(ConnectionMode::Rcon, password, "dir maps bsp");
+    QByteArrayList maps;
+    for (const QByteArray& line : CleanReply(listed.reply).split('\n'))
+        if (line.trimmed().endsWith(".bsp"))
+            maps.append(line.trimmed().chopped(4));
+    ASSERT_GT(maps.size(), 10) << CleanReply(listed.reply).constData();
+    QuickAnswerCheck check(port());
+    sim::UdpDelay& relay = check.relay(false);
+    for (const QByteArray& map : maps) {
+        for (const QByteArray& c : {"map " + map, QByteArray("serverinfo")}) {
+            RealServer::instance->pace();
+            ServerLink fresh;
+            fresh.setReadTimeout(kReadTimeout);
+            std::optional<CommandExchange> done;
+            ASSERT_EQ(fresh.sendCommand(ConnectionMode::Rcon, "127.0.0.1", relay.portText(),
+                                        password, c, [&](const CommandExchange& e) { done = e; }),
+                      QString());
+            ASSERT_TRUE(test::WaitUntil([&] { return done.has_value(); }, 30000));
+            check.note(c.toStdString(), false, relay.answers().size() - 1, done->reply);
+            if (c == "serverinfo") {
+                EXPECT_TRUE(CleanReply(done->reply).contains(map)) << map.constData();
+            }
+        }
+    }
+    check.expectWhole();
+    command(ConnectionMode::Rcon, password, "map oa_dm1");
 }
 
 // The secret filter's table, judged by the engine: every row that sets

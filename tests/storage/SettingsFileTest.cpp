@@ -271,7 +271,7 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
     s.consoleBgColor = RgbColor(1, 2, 3);
     s.consoleFontColor = RgbColor(255, 255, 255);
     s.playerSlots = false;
-    s.quickAnswerMs = 300;
+    s.answerSilenceMs = 300;
     ASSERT_TRUE(SaveProgramSettings(s, ini()).ok());
     EXPECT_EQ(ReadBytes(ini()), "; my settings\r\n"
                                 "[Endpoints]\r\n"
@@ -282,7 +282,7 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "Status On Connect=1\r\n"
                                 "Receive Timeout=2500 milliseconds\r\n"
                                 "Player Slots=0\r\n"
-                                "Quick Answer Silence=300\r\n"
+                                "Answer Silence=300\r\n"
                                 "\r\n"
                                 "[Colors]\r\n"
                                 "Console BG Color=$00030201\r\n"
@@ -301,15 +301,27 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "Poll Seconds=10\r\n");
     const ProgramSettings slotsBack = LoadProgramSettings(ini());
     EXPECT_FALSE(slotsBack.playerSlots);
-    EXPECT_EQ(slotsBack.quickAnswerMs, 300);
-    // Quick Answer Silence: 0 or nonsense is off, the rest held to 100..1000.
+    EXPECT_EQ(slotsBack.answerSilenceMs, 300);
+    // Answer Silence: 0 or less is off, nonsense the default, the rest held to
+    // 20..1000.
     for (const auto& [text, ms] : {std::pair<QByteArray, int>{"0", 0},
-                                   {"abc", 0},
+                                   {"abc", kDefaultAnswerSilenceMs},
+                                   {"", kDefaultAnswerSilenceMs},
                                    {"-5", 0},
-                                   {"50", 100},
+                                   {"5", 20},
                                    {"250", 250},
                                    {"1500", 1000}})
-        EXPECT_EQ(QuickAnswerFromText(text), ms) << text.constData();
+        EXPECT_EQ(AnswerSilenceFromText(text), ms) << text.constData();
+    // Quick answers are on by default, also for a file of an earlier version
+    // that had them off; that version's own silence is kept.
+    for (const auto& [lines, ms] : {std::pair<QByteArray, int>{"", kDefaultAnswerSilenceMs},
+                                    {"Quick Answer Silence=0\r\n", kDefaultAnswerSilenceMs},
+                                    {"Quick Answer Silence=300\r\n", 300},
+                                    {"Quick Answer Silence=300\r\nAnswer Silence=0\r\n", 0}}) {
+        WriteBytes(ini(), "[General]\r\n" + lines);
+        EXPECT_EQ(LoadProgramSettings(ini()).answerSilenceMs, ms) << lines.constData();
+    }
+    ASSERT_TRUE(SaveProgramSettings(s, ini()).ok());
     const ProgramSettings back = LoadProgramSettings(ini());
     EXPECT_EQ(back.gameExePath, s.gameExePath);
     EXPECT_TRUE(back.statusOnConnect);

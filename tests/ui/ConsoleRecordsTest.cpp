@@ -282,4 +282,36 @@ TEST_F(ConsoleRecordsTest, SessionLogSurvivesClearAndConnectAndHoldsNoSecret)
     EXPECT_EQ(desktop.opened.front(), m_dir.path() + QStringLiteral("/Logs"));
 }
 
+// A server that drips its answer a piece at a time for longer than an
+// answer may last: the console shows what came, the error line and why it
+// ended, the session log says so too, and Send works again.
+TEST_F(ConsoleRecordsTest, DrippingAnswerEndsAtItsCapAndTheConsoleSaysSo)
+{
+    m_server = &startServer();
+    connectIn();
+    AnswerLimits limits;
+    limits.totalMs = 800;
+    Link(*m_main).setAnswerLimits(limits);
+    m_server->chunkSize = 4;
+    m_server->gapMs = 200;
+    m_server->commandHandler = [](const QByteArray&, const QByteArray&) {
+        return QByteArray("drip drip drip drip drip drip drip drip\n");
+    };
+    typeAndSend(QStringLiteral("drip"));
+    EXPECT_FALSE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 5000));
+    const QString text = Control<QTextEdit>(*m_main, "ConsoleRE")->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Error receiving information from server 127.0.0.1:") +
+                              QString::fromLatin1(m_server->portText()) +
+                              QStringLiteral(" please try again.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("drip dri")));
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("The answer was cut: it was still coming 0.8 s after its first datagram.")))
+        << text.toStdString();
+    EXPECT_TRUE(sessionLog().contains("The answer was cut: it was still coming 0.8 s"));
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    RunFor(1500); // the rest of the drip
+}
+
 } // namespace

@@ -278,12 +278,13 @@ TEST_F(PlayerSlotsTest, NeverInModeratorMode)
         EXPECT_FALSE(c.endsWith(" players") || c.endsWith(" status")) << c.toStdString();
 }
 
+// Quick answers are on by default: the answer is shown long before the read
+// time-out would have ended it.
 TEST_F(PlayerSlotsTest, QuickAnswersEndBeforeTheReadTimeOut)
 {
     m_server = &startServer();
     connectIn();
     ui::App().settings.receiveTimeoutMs = 5000;
-    ui::App().settings.quickAnswerMs = 150;
     m_main->applySettings();
     QStringList order;
     QTimer marker;

@@ -199,7 +199,7 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
         fileBytes(iniPath()).toStdString(),
         std::string("; kept\r\n[General]\r\nReceive Timeout=2500 milliseconds\r\n"
                     "Game Exe Path=/games/urt/Quake3-UrT.exe\r\nStatus On Connect=1\r\n"
-                    "Player Slots=1\r\nQuick Answer Silence=0\r\n"
+                    "Player Slots=1\r\nAnswer Silence=60\r\n"
                     "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"
                     "\r\n[Console]\r\nCommand History=1\r\nSession Log=1\r\n"
                     "\r\n[Player History]\r\nRecord Players=1\r\nKeep Days=90\r\n"
@@ -291,24 +291,24 @@ namespace {
 
 TEST_F(SettingsFormTest, PlayerSlotsAndQuickAnswersLoadApplyAndSave)
 {
-    writeIni("[General]\r\nPlayer Slots=1\r\nQuick Answer Silence=4000\r\n");
+    writeIni("[General]\r\nPlayer Slots=1\r\nAnswer Silence=4000\r\n");
     createAllWindows(true);
     EXPECT_TRUE(m_settings->PlayerSlots_CB->isChecked());
     EXPECT_TRUE(m_settings->QuickAnswers_CB->isChecked());
-    // Held to 100..1000, and in force for the main window's exchanges at once.
+    // Held to 20..1000, and in force for the main window's exchanges at once.
     EXPECT_EQ(m_settings->QuickAnswers_SpinEdit->value(), 1000);
-    EXPECT_EQ(ui::App().settings.quickAnswerMs, 1000);
+    EXPECT_EQ(ui::App().settings.answerSilenceMs, 1000);
     EXPECT_EQ(Link(*m_main).answerSilence(), 1000);
     m_settings->QuickAnswers_CB->setChecked(false);
     EXPECT_EQ(Link(*m_main).answerSilence(), 0);
     EXPECT_FALSE(m_settings->QuickAnswers_SpinEdit->isEnabled());
-    EXPECT_EQ(ui::App().settings.quickAnswerMs, 0);
+    EXPECT_EQ(ui::App().settings.answerSilenceMs, 0);
     m_settings->PlayerSlots_CB->setChecked(false);
     EXPECT_FALSE(ui::App().settings.playerSlots);
     QTest::mouseClick(m_settings->SaveInI_Btn, Qt::LeftButton);
     const ProgramSettings stored = LoadProgramSettings(iniPath());
     EXPECT_FALSE(stored.playerSlots);
-    EXPECT_EQ(stored.quickAnswerMs, 0);
+    EXPECT_EQ(stored.answerSilenceMs, 0);
 }
 
 } // namespace

@@ -104,8 +104,12 @@ def run(pyatspi, exe, tables, env, root):
     folder = program_folder(root, exe, tables)
     home = os.path.join(root, "home")
     os.makedirs(home)
+    # A runtime folder of its own: a copy of the program running elsewhere
+    # on this account holds the single-instance lock in the shared one.
+    runtime = os.path.join(root, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     app_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local/share"))
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_RUNTIME_DIR=runtime)
     proc = subprocess.Popen([os.path.join(folder, "ostrel-tarvex")], env=app_env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:

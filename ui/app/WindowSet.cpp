@@ -184,7 +184,7 @@ TSettingsForm* WindowSet::createSettingsForm()
         // before these connections: the main window's link takes the two
         // values in force at once from them now.
         main->setReadTimeout(App().settings.receiveTimeoutMs);
-        main->setAnswerSilence(App().settings.quickAnswerMs);
+        main->setAnswerSilence(App().settings.answerSilenceMs);
     }
     return settings;
 }

@@ -107,7 +107,7 @@ void ConnectionPart::applySettings()
 {
     const ProgramSettings& s = App().settings;
     m_link.setReadTimeout(s.receiveTimeoutMs);
-    m_link.setAnswerSilence(s.quickAnswerMs);
+    m_link.setAnswerSilence(s.answerSilenceMs);
 }
 
 void ConnectionPart::queryFirstStatus()

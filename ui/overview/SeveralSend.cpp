@@ -144,15 +144,16 @@ SeveralSend::SeveralSend(ServerBudgetRegistry& budgets, QObject* parent)
 {
 }
 
-QString SeveralSend::OutcomeOf(const QByteArray& answer)
+QString SeveralSend::OutcomeOf(const QByteArray& answer, const QString& cut)
 {
     if (answer.isEmpty())
         return QStringLiteral("no answer");
     const QByteArray text = CleanReply(answer).trimmed();
     if (text == "Bad rconpassword.")
         return QStringLiteral("refused password");
-    return JudgeReply(answer) == ReplyOutcome::Complete ? QStringLiteral("complete")
-                                                        : QStringLiteral("incomplete");
+    return JudgeCollectedReply(answer, cut) == ReplyOutcome::Complete
+               ? QStringLiteral("complete")
+               : QStringLiteral("incomplete");
 }
 
 void SeveralSend::start(const CommandPlan& plan, Done done)
@@ -160,6 +161,7 @@ void SeveralSend::start(const CommandPlan& plan, Done done)
     m_busy = true;
     m_writeError.clear();
     m_scheduler.setReadTimeout(App().settings.receiveTimeoutMs);
+    m_scheduler.setAnswerSilence(App().settings.answerSilenceMs);
     plan.send(m_scheduler, [this, command = plan.command(),
                             done = std::move(done)](const QList<PlanOutcome>& sent) {
         m_busy = false;
@@ -175,13 +177,14 @@ void SeveralSend::start(const CommandPlan& plan, Done done)
             exchange.ip = o.target.ip;
             exchange.port = o.target.port;
             exchange.reply = o.result.answer;
-            exchange.outcome = JudgeReply(o.result.answer);
+            exchange.cut = o.result.cut;
+            exchange.outcome = JudgeCollectedReply(o.result.answer, o.result.cut);
             const QString failure = m_recorder.record(o.target.name, exchange);
             if (m_writeError.isEmpty())
                 m_writeError = failure;
             outcomes.append({o.target,
                              o.result.offline ? QStringLiteral("no answer (offline)")
-                                              : OutcomeOf(o.result.answer),
+                                              : OutcomeOf(o.result.answer, o.result.cut),
                              o.result.answer});
         }
         done(outcomes);

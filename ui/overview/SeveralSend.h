@@ -76,7 +76,7 @@ public:
     void start(const CommandPlan& plan, Done done);
 
     // The outcome word of an answer.
-    static QString OutcomeOf(const QByteArray& answer);
+    static QString OutcomeOf(const QByteArray& answer, const QString& cut = {});
 
 private:
     RequestScheduler m_scheduler;

@@ -159,16 +159,20 @@ void TSettingsForm::buildConsoleExtras(QGridLayout* grid, QWidget* group, int ro
     PlayerSlots_CB =
         new QCheckBox(QStringLiteral("Ask the server for &player slots (Rcon mode)"), group);
     PlayerSlots_CB->setObjectName(QStringLiteral("PlayerSlots_CB"));
-    QuickAnswers_CB = new QCheckBox(QStringLiteral("&End an answer after"), group);
+    QuickAnswers_CB = new QCheckBox(QStringLiteral("&Quick answers after"), group);
     QuickAnswers_CB->setObjectName(QStringLiteral("QuickAnswers_CB"));
+    QuickAnswers_CB->setToolTip(
+        QStringLiteral("An answer ends after this silence, longer where the server's round trip "
+                       "or the gaps between its datagrams are long. Off: every answer waits "
+                       "out the receive time-out."));
     QuickAnswers_SpinEdit = new QSpinBox(group);
     QuickAnswers_SpinEdit->setObjectName(QStringLiteral("QuickAnswers_SpinEdit"));
-    QuickAnswers_SpinEdit->setRange(kMinQuickAnswerMs, kMaxQuickAnswerMs);
-    QuickAnswers_SpinEdit->setSingleStep(50);
-    QuickAnswers_SpinEdit->setValue(kDefaultQuickAnswerMs);
+    QuickAnswers_SpinEdit->setRange(kMinAnswerSilenceMs, kMaxAnswerSilenceMs);
+    QuickAnswers_SpinEdit->setSingleStep(10);
+    QuickAnswers_SpinEdit->setValue(kDefaultAnswerSilenceMs);
     QuickAnswers_SpinEdit->setSuffix(QStringLiteral(" ms"));
-    QuickAnswers_SpinEdit->setEnabled(false);
-    QuickAnswers_SpinEdit->setAccessibleName(QStringLiteral("Silence that ends an answer"));
+    QuickAnswers_SpinEdit->setAccessibleName(
+        QStringLiteral("Shortest silence that ends an answer"));
     // Across both columns: the texts are longer than the value column.
     grid->addWidget(PlayerSlots_CB, row, 0, 1, 2);
     auto* line = new QHBoxLayout;
@@ -193,7 +197,7 @@ void TSettingsForm::QuickAnswersChange()
     // Like the receive time-out: in force for the next exchange, before Save.
     QuickAnswers_SpinEdit->setEnabled(QuickAnswers_CB->isChecked());
     const int ms = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
-    App().settings.quickAnswerMs = ms;
+    App().settings.answerSilenceMs = ms;
     emit answerSilenceChanged(ms);
 }
 
@@ -242,7 +246,7 @@ void TSettingsForm::FormCreate()
     Timeout_SpinEditChange();
     Console_BGC_Panel->setColor(ConsoleBgQColor(settings));
     Console_FC_Panel->setColor(ConsoleFontQColor(settings));
-    const int quick = settings.quickAnswerMs;
+    const int quick = settings.answerSilenceMs;
     PlayerSlots_CB->setChecked(settings.playerSlots);
     {
         const QSignalBlocker blockQuick(QuickAnswers_CB);
@@ -344,7 +348,7 @@ void TSettingsForm::SaveInI_BtnClick()
     settings.consoleBgColor = FromQColor(Console_BGC_Panel->color());
     settings.consoleFontColor = FromQColor(Console_FC_Panel->color());
     settings.playerSlots = PlayerSlots_CB->isChecked();
-    settings.quickAnswerMs = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
+    settings.answerSilenceMs = QuickAnswers_CB->isChecked() ? QuickAnswers_SpinEdit->value() : 0;
     settings.commandHistory = CommandHistory_CB->isChecked();
     settings.sessionLog = SessionLog_CB->isChecked();
     const WriteResult result = SaveProgramSettings(settings);
