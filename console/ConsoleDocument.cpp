@@ -49,9 +49,8 @@ void ApplyStyle(QTextCharFormat& fmt, HighlightStyle style, const QColor& backgr
 }
 
 // CR LF and CR become LF, the document's only line break.
-QString NormaliseBreaks(const QByteArray& bytes)
+QString NormaliseBreaks(QString text)
 {
-    QString text = QString::fromLatin1(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -77,7 +76,12 @@ QFont ConsoleDocument::baseFont()
 
 void ConsoleDocument::appendText(const QByteArray& bytes)
 {
-    const QString text = NormaliseBreaks(bytes);
+    appendString(QString::fromLatin1(bytes));
+}
+
+void ConsoleDocument::appendString(const QString& shown)
+{
+    const QString text = NormaliseBreaks(shown);
     QTextCursor cursor(&m_doc);
     cursor.movePosition(QTextCursor::End);
     const QTextCharFormat plain;

@@ -41,6 +41,9 @@ public:
     // Adds the text as new lines at the end; every CR, LF or CR LF inside it
     // starts another line. Bytes are shown as Latin-1, one character each.
     void appendText(const QByteArray& bytes);
+    // The same for a text of the program's own (a note that may hold any
+    // letter), not bytes of a server.
+    void appendString(const QString& text);
 
     // Restyles every whole-word occurrence of `word` (letter case ignored) and
     // respells it as `word`.

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace ot::history {
@@ -50,6 +51,7 @@ public:
         const int count = int(polls.size());
         if (m_db.recordPolls(polls)) {
             emit written(count);
+            trimIfOver();
             return;
         }
         m_owner.giveBack(std::move(polls));
@@ -69,10 +71,21 @@ public:
         m_db.close();
     }
 
+    void trimIfOver()
+    {
+        const qint64 bound = m_maxBytes.load();
+        if (bound <= 0 || m_db.usedBytes() <= bound)
+            return;
+        if (const int gone = m_db.trimTo(bound / 10 * 9); gone > 0)
+            emit trimmed(gone);
+    }
+
     PlayerHistory m_db;
+    std::atomic<qint64> m_maxBytes{0};
 
 signals:
     void written(int polls);
+    void trimmed(int sightings);
     void writeFailed(const QString& error);
 
 private:
@@ -100,6 +113,8 @@ void HistoryRecorder::open(const QString& path, int retentionDays, bool wait)
     m_worker->moveToThread(m_thread);
     connect(m_worker, &RecorderWorker::written, this, &HistoryRecorder::onWritten);
     connect(m_worker, &RecorderWorker::writeFailed, this, &HistoryRecorder::onWriteFailed);
+    connect(m_worker, &RecorderWorker::trimmed, this, &HistoryRecorder::trimmed);
+    m_worker->m_maxBytes = m_maxBytes;
     m_thread->start(QThread::LowPriority);
     m_opening = true;
     RecorderWorker* worker = m_worker;
@@ -156,6 +171,27 @@ void HistoryRecorder::close()
     m_wakeQueued = false;
     m_failingSince = {};
     m_told = false;
+}
+
+void HistoryRecorder::setMaxBytes(qint64 bytes)
+{
+    m_maxBytes = bytes;
+    if (m_worker)
+        m_worker->m_maxBytes = bytes;
+}
+
+void HistoryRecorder::setPageLimit(int pages)
+{
+    if (!m_worker)
+        return;
+    RecorderWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, pages] {
+            if (worker->m_db.isOpen())
+                worker->m_db.setPageLimit(pages);
+        },
+        Qt::QueuedConnection);
 }
 
 void HistoryRecorder::record(PollRecord poll)
@@ -239,7 +275,10 @@ void HistoryRecorder::onWriteFailed(const QString& error)
         QMutexLocker lock(&m_mutex);
         dropped = m_dropped;
     }
-    if (!m_told && (dropped > 0 || m_failingSince.msecsTo(now) >= m_lastingFailureMs)) {
+    // Another program's lock frees by itself and is said only once it
+    // lasts; a full disk or a read-only file is said at once.
+    if (!m_told &&
+        (dropped > 0 || !IsBusyError(error) || m_failingSince.msecsTo(now) >= m_lastingFailureMs)) {
         m_told = true;
         emit failing(error);
     }

@@ -74,6 +74,13 @@ public:
     void setMaxPendingPolls(int polls) { m_maxPending = polls; }
     void setLastingFailureMs(int ms) { m_lastingFailureMs = ms; }
 
+    // The most the database may hold (0: no bound): past it the oldest
+    // sightings are deleted after a write, down to nine tenths of it.
+    void setMaxBytes(qint64 bytes);
+    // The most pages SQLite lets the file grow to (0: its own bound), from
+    // the next write on: a database that reaches it is full.
+    void setPageLimit(int pages);
+
     // Each answers once, by the signal of its name, with the number returned.
     quint64 search(const HistoryQuery& query);
     quint64 alsoSeenAs(const Sighting& sighting);
@@ -89,6 +96,8 @@ signals:
     // said once until a write succeeds again.
     void failing(const QString& error);
     void recovered();
+    // The size bound was reached and `sightings` of the oldest were deleted.
+    void trimmed(int sightings);
     void searched(quint64 number, const QList<ot::history::Sighting>& sightings);
     void alsoSeen(quint64 number, const ot::history::AlsoSeenAs& also);
     void purged(quint64 number, int sightings);
@@ -108,6 +117,7 @@ private:
     QTimer m_batch;
     int m_batchMs = 0;
     int m_lastingFailureMs = kLastingFailureMs;
+    qint64 m_maxBytes = 0;
     bool m_open = false;
     bool m_opening = false;
     bool m_recording = true;

@@ -58,7 +58,11 @@ QList<Sighting> PlayerHistory::search(const HistoryQuery& query) const
         return out;
     QStringList where;
     QVariantList values;
-    const QString part = FoldedName(StripColourCodes(query.namePart).trimmed());
+    // No stored name holds a NUL (the engine ends its texts there): one in
+    // the part is dropped rather than finding nothing.
+    QString typed = query.namePart;
+    typed.remove(QChar(u'\0'));
+    const QString part = FoldedName(StripColourCodes(typed).trimmed());
     bool broadName = false;
     if (!part.isEmpty()) {
         // Parts of three characters or more through the trigram index; a
@@ -235,12 +239,69 @@ int PlayerHistory::purge(const QDateTime& now, int retentionDays)
                                        {QVariant(limit)}, &d->error));
 }
 
+qint64 PlayerHistory::usedBytes() const
+{
+    if (!isOpen())
+        return 0;
+    QSqlQuery q(d->db());
+    qint64 pages = 0;
+    qint64 size = 0;
+    if (q.exec(QStringLiteral("PRAGMA page_count")) && q.next())
+        pages = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next())
+        pages -= q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+        size = q.value(0).toLongLong();
+    return std::max<qint64>(0, pages) * size;
+}
+
+int PlayerHistory::trimTo(qint64 bytes)
+{
+    if (!isOpen())
+        return 0;
+    int total = 0;
+    // Deleted rows free whole pages only once their neighbours go too: a
+    // share of the sightings at a time, as much as the excess, and again.
+    for (int round = 0; round < 50; ++round) {
+        const qint64 used = usedBytes();
+        if (used <= bytes)
+            break;
+        QSqlQuery q(d->db());
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sightings")) || !q.next())
+            break;
+        const qint64 sightings = q.value(0).toLongLong();
+        if (sightings == 0)
+            break;
+        q.finish();
+        const qint64 share =
+            std::max<qint64>(100, qint64(double(sightings) * double(used - bytes) / double(used)));
+        d->forgetCaches();
+        const int gone = DeleteSightings(
+            d->db(),
+            QStringLiteral("DELETE FROM sightings WHERE id IN (SELECT id FROM sightings INDEXED BY "
+                           "sightings_last_seen ORDER BY last_seen LIMIT ?)"),
+            {QVariant(share)}, &d->error);
+        if (gone <= 0)
+            break;
+        total += gone;
+        // The name index marks deletions with entries of its own: merged,
+        // its pages go free too.
+        d->exec(QStringLiteral("INSERT INTO name_index(name_index) VALUES ('optimize')"));
+    }
+    // The log of these deletions is as large as what they freed: folded
+    // into the file and emptied, so the file and its log stay near the bound.
+    if (total > 0)
+        d->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return total;
+}
+
 int PlayerHistory::forgetName(const QString& name)
 {
     if (!isOpen())
         return 0;
     d->forgetCaches();
-    const QString folded = FoldedName(CleanName(name.toLatin1()).trimmed());
+    // Not trimmed: "Bob " is another name than "Bob".
+    const QString folded = FoldedName(CleanName(name.toLatin1()));
     return std::max(
         0,
         DeleteSightings(

@@ -139,6 +139,16 @@ QString CheckExisting(const QString& path, bool* broken)
 QString PlayerHistory::Impl::tryOpen(bool* broken)
 {
     *broken = false;
+    // A folder in its place is no damaged database: it is left alone.
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder, not a file").arg(file.fileName());
+    // Nor is one that cannot be written, or whose folder cannot take its
+    // log files: it is kept as it is and said so.
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is read-only").arg(file.fileName());
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("the folder of %1 is read-only").arg(file.fileName());
     if (checkFirst && QFileInfo::exists(path)) {
         if (QString found = CheckExisting(path, broken); !found.isEmpty())
             return found;
@@ -252,6 +262,35 @@ bool PlayerHistory::Impl::loadOpenSighting(qint64 server, const SeenPlayer& play
     return true;
 }
 
+bool IsBusyError(const QString& error)
+{
+    return error.contains(QLatin1String("database is locked")) ||
+           error.contains(QLatin1String("database table is locked")) ||
+           error.contains(QLatin1String("database is busy"));
+}
+
+QString HistoryErrorCause(const QString& error)
+{
+    // SQLite's own texts of its result codes.
+    static const struct
+    {
+        const char* text;
+        const char* cause;
+    } causes[] = {
+        {"database or disk is full", "the disk is full"},
+        {"readonly database", "players.sqlite is read-only"},
+        {"disk I/O error", "the disk could not be written"},
+        {"unable to open database file", "players.sqlite could not be opened"},
+        {"newer version of the program", "it was made by a newer version of the program"},
+    };
+    if (IsBusyError(error))
+        return QStringLiteral("another program has players.sqlite open");
+    for (const auto& c : causes)
+        if (error.contains(QLatin1String(c.text)))
+            return QLatin1String(c.cause);
+    return {};
+}
+
 QString HistoryFilePath(const QString& programDir)
 {
     return QDir(programDir).filePath(QString::fromLatin1(kHistoryFileName));
@@ -326,6 +365,12 @@ QString PlayerHistory::lastError() const
 void PlayerHistory::setBusyTimeout(int ms)
 {
     d->busyTimeoutMs = ms;
+}
+
+void PlayerHistory::setPageLimit(int pages)
+{
+    if (isOpen())
+        d->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages > 0 ? pages : 0x3FFFFFFF));
 }
 
 void PlayerHistory::setRecording(bool on)

@@ -115,6 +115,27 @@ struct HistoryOpenResult
     bool ok() const { return status != Status::Failed; }
 };
 
+// How a watchlist edit went; true when it was made.
+struct WatchEdit
+{
+    enum class Result
+    {
+        Done,
+        AlreadyListed, // another entry has that pattern (names in any case)
+        NotValid,      // the pattern is not valid for its kind
+        NotListed,     // the entry to change is no longer there
+        Failed         // a database error: lastError()
+    };
+    Result result = Result::Failed;
+    explicit operator bool() const { return result == Result::Done; }
+};
+
+// What a database error means for the user, as a few words ("the disk is
+// full"), from SQLite's text of it; empty when it has no plainer words.
+QString HistoryErrorCause(const QString& error);
+// The error is another connection's lock: it frees by itself.
+bool IsBusyError(const QString& error);
+
 struct WatchImportResult
 {
     int added = 0;
@@ -154,6 +175,11 @@ public:
     // it fails (2 s unless set); taken at the next open.
     void setBusyTimeout(int ms);
 
+    // The most pages SQLite lets the open file grow to (SQLite's
+    // max_page_count; 0: its own bound). A write past it fails as on a
+    // full disk.
+    void setPageLimit(int pages);
+
     // Off: polls are not recorded; everything stays readable.
     void setRecording(bool on);
     bool recording() const;
@@ -171,15 +197,22 @@ public:
     // Deletes the sightings that ended before `now` less `retentionDays`;
     // returns how many.
     int purge(const QDateTime& now, int retentionDays);
+    // The bytes the database's pages hold (its free pages left out).
+    qint64 usedBytes() const;
+    // Deletes the oldest sightings, by when they were last seen, until the
+    // pages used come to `bytes` or less; returns how many.
+    int trimTo(qint64 bytes);
     // Deletes every sighting of a name (colour codes and letter case
     // ignored) or of an address, on every server; returns how many.
+    // The name is taken as a search lists it (cleanName): its blanks kept.
     int forgetName(const QString& name);
     int forgetAddress(const QByteArray& address);
 
     QList<WatchEntry> watchlist() const;
-    // False when the pattern is not valid for its kind or already listed,
-    // or on a database error (then lastError() is not empty).
-    bool addWatch(const WatchEntry& entry);
+    WatchEdit addWatch(const WatchEntry& entry);
+    // Entry `id` takes the kind, pattern and note of `entry`, in one
+    // transaction: on any failure it stays as it was.
+    WatchEdit changeWatch(qint64 id, const WatchEntry& entry);
     // False when no entry has that id, or on a database error (lastError()).
     bool removeWatch(qint64 id);
     QByteArray exportWatchlist() const;

@@ -3,6 +3,8 @@
 
 #include "base/ToolTipText.h"
 
+#include <algorithm>
+
 namespace ot {
 
 PlayerTableModel::PlayerTableModel(QObject* parent) : QAbstractTableModel(parent)
@@ -20,18 +22,81 @@ QByteArray PlayerTableModel::cell(int gridRow, int column) const
 
 void PlayerTableModel::setGrid(QList<QByteArrayList> rows, int columns)
 {
-    beginResetModel();
-    m_columns = columns < 0 ? 0 : columns;
+    columns = std::max(columns, 0);
     for (QByteArrayList& row : rows) {
-        while (row.size() < m_columns)
+        while (row.size() < columns)
             row.append(QByteArray());
-        row.resize(m_columns);
+        row.resize(columns);
     }
-    m_cells = std::move(rows);
-    // The details and marks belong to the rows they were made for.
+    // The details belong to the rows they were made for.
     m_details.clear();
-    m_watchNotes.clear();
-    endResetModel();
+    if (columns != m_columns || m_cells.isEmpty() || rows.isEmpty()) {
+        beginResetModel();
+        m_columns = columns;
+        m_cells = std::move(rows);
+        endResetModel();
+        return;
+    }
+    if (rows.first() != m_cells.first()) {
+        m_cells.first() = rows.first();
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+    }
+    rows.removeFirst();
+    replaceRows(std::move(rows));
+    if (m_detailsShown && rowCount() > 0)
+        emit dataChanged(index(0, detailColumn(SlotDetail)),
+                         index(rowCount() - 1, detailColumn(IpDetail)));
+}
+
+// Walks the new rows in order: a row whose player is further down among the
+// old rows left takes that old row, and the old rows before it go; a player
+// not among them is inserted. What is left of the old rows at the end goes.
+void PlayerTableModel::replaceRows(QList<QByteArrayList> rows)
+{
+    const auto key = [this](const QByteArrayList& row) {
+        return m_columns > NameCol ? row.at(NameCol) : row.join(' ');
+    };
+    const auto bodyRows = [this] { return int(m_cells.size()) - 1; };
+    int at = 0; // model row the next new row goes to; old rows from here on are unmatched
+    for (QByteArrayList& row : rows) {
+        int found = -1;
+        const QByteArray wanted = key(row);
+        for (int k = at; k < bodyRows(); ++k)
+            if (key(m_cells.at(k + 1)) == wanted) {
+                found = k;
+                break;
+            }
+        if (found > at) {
+            beginRemoveRows({}, at, found - 1);
+            m_cells.remove(at + 1, found - at);
+            endRemoveRows();
+        }
+        if (found < 0) {
+            beginInsertRows({}, at, at);
+            m_cells.insert(at + 1, std::move(row));
+            endInsertRows();
+        } else {
+            QByteArrayList& old = m_cells[at + 1];
+            int first = -1;
+            int last = -1;
+            for (int c = 0; c < m_columns; ++c)
+                if (old.at(c) != row.at(c)) {
+                    if (first < 0)
+                        first = c;
+                    last = c;
+                }
+            if (first >= 0) {
+                old = std::move(row);
+                emit dataChanged(index(at, first), index(at, last), {Qt::DisplayRole});
+            }
+        }
+        ++at;
+    }
+    if (bodyRows() > at) {
+        beginRemoveRows({}, at, bodyRows() - 1);
+        m_cells.resize(at + 1);
+        endRemoveRows();
+    }
 }
 
 void PlayerTableModel::setRowDetails(QList<RowDetail> rows, bool shown)
@@ -76,32 +141,62 @@ int PlayerTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_columns + (m_detailsShown ? DetailColumns : 0);
 }
 
-void PlayerTableModel::setWatchMarks(QHash<int, QString> notes, QVariant background)
+void PlayerTableModel::setWatchMarks(QHash<QByteArray, QString> notes, QVariant background,
+                                     QVariant picture)
 {
-    if (notes.isEmpty() && m_watchNotes.isEmpty())
+    if (notes == m_watchNotes)
         return;
     m_watchNotes = std::move(notes);
     m_watchBackground = std::move(background);
+    m_watchPicture = std::move(picture);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                         {Qt::BackgroundRole, Qt::ToolTipRole});
+                         {Qt::BackgroundRole, Qt::ToolTipRole, Qt::DecorationRole,
+                          Qt::AccessibleDescriptionRole});
+}
+
+const QString* PlayerTableModel::watchNote(int gridRow) const
+{
+    if (m_watchNotes.isEmpty() || gridRow < 1 || gridRow >= gridRowCount())
+        return nullptr;
+    const QByteArray& name = m_cells.at(gridRow).value(NameCol);
+    if (name.isEmpty())
+        return nullptr;
+    const auto mark = m_watchNotes.constFind(name);
+    return mark == m_watchNotes.cend() ? nullptr : &*mark;
+}
+
+bool PlayerTableModel::isWatchMarked(int gridRow) const
+{
+    return watchNote(gridRow) != nullptr;
+}
+
+QString PlayerTableModel::watchText(const QString& note)
+{
+    return note.isEmpty() ? QStringLiteral("Watched player")
+                          : QStringLiteral("Watched player: %1").arg(note);
 }
 
 QString PlayerTableModel::watchTip(const QString& note)
 {
-    return PlainToolTip(note.isEmpty() ? QStringLiteral("Watched player")
-                                       : QStringLiteral("Watched player: %1").arg(note));
+    return PlainToolTip(watchText(note));
 }
 
 QVariant PlayerTableModel::data(const QModelIndex& index, int role) const
 {
-    if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
-        const auto mark = m_watchNotes.constFind(index.row() + 1);
-        if (mark == m_watchNotes.cend())
+    if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ToolTipRole ||
+                            role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole)) {
+        const QString* note = watchNote(index.row() + 1);
+        if (!note)
             return {};
         if (role == Qt::BackgroundRole)
             return m_watchBackground;
-        return watchTip(*mark);
+        const bool nameCell = index.column() == NameCol;
+        if (role == Qt::DecorationRole)
+            return nameCell ? m_watchPicture : QVariant();
+        if (role == Qt::AccessibleDescriptionRole)
+            return nameCell ? watchText(*note) : QVariant();
+        return watchTip(*note);
     }
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};

@@ -40,8 +40,12 @@ public:
     // Empty outside the grid.
     QByteArray cell(int gridRow, int column) const;
     // Replaces every cell; rows shorter than `columns` are padded with
-    // empty cells. Views see a model reset.
+    // empty cells. With the columns unchanged the rows change in place: a
+    // player still listed keeps his row (its cells change), those gone are
+    // removed and newcomers inserted, so a view keeps its current row and
+    // focus. Other column counts reset the model.
     void setGrid(QList<QByteArrayList> rows, int columns);
+    const QList<QByteArrayList>& grid() const { return m_cells; }
     // Empties every player cell (grid rows and columns from 1), keeping the
     // size and the header row.
     void clearPlayerCells();
@@ -71,13 +75,18 @@ public:
     int detailColumn(DetailColumn which) const { return m_columns + which; }
     RowDetail rowDetail(int gridRow) const;
 
-    // --- watch marks: rows of watched players until the next grid ---
-    // `notes` by grid row (from 1); the rows get `background` (a brush the
-    // view understands) and the note as their tip.
-    void setWatchMarks(QHash<int, QString> notes, QVariant background);
+    // --- watch marks: the rows of watched players ---
+    // `notes` by shown name: the rows of those names get `background` (a
+    // brush the view understands) and the note as their tip, and the name
+    // cell `picture` (an icon) and the note as its description, so the mark
+    // is more than a colour. Marks go with the name through new grids.
+    void setWatchMarks(QHash<QByteArray, QString> notes, QVariant background,
+                       QVariant picture = {});
     // What a watched player's mark says: "Watched player", and the note.
     static QString watchTip(const QString& note);
-    bool isWatchMarked(int gridRow) const { return m_watchNotes.contains(gridRow); }
+    // The same as plain text (what a screen reader reads of the name cell).
+    static QString watchText(const QString& note);
+    bool isWatchMarked(int gridRow) const;
 
     // --- QAbstractTableModel ---
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -92,8 +101,12 @@ private:
     int m_columns = 0;
     QList<RowDetail> m_details;
     bool m_detailsShown = false;
-    QHash<int, QString> m_watchNotes;
+    void replaceRows(QList<QByteArrayList> rows);
+    const QString* watchNote(int gridRow) const;
+
+    QHash<QByteArray, QString> m_watchNotes;
     QVariant m_watchBackground;
+    QVariant m_watchPicture;
 };
 
 } // namespace ot

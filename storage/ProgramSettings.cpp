@@ -67,6 +67,9 @@ ProgramSettings LoadProgramSettings(const QString& iniPath)
     s.historyDays =
         days ? std::clamp(*days, kMinHistoryDays, kMaxHistoryDays) : kDefaultHistoryDays;
     s.watchlistSound = ini.readBool(kPlayerHistory, kWatchlistSound, true);
+    const std::optional<int> mb = ConvertInteger(
+        ini.readText(kPlayerHistory, kMaxSizeMb, QByteArray::number(kDefaultHistoryMb)));
+    s.historyMaxMb = mb ? std::clamp(*mb, kMinHistoryMb, kMaxHistoryMb) : kDefaultHistoryMb;
     const std::optional<int> period = ConvertInteger(ini.readText(kOverview, kPollSeconds, "10"));
     s.overviewPollSeconds =
         period ? std::clamp(*period, kMinOverviewPollSeconds, kMaxOverviewPollSeconds)
@@ -96,6 +99,8 @@ WriteResult SaveProgramSettings(const ProgramSettings& settings, const QString& 
         {kPlayerHistory, kKeepDays,
          QByteArray::number(std::clamp(settings.historyDays, kMinHistoryDays, kMaxHistoryDays))},
         {kPlayerHistory, kWatchlistSound, settings.watchlistSound ? "1" : "0"},
+        {kPlayerHistory, kMaxSizeMb,
+         QByteArray::number(std::clamp(settings.historyMaxMb, kMinHistoryMb, kMaxHistoryMb))},
         {kOverview, kPollSeconds,
          QByteArray::number(std::clamp(settings.overviewPollSeconds, kMinOverviewPollSeconds,
                                        kMaxOverviewPollSeconds))},

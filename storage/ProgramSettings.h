@@ -47,6 +47,7 @@ inline constexpr char kPlayerHistory[] = "Player History";
 inline constexpr char kRecordPlayers[] = "Record Players";
 inline constexpr char kKeepDays[] = "Keep Days";
 inline constexpr char kWatchlistSound[] = "Watchlist Sound";
+inline constexpr char kMaxSizeMb[] = "Max Size MB";
 inline constexpr char kMainWindow[] = "Main Window";
 inline constexpr char kLeft[] = "Left";
 inline constexpr char kTop[] = "Top";
@@ -71,6 +72,10 @@ inline constexpr ColorValue kDefaultConsoleFontColor = 0x00FFFFFF; // "ClWhite"
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 3650;
 inline constexpr int kDefaultHistoryDays = 90;
+// Megabytes the player history may hold before its oldest sightings go.
+inline constexpr int kMinHistoryMb = 10;
+inline constexpr int kMaxHistoryMb = 100000;
+inline constexpr int kDefaultHistoryMb = 500;
 // How often the servers overview asks every stored server's status.
 inline constexpr int kMinOverviewPollSeconds = 5;
 inline constexpr int kMaxOverviewPollSeconds = 300;
@@ -98,10 +103,12 @@ struct ProgramSettings
     bool sessionLog = true;
 
     // [Player History]: polls are recorded unless switched off (what is kept
-    // stays readable), sightings are deleted after historyDays (1..3650), and
-    // a watched player's arrival plays a sound unless switched off.
+    // stays readable), sightings are deleted after historyDays (1..3650) and,
+    // oldest first, when the file holds more than historyMaxMb (10..100000),
+    // and a watched player's arrival plays a sound unless switched off.
     bool recordPlayers = true;
     int historyDays = kDefaultHistoryDays;
+    int historyMaxMb = kDefaultHistoryMb;
     bool watchlistSound = true;
 
     // [Overview]: the period of the servers overview's polls, 5..300 s.

@@ -168,15 +168,19 @@ int main(int argc, char** argv)
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // A stretch of `minutes` polls a minute apart, ending at `end`.
         const auto seed = [&db](const QByteArray& server, const QDateTime& end, int minutes,
-                                const QList<ot::history::SeenPlayer>& players) {
+                                const QList<ot::history::SeenPlayer>& players,
+                                quint16 port = 27960) {
             for (int m = minutes; m >= 0; --m)
-                db.recordPoll({{server, 27960}, end.addSecs(-60 * m), 60000, players});
+                db.recordPoll({{server, port}, end.addSecs(-60 * m), 60000, players});
         };
         seed("198.51.100.4", now.addDays(-12), 95, {{"^1Sn^7eaky", 3, "203.0.113.7"}});
         seed("198.51.100.4", now.addDays(-3), 40, {{"^4Quiet^7Guy", 6, "203.0.113.7"}});
         seed("198.51.100.9", now.addDays(-1), 130, {{"Sneaky", 2, "192.0.2.55"}});
-        seed("198.51.100.9", now.addSecs(-600), 25,
-             {{"Sneaky_", 4, "203.0.113.7"}, {"Bystander", 5, "192.0.2.9"}});
+        // The newest on the demo's stored server: listed by its stored name.
+        const ot::ServerRecord stored = ctx.servers.records().value(0);
+        seed(stored.IP, now.addSecs(-600), 25,
+             {{"Sneaky_", 4, "203.0.113.7"}, {"Bystander", 5, "192.0.2.9"}},
+             quint16(stored.Port.toUInt()));
         auto& history = windows.playerHistoryForm;
         // Searches and "also seen as" are answered from the history's thread.
         history->showHistoryOf(QStringLiteral("sneaky"));
@@ -187,6 +191,18 @@ int main(int argc, char** argv)
         for (int i = 0; i < 50 && history->AlsoNames_List->count() == 0; ++i)
             Run(100);
         ok = Save(history.get(), out + QStringLiteral("player-history.png")) && ok;
+
+        // A watched player in the main window's live list: his row, a
+        // picture by his name and the console's line.
+        ctx.settings.watchlistSound = false;
+        ctx.playerHistory().applySettings(ctx.settings);
+        db.addWatch(ot::history::WatchEntry::forServerName(
+            "Slash", QStringLiteral("spawn-kills, see the forum"), {}));
+        ctx.playerHistory().reloadWatchlist();
+        auto& livePlayers = main->findChild<ot::ui::PlayerPanel*>()->players();
+        for (int i = 0; i < 60 && !livePlayers.isWatchMarked(6); ++i)
+            Run(100);
+        ok = Save(main.get(), out + QStringLiteral("main-window-watched.png"), false) && ok;
     }
 
     main->hide();

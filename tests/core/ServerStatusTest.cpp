@@ -2,6 +2,7 @@
 #include "core/ServerStatus.h"
 #include "SimServer.h"
 #include "base/ColourCodes.h"
+#include "base/ToolTipText.h"
 #include "core/StatusTable.h"
 #include "protocol/PlayerTableModel.h"
 #include "protocol/ServerLink.h"
@@ -367,7 +368,7 @@ TEST(PlayerTableModelTest, QtModelViewOfTheGrid)
     PlayerTableModel table;
     QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
     FillGridFromLines(ServerStatus::parse(Answer({}, {"1 20 \"Caf\xe9\"", "-3 40 \"B\""})), table);
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(resets.count(), 0); // the columns stay: the rows change in place
     EXPECT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.columnCount(), 4);
     EXPECT_EQ(table.headerData(PlayerTableModel::NameCol, Qt::Horizontal).toString(),
@@ -385,6 +386,107 @@ TEST(PlayerTableModelTest, QtModelViewOfTheGrid)
     EXPECT_EQ(table.cell(0, PlayerTableModel::NameCol), "Name");
     EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), QByteArray());
     EXPECT_EQ(table.cell(2, PlayerTableModel::ScoreCol), QByteArray());
+}
+
+// A poll changes the rows in place: a view keeps its current row on the
+// same player and a screen reader is not sent back to the table's start.
+TEST(PlayerTableModelTest, PollsChangeRowsInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArrayList before;
+        QByteArrayList after;
+        int inserted;
+        int removed;
+        const char* followed; // a player in both lists whose row is held
+    };
+    const Case cases[] = {
+        {"scores change", {"A", "B", "C"}, {"A", "B", "C"}, 0, 0, "C"},
+        {"a newcomer", {"A", "B"}, {"A", "B", "N"}, 1, 0, "B"},
+        {"one leaves above", {"A", "B", "C"}, {"A", "C"}, 0, 1, "C"},
+        {"one leaves, one joins", {"A", "B", "C"}, {"A", "C", "D"}, 1, 1, "C"},
+        {"the first of an empty server", {}, {"A"}, 1, 1, nullptr},
+        {"the last leaves", {"A"}, {}, 1, 1, nullptr},
+        {"two change places", {"A", "B", "C"}, {"B", "A", "C"}, 1, 1, "C"},
+    };
+    const auto answer = [](const QByteArrayList& names, int score) {
+        QByteArrayList lines;
+        for (const QByteArray& n : names)
+            lines << QByteArray::number(score) + " 50 \"" + n + '"';
+        return ServerStatus::parse(Answer({}, lines));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerTableModel table;
+        FillGridFromLines(answer(c.before, 1), table);
+        QPersistentModelIndex held;
+        if (c.followed)
+            held = table.index(int(c.before.indexOf(c.followed)), PlayerTableModel::NameCol);
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+        FillGridFromLines(answer(c.after, 7), table);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(inserted.count(), c.inserted);
+        EXPECT_EQ(removed.count(), c.removed);
+        // The same grid as a table filled afresh.
+        PlayerTableModel fresh;
+        FillGridFromLines(answer(c.after, 7), fresh);
+        EXPECT_EQ(table.grid(), fresh.grid());
+        if (c.followed) {
+            ASSERT_TRUE(held.isValid());
+            EXPECT_EQ(held.data().toString(), QLatin1String(c.followed));
+            EXPECT_EQ(table.cell(held.row() + 1, PlayerTableModel::ScoreCol), "7");
+        }
+        // Cells that changed are said, each in its own row.
+        if (c.before == c.after) {
+            ASSERT_EQ(changed.count(), int(c.after.size()));
+            EXPECT_EQ(changed[0][0].toModelIndex().column(), PlayerTableModel::ScoreCol);
+        }
+    }
+    // A new column count is another table.
+    PlayerTableModel table;
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+    table.setGrid({{"", "Score"}, {"1", "2"}}, 2);
+    EXPECT_EQ(resets.count(), 1);
+}
+
+// A watched player's mark goes with his name through the polls, and is more
+// than a colour: a picture and a description on the name cell.
+TEST(PlayerTableModelTest, WatchMarksFollowTheName)
+{
+    PlayerTableModel table;
+    const auto fill = [&](const QByteArrayList& names) {
+        QByteArrayList lines;
+        for (const QByteArray& n : names)
+            lines << "1 50 \"" + n + '"';
+        FillGridFromLines(ServerStatus::parse(Answer({}, lines)), table);
+    };
+    fill({"A", "B"});
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+    table.setWatchMarks({{"B", QStringLiteral("spams \u0436\u0443\u043a")}}, QStringLiteral("bg"),
+                        QStringLiteral("eye"));
+    EXPECT_EQ(changed.count(), 1);
+    table.setWatchMarks({{"B", QStringLiteral("spams \u0436\u0443\u043a")}}, QStringLiteral("bg"),
+                        QStringLiteral("eye"));
+    EXPECT_EQ(changed.count(), 1); // the same marks again change nothing
+    fill({"N", "A", "B"});
+    EXPECT_FALSE(table.isWatchMarked(1));
+    EXPECT_FALSE(table.isWatchMarked(2));
+    ASSERT_TRUE(table.isWatchMarked(3));
+    const QModelIndex name = table.index(2, PlayerTableModel::NameCol);
+    const QModelIndex score = table.index(2, PlayerTableModel::ScoreCol);
+    EXPECT_EQ(name.data(Qt::DecorationRole).toString(), QStringLiteral("eye"));
+    EXPECT_FALSE(score.data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(score.data(Qt::BackgroundRole).toString(), QStringLiteral("bg"));
+    const QString text = QStringLiteral("Watched player: spams \u0436\u0443\u043a");
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), PlainToolTip(text));
+    EXPECT_EQ(name.data(Qt::AccessibleDescriptionRole).toString(), text);
+    EXPECT_FALSE(table.index(1, PlayerTableModel::NameCol).data(Qt::DecorationRole).isValid());
+    table.clearPlayerCells();
+    EXPECT_FALSE(table.isWatchMarked(3));
 }
 
 // A hostile or broken server cannot make the reading grow: at most 64

@@ -126,4 +126,87 @@ TEST_F(HistoryRecorderTest, ABusyDatabaseKeepsThePollsSaysItOnceAndWritesWhenFre
     EXPECT_EQ(sightings(13) + sightings(14), 2);
 }
 
+// Polls of `players` new names each, as a server whose names all change.
+QList<PollRecord> Churn(const QDateTime& from, int polls, int players, int tag)
+{
+    QList<PollRecord> out;
+    for (int i = 0; i < polls; ++i) {
+        QList<SeenPlayer> seen;
+        for (int p = 0; p < players; ++p)
+            seen.append(Seen(QByteArray("Churner-") + QByteArray::number(tag) + '-' +
+                                 QByteArray::number(i) + '-' + QByteArray::number(p),
+                             "192.0.2." + QByteArray::number(p + 1)));
+        out.append(Poll(from.addMSecs(qint64(i) * 2500), seen, Server(1), 2500));
+    }
+    return out;
+}
+
+// A full disk (the file held at its size by SQLite's page limit) is said
+// at once, with its cause, not after a wait meant for another program's
+// lock; the polls are kept and written once there is room.
+TEST_F(HistoryRecorderTest, AFullDatabaseIsSaidAtOnceWithItsCauseAndThePollsKept)
+{
+    recorder.setBatchInterval(20);
+    recorder.setLastingFailureMs(600000);
+    QSignalSpy failing(&recorder, &HistoryRecorder::failing);
+    QSignalSpy recovered(&recorder, &HistoryRecorder::recovered);
+    const int pages = RawValue(path, QStringLiteral("PRAGMA page_count")).toInt();
+    recorder.setPageLimit(pages);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const PollRecord& poll : Churn(now, 20, 64, 1))
+        recorder.record(poll);
+    ASSERT_TRUE(failing.wait(5000));
+    const QString error = failing.first().first().toString();
+    EXPECT_EQ(HistoryErrorCause(error), QStringLiteral("the disk is full")) << error.toStdString();
+    EXPECT_EQ(recorder.pendingPolls(), 20);
+    test::RunFor(1500);
+    EXPECT_EQ(failing.size(), 1) << "said once";
+
+    recorder.setPageLimit(0);
+    ASSERT_TRUE(test::WaitUntil([&] { return recovered.size() == 1; }, 10000));
+    EXPECT_EQ(recorder.pendingPolls(), 0);
+    EXPECT_EQ(sightings(1), 20 * 64);
+}
+
+// Past its size bound the oldest sightings go, after the write, until it
+// holds nine tenths of the bound; said by trimmed().
+TEST_F(HistoryRecorderTest, PastItsSizeBoundTheOldestSightingsGoFirst)
+{
+    recorder.setBatchInterval(20);
+    QSignalSpy written(&recorder, &HistoryRecorder::written);
+    QSignalSpy trimmed(&recorder, &HistoryRecorder::trimmed);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const PollRecord& poll : Churn(start, 40, 64, 2))
+        recorder.record(poll);
+    recorder.flush();
+    ASSERT_TRUE(test::WaitUntil([&] { return recorder.pendingPolls() == 0; }, 10000));
+    ASSERT_TRUE(test::WaitUntil([&] { return !written.isEmpty(); }, 10000));
+    const qint64 pageSize = RawValue(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 used = RawValue(path, QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
+    EXPECT_TRUE(trimmed.isEmpty());
+
+    const qint64 bound = used / 2;
+    recorder.setMaxBytes(bound);
+    for (const PollRecord& poll : Churn(start.addSecs(3600), 4, 64, 3))
+        recorder.record(poll);
+    ASSERT_TRUE(trimmed.wait(10000));
+    const int gone = trimmed.first().first().toInt();
+    EXPECT_GT(gone, 0);
+    const qint64 after = (RawValue(path, QStringLiteral("PRAGMA page_count")).toLongLong() -
+                          RawValue(path, QStringLiteral("PRAGMA freelist_count")).toLongLong()) *
+                         pageSize;
+    EXPECT_LE(after, bound / 10 * 9);
+    // The newest poll is whole; every sighting left is newer than any gone.
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM sightings WHERE first_seen >= %1")
+                                 .arg(start.addSecs(3600).toMSecsSinceEpoch()))
+                  .toInt(),
+              4 * 64);
+    EXPECT_EQ(sightings(1), 44 * 64 - gone);
+    const qint64 oldestLeft =
+        RawValue(path, QStringLiteral("SELECT min(last_seen) FROM sightings")).toLongLong();
+    EXPECT_GE(oldestLeft, start.addMSecs(qint64(gone / 64 - 1) * 2500).toMSecsSinceEpoch());
+    // Nothing left behind that only the deleted sightings needed.
+    EXPECT_EQ(RawValue(path, QStringLiteral("SELECT count(*) FROM players")).toInt(), sightings(1));
+}
+
 } // namespace

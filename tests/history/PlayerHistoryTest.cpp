@@ -283,6 +283,47 @@ TEST_F(PlayerHistoryTest, TheShownNameFindsAndForgetsANameWithNestedCodes)
     EXPECT_TRUE(history.search({}).isEmpty());
 }
 
+// Whatever a name looks like once cleaned, the name a search lists finds it,
+// and forgetting it deletes it and nothing else; a NUL in a typed part is
+// no character of any name.
+TEST_F(PlayerHistoryTest, EveryListedNameFindsAndForgetsItself)
+{
+    openHistory();
+    const struct
+    {
+        const char* sent;
+        const char* shown;
+    } names[] = {
+        {"Bob ^7", "Bob "}, {"^1 Bob", " Bob"}, {"^^21Bob", "Bob"},
+        {"Bo^^b", "Bo^^b"}, {"^7Bob^", "Bob^"},
+    };
+    QList<SeenPlayer> players;
+    int n = 0;
+    for (const auto& name : names)
+        players.append(Seen(name.sent, "192.0.2." + QByteArray::number(++n)));
+    ASSERT_TRUE(history.recordPoll(Poll(At(0), players)));
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.sent);
+        const QString shown = QString::fromLatin1(name.shown);
+        HistoryQuery query = QueryFromText(shown);
+        bool listed = false;
+        for (const Sighting& s : history.search(query))
+            listed = listed || s.cleanName == shown;
+        EXPECT_TRUE(listed);
+    }
+    QString withNul = QStringLiteral("Bo");
+    withNul += QChar(u'\0');
+    EXPECT_EQ(find(withNul).size(), 5);
+    EXPECT_EQ(find(withNul + QStringLiteral("^^")).size(), 1);
+
+    int left = int(std::size(names));
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.sent);
+        EXPECT_EQ(history.forgetName(QString::fromLatin1(name.shown)), 1);
+        EXPECT_EQ(history.search({}).size(), --left);
+    }
+}
+
 TEST_F(PlayerHistoryTest, RecordingOffWritesNothingAndTheHistoryStaysReadable)
 {
     openHistory();
@@ -559,6 +600,20 @@ TEST_F(PlayerHistoryTest, ADatabaseOfANewerVersionIsLeftAloneAndNothingIsRecorde
     EXPECT_TRUE(history.recordPoll(Poll(At(0), {Seen("Anyone")})));
     EXPECT_TRUE(find(QStringLiteral("Anyone")).isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.broken-*")}).size(), 0);
+}
+
+// A folder in the file's place is no damaged database: it is left where it
+// is, and the error says what it is.
+TEST_F(PlayerHistoryTest, AFolderOfTheFilesNameIsLeftAloneAndSaidSo)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QString::fromLatin1(kHistoryFileName)));
+    const HistoryOpenResult opened = history.open(path);
+    EXPECT_EQ(opened.status, HistoryOpenResult::Status::Failed);
+    EXPECT_TRUE(opened.movedTo.isEmpty());
+    EXPECT_EQ(opened.error.toStdString(), "players.sqlite is a folder, not a file");
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(
+        QDir(folder.path()).entryList({QStringLiteral("*.broken-*")}, QDir::AllEntries).size(), 0);
 }
 
 TEST(AddressPatternTest, ReadsAddressesPrefixesAndBlocks)

@@ -164,4 +164,83 @@ TEST(WatchlistStoreTest, ImportAddsAllOrNothingAndKeepsWhatIsStored)
     EXPECT_EQ(history.watchlist().size(), 2);
 }
 
+// Each edit says how it went, and a change is made in place in one
+// transaction: whatever stops it leaves the entry as it was.
+TEST(WatchlistStoreTest, EditsSayWhyTheyFailAndAChangeIsMadeInPlace)
+{
+    using R = WatchEdit::Result;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("players.sqlite"));
+    PlayerHistory history;
+    ASSERT_TRUE(history.open(path).ok());
+    ASSERT_EQ(history.addWatch(Entry(kName, "Griefer", QStringLiteral("teamkills"))).result,
+              R::Done);
+    ASSERT_EQ(history.addWatch(Entry(kAddress, "203.0.113.7")).result, R::Done);
+    const QList<WatchEntry> before = history.watchlist();
+    const qint64 griefer = before[0].id;
+    const struct
+    {
+        qint64 id;
+        WatchEntry entry;
+        R result;
+    } changes[] = {
+        {griefer, Entry(kAddress, "203.0.113.7"), R::AlreadyListed},
+        {griefer, Entry(kName, "  GRIEFER2 "), R::Done},
+        {griefer, Entry(kName, "griefer2", QStringLiteral("its own case, a new note")), R::Done},
+        {griefer, Entry(kAddress, "300.1.1.1"), R::NotValid},
+        {griefer, Entry(kName, "   "), R::NotValid},
+        {before[1].id + 100, Entry(kName, "Nobody"), R::NotListed},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.entry.pattern.toStdString());
+        EXPECT_EQ(history.changeWatch(c.id, c.entry).result, c.result);
+        EXPECT_TRUE(history.lastError().isEmpty()) << history.lastError().toStdString();
+    }
+    QList<WatchEntry> after = history.watchlist();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].id, griefer);
+    EXPECT_EQ(after[0].pattern, QStringLiteral("griefer2"));
+    EXPECT_EQ(after[0].note, QStringLiteral("its own case, a new note"));
+    EXPECT_EQ(after[0].added, before[0].added);
+    EXPECT_EQ(history.addWatch(Entry(kName, "Griefer2")).result, R::AlreadyListed);
+    EXPECT_EQ(history.addWatch(Entry(kAddress, "not.an.address")).result, R::NotValid);
+
+    // Another program holds the file: a failure with its cause, nothing changed.
+    history.setBusyTimeout(50);
+    ASSERT_TRUE(history.open(path).ok());
+    {
+        ot::test::WriteLock lock(path);
+        ASSERT_TRUE(lock.ok());
+        const WatchEdit edit = history.changeWatch(griefer, Entry(kName, "Renamed"));
+        EXPECT_EQ(edit.result, R::Failed);
+        EXPECT_TRUE(IsBusyError(history.lastError())) << history.lastError().toStdString();
+        EXPECT_EQ(history.addWatch(Entry(kName, "Another")).result, R::Failed);
+    }
+    after = history.watchlist();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].pattern, QStringLiteral("griefer2"));
+}
+
+// The plain words for SQLite's errors.
+TEST(HistoryErrorCauseTest, NamesTheCausesTheUserCanMend)
+{
+    const struct
+    {
+        const char* error;
+        const char* cause;
+    } cases[] = {
+        {"database or disk is full Unable to fetch row", "the disk is full"},
+        {"attempt to write a readonly database Unable to fetch row", "players.sqlite is read-only"},
+        {"database is locked Unable to begin transaction",
+         "another program has players.sqlite open"},
+        {"disk I/O error", "the disk could not be written"},
+        {"The database was made by a newer version of the program",
+         "it was made by a newer version of the program"},
+        {"no such table: sightings", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HistoryErrorCause(QString::fromLatin1(c.error)).toStdString(), c.cause)
+            << c.error;
+}
+
 } // namespace

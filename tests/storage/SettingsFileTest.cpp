@@ -296,6 +296,7 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
                                 "Record Players=1\r\n"
                                 "Keep Days=90\r\n"
                                 "Watchlist Sound=1\r\n"
+                                "Max Size MB=500\r\n"
                                 "\r\n"
                                 "[Overview]\r\n"
                                 "Poll Seconds=10\r\n");
@@ -348,6 +349,18 @@ TEST_F(SettingsFileTest, ProgramSettingsDefaultsAndRoundTrip)
         EXPECT_EQ(s.historyDays, days) << text.constData();
         EXPECT_FALSE(s.recordPlayers);
         EXPECT_FALSE(s.watchlistSound);
+    }
+    // Its size is bound to 500 MB unless told otherwise, held to 10..100000.
+    EXPECT_EQ(ProgramSettings().historyMaxMb, 500);
+    for (const auto& [text, mb] : {std::pair<QByteArray, int>{"2000", 2000},
+                                   {"1", 10},
+                                   {"9999999", 100000},
+                                   {"lots", 500}}) {
+        WriteBytes(ini(), "[Player History]\r\nMax Size MB=" + text + "\r\n");
+        s = LoadProgramSettings(ini());
+        EXPECT_EQ(s.historyMaxMb, mb) << text.constData();
+        ASSERT_TRUE(SaveProgramSettings(s, ini()).ok());
+        EXPECT_TRUE(ReadBytes(ini()).contains("Max Size MB=" + QByteArray::number(mb) + "\r\n"));
     }
 }
 

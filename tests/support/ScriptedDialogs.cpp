@@ -34,6 +34,8 @@ void ScriptedDialogs::message(QWidget*, const QString& text, Icon icon, const QS
 {
     shown.append({QStringLiteral("message"),
                   caption.isEmpty() ? QStringLiteral("Ostrel Tarvex") : caption, text, icon});
+    if (whileShown)
+        whileShown(shown.back());
 }
 
 bool ScriptedDialogs::question(QWidget*, const QString& caption, const QString& text, Icon icon)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace ot::test {
 
@@ -32,6 +33,8 @@ public:
     std::deque<std::optional<QColor>> colorAnswers;  // default cancelled
 
     QList<Shown> shown;
+    // Called as each message shows, as if while it waits for OK.
+    std::function<void(const Shown&)> whileShown;
     QList<bool> inputMasked; // per input prompt, in order: whether it masks the typing
     QStringList saveFilters; // per save dialog, in order: its file type filter
     QStringList openFilters; // per open dialog, in order: its file type filter

@@ -367,6 +367,9 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     sim::SimServer& server = startServer();
     server.delayMs = 200;
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
+    // The answer comes late, but well within the read time-out on a busy
+    // machine too.
+    ui::App().settings.receiveTimeoutMs = 2000;
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("status"));
@@ -376,7 +379,8 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit()->isReadOnly());
     ASSERT_TRUE(WaitUntil([&] { return Control<QPushButton>(*m_main, "SendBtn")->isEnabled(); }));
     EXPECT_FALSE(Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit()->isReadOnly());
-    EXPECT_TRUE(Console(*m_main).plainText().startsWith(QLatin1String("Command: status")));
+    EXPECT_TRUE(Console(*m_main).plainText().startsWith(QLatin1String("Command: status")))
+        << Console(*m_main).plainText().toStdString();
     EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
 }
 

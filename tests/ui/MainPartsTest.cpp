@@ -201,7 +201,7 @@ protected:
         m_server.players = std::move(players);
         TableView view(m_panel);
         const ServerStatus status = ServerStatus::parse(m_server.buildStatusAnswer());
-        ApplyStatusReply(status, false, view, m_panel.players());
+        ApplyStatusReply(status, false, view, m_panel.statusTable());
         QByteArrayList sentNames;
         for (const ServerStatus::Player& p : status.players())
             sentNames.append(p.sentName);
@@ -229,19 +229,18 @@ protected:
 
 TEST_F(PlayerPanelTest, MenuActsOnThePlayerItOpenedOnAndHoldsTheList)
 {
-    QSignalSpy held(&m_panel, &PlayerPanel::pollingHeld);
     QSignalSpy typed(&m_panel, &PlayerPanel::commandTyped);
     openMenuOn(2);
-    ASSERT_EQ(held.size(), 1);
-    EXPECT_TRUE(held[0][0].toBool());
     EXPECT_EQ(m_panel.title(), QStringLiteral("Live Player Info (Paused)"));
     EXPECT_EQ(entry("Actions1")->text(), QStringLiteral("          - Actions: X -"));
-    // The list changes under the open menu: the action keeps its player.
+    // The server's list changes under the open menu: the list holds still
+    // and the action keeps its player.
     showPlayers({{2, 60, "X"}, {5, 40, "Alpha"}, {1, 1, "Y"}});
+    EXPECT_EQ(m_panel.playerNames(), (QByteArrayList{"Alpha", "X"}));
     entry("KickPlayer1")->trigger();
     ASSERT_EQ(typed.size(), 1);
     EXPECT_EQ(typed[0][0].toByteArray(), QByteArray("kick \"X\""));
-    EXPECT_FALSE(held.last()[0].toBool());
+    // Live again, the list shows the latest answer.
     EXPECT_EQ(m_panel.title(), QStringLiteral("Live Player Info"));
     EXPECT_EQ(m_panel.playerNames(), (QByteArrayList{"X", "Alpha", "Y"}));
 

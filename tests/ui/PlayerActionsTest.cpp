@@ -4,13 +4,16 @@
 #include "ConnectedFixture.h"
 
 #include "protocol/PlayerTableModel.h"
+#include "ui/main/ConnectionPart.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -36,9 +39,10 @@ protected:
                           {}, rowRect(row).center());
     }
 
+    // The list holds still; the polls go on.
     bool paused() const
     {
-        return !InfoTimer(*m_main).isActive() &&
+        return InfoTimer(*m_main).isActive() &&
                Control<QGroupBox>(*m_main, "Players_GB")->title() ==
                    QLatin1String("Live Player Info (Paused)") &&
                Control<QGroupBox>(*m_main, "Players_GB")
@@ -343,6 +347,67 @@ TEST_F(PlayerActionsTest, PausedListIsNotRefreshed)
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"Alpha Beta\""});
     ASSERT_TRUE(WaitUntil(
         [&] { return Players(*m_main).cell(1, PlayerTableModel::NameCol) == "Newcomer"; }, 6000));
+}
+
+// A live list that has the keyboard focus, or a command box that has it,
+// keeps it through the polls: the rows change in place, the current row
+// stays on its player and nothing is selected, so a screen reader is never
+// sent to the list.
+TEST_F(PlayerActionsTest, PollsChangeTheRowsWithoutMovingTheFocus)
+{
+    connectIn();
+    waitForPlayers();
+    auto* grid = m_main->findChild<QTableView*>(QStringLiteral("PlayersGrid"));
+    auto* box = m_main->findChild<QComboBox*>(QStringLiteral("rcon_mod_CB"));
+    ASSERT_TRUE(grid && box);
+    auto* table = grid->model();
+    m_main->findChild<ui::ConnectionPart*>(QStringLiteral("SvrInfo_GB"))
+        ->infoTimer()
+        .setInterval(300);
+    QApplication::setActiveWindow(m_main.get());
+    struct Case
+    {
+        const char* what;
+        QWidget* focus;
+        QList<sim::SimPlayer> players;
+        int currentRow; // where "X" is then
+    };
+    const Case cases[] = {
+        {"the list, a newcomer above",
+         grid,
+         {{1, 1, "New"}, {5, 40, "Alpha Beta"}, {2, 60, "X"}},
+         2},
+        {"the list, one leaves above", grid, {{2, 61, "X"}}, 0},
+        {"the command box", box, {{3, 1, "Other"}, {2, 62, "X"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return c.focus->hasFocus(); }));
+        ASSERT_TRUE(live());
+        const int x = int(m_server->players.size()) - 1; // "X" is last before each change
+        grid->selectionModel()->setCurrentIndex(table->index(x, PlayerTableModel::NameCol),
+                                                QItemSelectionModel::NoUpdate);
+        QSignalSpy resets(table, &QAbstractItemModel::modelReset);
+        QSignalSpy current(grid->selectionModel(), &QItemSelectionModel::currentChanged);
+        QSignalSpy selected(grid->selectionModel(), &QItemSelectionModel::selectionChanged);
+        QSignalSpy focus(qApp, &QApplication::focusChanged);
+        m_server->players = c.players;
+        ASSERT_TRUE(WaitUntil([&] {
+            return table->rowCount() == c.players.size() &&
+                   table->index(c.currentRow, PlayerTableModel::NameCol).data().toString() ==
+                       QLatin1String("X") &&
+                   table->index(c.currentRow, PlayerTableModel::PingCol).data().toString() ==
+                       QString::number(c.players.back().ping);
+        }));
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(current.count(), 0);
+        EXPECT_EQ(selected.count(), 0);
+        EXPECT_EQ(focus.count(), 0);
+        EXPECT_TRUE(c.focus->hasFocus());
+        EXPECT_EQ(grid->currentIndex().row(), c.currentRow);
+        EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    }
 }
 
 TEST_F(PlayerActionsTest, FullDetailsAsksForServerInfoWithTheRconPassword)

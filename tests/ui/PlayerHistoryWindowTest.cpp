@@ -8,9 +8,17 @@
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/Announcer.h"
 #include "ui/common/HistoryService.h"
 #include "ui/history/TPlayerHistoryForm.h"
 #include "ui/history/WatchlistPage.h"
+#include "ui/main/ConnectionPart.h"
+#include "ui/main/ConsolePanel.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +39,9 @@
 #include <QTreeWidget>
 
 #include <functional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace ot::test {
 namespace {
@@ -281,6 +292,113 @@ TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
     EXPECT_EQ(commands().size(), commandsBefore);
 }
 
+// Counts the times a widget is shown: each is a notice appearing on the
+// accessibility bus.
+class ShowCounter final : public QObject
+{
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+// A list the admin holds still keeps its rows; everything else goes on: the
+// polls are recorded, a watched newcomer is told in the console and to a
+// screen reader with his note's own letters, the server's silence is marked
+// and told. Going live shows the latest answer, marked.
+TEST_F(PlayerHistoryWindowTest, AHeldListHoldsOnlyTheTable)
+{
+    openHistory();
+    const QString note = QStringLiteral("\u0436\u0443\u043a \u2014 \u6f22\u5b57");
+    for (const char* pattern : {"beta", "newcomer"}) {
+        history::WatchEntry watch;
+        watch.kind = history::WatchEntry::Kind::Name;
+        watch.pattern = QLatin1String(pattern);
+        watch.note = note;
+        watch.added = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(db().addWatch(watch));
+    }
+    ui::App().playerHistory().reloadWatchlist();
+    connectIn();
+    auto* grid = m_main->findChild<QTableView*>(QStringLiteral("PlayersGrid"));
+    auto* group = m_main->findChild<QGroupBox*>(QStringLiteral("Players_GB"));
+    auto* part = m_main->findChild<ui::ConnectionPart*>(QStringLiteral("SvrInfo_GB"));
+    auto* consolePart = m_main->findChild<ui::ConsolePanel*>(QStringLiteral("Console_GB"));
+    auto* console = m_main->findChild<QTextEdit*>(QStringLiteral("ConsoleRE"));
+    auto* watchNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("WatchNotice"));
+    auto* serverNotice = m_main->findChild<ui::Announcer*>(QStringLiteral("ServerNotice"));
+    ASSERT_TRUE(grid && group && part && consolePart && console && watchNotice && serverNotice);
+    part->infoTimer().setInterval(300);
+    auto& table = *static_cast<PlayerTableModel*>(grid->model());
+    ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3 && table.isWatchMarked(1); }));
+
+    // A console longer than its view, scrolled up: an alert brings its end back.
+    for (int i = 0; i < 200; ++i)
+        consolePart->console().appendText("an earlier line");
+    QCoreApplication::processEvents();
+    console->verticalScrollBar()->setValue(0);
+    ShowCounter watchShown(watchNotice);
+    QApplication::setActiveWindow(m_main.get());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(table.index(0, PlayerTableModel::NameCol)).center());
+    ASSERT_EQ(group->title(), QStringLiteral("Live Player Info (Paused)"));
+    m_server->players.append({1, 10, "Newcomer"});
+    const QString line = QStringLiteral("Watched player Newcomer on 127.0.0.1:%1: %2")
+                             .arg(QString::fromLatin1(m_server->portText()), note);
+    ASSERT_TRUE(WaitUntil([&] { return console->toPlainText().contains(line); }));
+    EXPECT_EQ(table.gridRowCount(), 3);
+    EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Alpha Beta");
+    QCoreApplication::processEvents();
+    EXPECT_GT(console->verticalScrollBar()->value(), 0);
+    QTextCursor end(console->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(console->viewport()->rect().contains(console->cursorRect(end)));
+    // Told to a screen reader: a notification named with the line appears.
+    EXPECT_EQ(watchShown.shown, 1);
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(watchNotice);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->role(), QAccessible::Notification);
+    EXPECT_EQ(told->text(QAccessible::Name), line);
+    EXPECT_FALSE(told->state().invisible);
+    showHistoryOf(QStringLiteral("Newcomer"));
+    EXPECT_EQ(ResultNames(*historyForm()), QStringList{QStringLiteral("Newcomer")});
+
+    // The server stops answering: marked and told while the list holds still.
+    ShowCounter serverShown(serverNotice);
+    m_server->silent = true;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return part->title().startsWith(QStringLiteral("Server Info (No answer since")); },
+        10000));
+    EXPECT_TRUE(serverNotice->text().startsWith(QStringLiteral("Server Sim is not responding.")));
+    EXPECT_EQ(group->title(), QStringLiteral("Live Player Info (Paused)"));
+    m_server->silent = false;
+    ASSERT_TRUE(WaitUntil([&] { return part->title() == QStringLiteral("Server Info"); }, 10000));
+    EXPECT_EQ(serverNotice->text(), QStringLiteral("Server Sim answers again."));
+    EXPECT_EQ(serverShown.shown, 2);
+
+    // Back in the window (the history window took the focus), the admin
+    // leaves the list: the latest answer, the newcomer marked with more than
+    // a colour, and the clicked row not left selected over its mark.
+    QApplication::setActiveWindow(m_main.get());
+    ASSERT_TRUE(WaitUntil([&] { return grid->hasFocus(); }));
+    console->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return group->title() == QStringLiteral("Live Player Info"); }));
+    ASSERT_EQ(table.gridRowCount(), 4);
+    EXPECT_EQ(table.cell(3, PlayerTableModel::NameCol), "Newcomer");
+    EXPECT_TRUE(table.isWatchMarked(3));
+    EXPECT_TRUE(table.index(2, PlayerTableModel::NameCol).data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(table.isWatchMarked(1));
+    EXPECT_FALSE(grid->selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(console->toPlainText().count(line), 1);
+}
+
 TEST_F(PlayerHistoryWindowTest, BanActionOpensTheBanDialogFilledIn)
 {
     openHistory();
@@ -379,6 +497,76 @@ TEST_F(PlayerHistoryWindowTest, AWatchlistEditWhileTheFileIsHeldElsewhereSaysSo)
     EXPECT_EQ(db().watchlist().size(), 1);
 }
 
+// Each refused edit says its own reason where the user acted; a change that
+// is refused or fails leaves the entry as it was, the same entry.
+TEST_F(PlayerHistoryWindowTest, WatchlistEditsSayTheirOwnReasonAndAChangeKeepsTheEntry)
+{
+    openHistory();
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->show();
+    ui::WatchlistPage* page = form->Watchlist;
+    ASSERT_TRUE(db().addWatch(history::WatchEntry::forServerName("Griefer", {}, {})));
+    ASSERT_TRUE(db().addWatch(history::WatchEntry::forServerName("Camper", {}, {})));
+    page->reload();
+    const QList<history::WatchEntry> before = db().watchlist();
+    const auto select = [&](int row) {
+        page->Watch_List->setCurrentItem(page->Watch_List->topLevelItem(row));
+    };
+    const struct
+    {
+        QPushButton* button;
+        int row; // -1: a new entry
+        int kind;
+        const char* pattern;
+        const char* said;
+    } edits[] = {
+        {page->AddWatch_Btn, -1, 0, "GRIEFER", "That pattern is on the watchlist already."},
+        {page->AddWatch_Btn, -1, 1, "not.an.address", "Please enter an address (203.0.113.7)"},
+        {page->SaveWatch_Btn, 1, 0, "griefer", "That pattern is on the watchlist already."},
+        {page->SaveWatch_Btn, 1, 1, "999.1.1.1", "Please enter an address (203.0.113.7)"},
+        {page->SaveWatch_Btn, 1, 0, "Camper",
+         "The watchlist could not be changed: another "
+         "program has players.sqlite open ("},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.pattern);
+        select(e.row);
+        page->Kind_CB->setCurrentIndex(e.kind);
+        page->Pattern_Edit->setText(QString::fromLatin1(e.pattern));
+        page->Note_Edit->setText(QStringLiteral("a note"));
+        const qsizetype shown = m_dialogs.messages().size();
+        {
+            WriteLock lock(m_dir.path() + QStringLiteral("/players.sqlite"));
+            if (QLatin1String(e.said).startsWith(QLatin1String("The watchlist could not")))
+                ASSERT_TRUE(lock.ok());
+            else
+                lock.release();
+            QTest::mouseClick(e.button, Qt::LeftButton);
+        }
+        ASSERT_EQ(m_dialogs.messages().size(), shown + 1);
+        EXPECT_TRUE(m_dialogs.messages().last().startsWith(QLatin1String(e.said)))
+            << m_dialogs.messages().last().toStdString();
+        EXPECT_EQ(page->Pattern_Edit->text(), QString::fromLatin1(e.pattern)) << "kept as typed";
+        const QList<history::WatchEntry> now = db().watchlist();
+        ASSERT_EQ(now.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(now[i].id, before[i].id);
+            EXPECT_EQ(now[i].pattern, before[i].pattern);
+            EXPECT_EQ(now[i].note, before[i].note);
+        }
+    }
+    // A change that is made keeps the entry's place and when it was added.
+    select(1);
+    page->Note_Edit->setText(QStringLiteral("only at night"));
+    QTest::mouseClick(page->SaveWatch_Btn, Qt::LeftButton);
+    const QList<history::WatchEntry> after = db().watchlist();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[1].id, before[1].id);
+    EXPECT_EQ(after[1].note, QStringLiteral("only at night"));
+    EXPECT_EQ(after[1].added, before[1].added);
+}
+
 TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
 {
     const QString path = m_dir.path() + QStringLiteral("/players.sqlite");
@@ -409,6 +597,186 @@ TEST_F(PlayerHistoryWindowTest, CorruptDatabaseAtStartIsMovedAsideAndToldOnce)
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
     EXPECT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(db().watchlist().size(), 1);
+}
+
+// The moved-aside notice shows once the new history records: polls that
+// come while it waits for OK are recorded and matched.
+TEST_F(PlayerHistoryWindowTest, TheMovedAsideNoticeNeverHoldsUpTheRecording)
+{
+    {
+        QFile broken(m_dir.path() + QStringLiteral("/players.sqlite"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(8192, 'x'));
+    }
+    createWindows();
+    ui::HistoryService& service = ui::App().playerHistory();
+    bool openWhileShown = false;
+    m_dialogs.whileShown = [&](const ScriptedDialogs::Shown&) {
+        openWhileShown = service.isOpen();
+        service.recordPoll("198.51.100.4:27960", 2500, {{"WhileAsked", 3, "192.0.2.5"}});
+    };
+    QSignalSpy opened(&service, &ui::HistoryService::opened);
+    ui::App().openPlayerHistoryInBackground(m_dir.path());
+    ASSERT_TRUE(opened.wait(10000));
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages().first().contains(QStringLiteral("moved aside")));
+    EXPECT_TRUE(openWhileShown);
+    service.recorder().flush();
+    EXPECT_TRUE(WaitUntil([&] {
+        return db().search(history::QueryFromText(QStringLiteral("whileasked"))).size() == 1;
+    }));
+}
+
+// A history that cannot be used is said once, in a message at the start and
+// in the History window, with its cause; another cause is said again.
+TEST_F(PlayerHistoryWindowTest, AHistoryThatCannotBeUsedIsSaidWithItsCause)
+{
+    const QString path = m_dir.path() + QStringLiteral("/players.sqlite");
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    ui::HistoryService& service = ui::App().playerHistory();
+    const struct
+    {
+        std::function<void()> make;
+        const char* cause;
+    } cases[] = {
+        {[&] { ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("players.sqlite"))); },
+         "players.sqlite is a folder, not a file"},
+        {[&] {
+             ASSERT_TRUE(QDir(path).removeRecursively());
+             openHistory();
+             service.close();
+             RawValue(path, QStringLiteral("PRAGMA user_version = 99"));
+         },
+         "it was made by a newer version of the program"},
+    };
+    int told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        c.make();
+        for (int start = 0; start < 2; ++start) {
+            QSignalSpy opened(&service, &ui::HistoryService::opened);
+            ui::App().openPlayerHistoryInBackground(m_dir.path());
+            ASSERT_TRUE(opened.wait(10000));
+            ASSERT_FALSE(service.isOpen());
+        }
+        ASSERT_EQ(m_dialogs.messages().size(), ++told) << "said once";
+        const QString message = m_dialogs.messages().last();
+        EXPECT_TRUE(message.contains(QLatin1String(c.cause))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("No player history is kept this run.")));
+        form->PlayerHistory1Click();
+        EXPECT_EQ(form->Status_Label->text(), message);
+        form->hide();
+    }
+    EXPECT_TRUE(QDir(m_dir.path())
+                    .entryList({QStringLiteral("players.sqlite.broken-*")}, QDir::AllEntries)
+                    .isEmpty());
+}
+
+// Polls that cannot be written, here for a full disk (the file held at its
+// size), are said at once in the main window's status bar and in the
+// History window, with the cause; nothing is lost.
+TEST_F(PlayerHistoryWindowTest, AFullDiskIsSaidAtOnceInTheWindowsWithItsCause)
+{
+    openHistory();
+    createWindows();
+    ui::TPlayerHistoryForm* form = historyForm();
+    form->PlayerHistory1Click();
+    ui::HistoryService& service = ui::App().playerHistory();
+    history::HistoryRecorder& recorder = service.recorder();
+    recorder.setLastingFailureMs(600000);
+    recorder.setPageLimit(RawValue(m_dir.path() + QStringLiteral("/players.sqlite"),
+                                   QStringLiteral("PRAGMA page_count"))
+                              .toInt());
+    QSignalSpy failed(&service, &ui::HistoryService::recordingFailed);
+    QList<SeenPlayer> crowd;
+    for (int i = 0; i < 64; ++i)
+        crowd.append({QByteArray("Crowd") + QByteArray::number(i), i, "192.0.2.7"});
+    for (int server = 0; server < 10; ++server)
+        service.recordPoll("198.51.100.4:" + QByteArray::number(27960 + server), 2500, crowd);
+    recorder.flush();
+    ASSERT_TRUE(failed.wait(5000));
+    const QString text = failed.first().first().toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The player history cannot be written: the disk is "
+                                               "full (")))
+        << text.toStdString();
+    EXPECT_EQ(m_main->statusBar()->currentMessage(), text);
+    EXPECT_EQ(form->Status_Label->text(), text);
+    recorder.setPageLimit(0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return RawValue(m_dir.path() + QStringLiteral("/players.sqlite"),
+                        QStringLiteral("SELECT count(*) FROM sightings"))
+                   .toInt() == 640;
+    }));
+    EXPECT_EQ(failed.size(), 1);
+}
+
+// players.sqlite on a file system mounted read-only (as root, where file
+// rights do not hold): the user is told why, and the windows go on.
+TEST_F(PlayerHistoryWindowTest, AReadOnlyHistoryIsSaidWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    const QString folder = m_dir.path() + QStringLiteral("/ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    ui::HistoryService& service = ui::App().playerHistory();
+    ASSERT_TRUE(ui::App().openPlayerHistory(folder));
+    service.recordPoll("198.51.100.4:27960", 2500, {{"Before", 1, "192.0.2.1"}});
+    service.close();
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+              0);
+    createWindows();
+    QSignalSpy opened(&service, &ui::HistoryService::opened);
+    ui::App().openPlayerHistoryInBackground(folder);
+    ASSERT_TRUE(opened.wait(10000));
+    EXPECT_FALSE(service.isOpen());
+    ASSERT_EQ(m_dialogs.messages().size(), 1);
+    EXPECT_TRUE(m_dialogs.messages().first().contains(
+        QStringLiteral("cannot be used: players.sqlite is read-only.")))
+        << m_dialogs.messages().first().toStdString();
+    // Kept as it was, not moved aside.
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.broken-*")}, QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/players.sqlite")));
+}
+
+// Each row is one sighting: its own time on the server, and the server by
+// the name it is stored under, with its address; one no longer stored by
+// its address alone.
+TEST_F(PlayerHistoryWindowTest, ARowShowsItsOwnTimeAndTheStoredServerName)
+{
+    openHistory();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-7200);
+    const auto stay = [&](const QByteArray& ip, quint16 port, int fromMinute, int minutes) {
+        for (int m = 0; m <= minutes; ++m)
+            ASSERT_TRUE(db().recordPoll({{ip, port},
+                                         start.addSecs((fromMinute + m) * 60),
+                                         60000,
+                                         {{"Regular", 1, "192.0.2.1"}}}));
+    };
+    stay("198.51.100.4", 27960, 0, 12);  // 0:12
+    stay("198.51.100.4", 27960, 30, 65); // 1:05, a new sighting after the gap
+    stay("203.0.113.9", 27961, 0, 3);    // 0:03, on a server no longer stored
+    writeServers({{"^1Red ^7Base", "198.51.100.4", "27960", "m", "r"},
+                  {"Other", "198.51.100.4", "27961", "m", "r"}});
+    createWindows();
+    showHistoryOf(QStringLiteral("regular"));
+    ui::TPlayerHistoryForm* form = historyForm();
+    QStringList rows;
+    for (int i = 0; i < form->Results_List->topLevelItemCount(); ++i)
+        rows << form->Results_List->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                    form->Results_List->topLevelItem(i)->text(5);
+    rows.sort();
+    EXPECT_EQ(rows.join(QLatin1Char(',')).toStdString(),
+              "203.0.113.9:27961|0:03,^1Red ^7Base (198.51.100.4:27960)|0:12,"
+              "^1Red ^7Base (198.51.100.4:27960)|1:05");
 }
 
 TEST_F(PlayerHistoryWindowTest, AtTheStartTheHistoryOpensBesideTheWindows)
@@ -454,7 +822,9 @@ TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)
 
     // Thirty days kept: saved to settings.ini and the older sighting goes at
     // once; a start purges the same way.
+    EXPECT_EQ(form->MaxSize_Spin->value(), 500);
     form->KeepDays_Spin->setValue(30);
+    form->MaxSize_Spin->setValue(2000);
     form->RecordPlayers_Check->setChecked(false);
     form->WatchSound_Check->setChecked(false);
     QTest::mouseClick(form->SaveHistorySettings_Btn, Qt::LeftButton);
@@ -465,6 +835,7 @@ TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)
     const ProgramSettings saved =
         LoadProgramSettings(m_dir.path() + QStringLiteral("/settings.ini"));
     EXPECT_EQ(saved.historyDays, 30);
+    EXPECT_EQ(saved.historyMaxMb, 2000);
     EXPECT_FALSE(saved.recordPlayers);
     EXPECT_FALSE(saved.watchlistSound);
 

@@ -203,7 +203,7 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
                     "\r\n[Colors]\r\nConsole BG Color=$001A1A1A\r\nConsole Font Color=clWhite\r\n"
                     "\r\n[Console]\r\nCommand History=1\r\nSession Log=1\r\n"
                     "\r\n[Player History]\r\nRecord Players=1\r\nKeep Days=90\r\n"
-                    "Watchlist Sound=1\r\n"
+                    "Watchlist Sound=1\r\nMax Size MB=500\r\n"
                     "\r\n[Overview]\r\nPoll Seconds=10\r\n"));
     const ProgramSettings stored = LoadProgramSettings(iniPath());
     EXPECT_EQ(stored.receiveTimeoutMs, 2500);

@@ -29,6 +29,12 @@ history::ServerKey KeyOf(const QByteArray& server)
 
 } // namespace
 
+QString CauseOf(const QString& error)
+{
+    const QString cause = history::HistoryErrorCause(error);
+    return cause.isEmpty() ? error : QStringLiteral("%1 (%2)").arg(cause, error);
+}
+
 QString WatchAlertText(const QByteArray& server, const QString& name, const QByteArray& address,
                        const QString& note)
 {
@@ -53,12 +59,24 @@ HistoryService::HistoryService(QObject* parent) : QObject(parent)
             emit historyChanged();
     });
     connect(&m_recorder, &history::HistoryRecorder::failing, this, [this](const QString& error) {
-        emit recordingFailed(QStringLiteral("The player history cannot be written (%1); the "
-                                            "polls are kept and written when it frees.")
-                                 .arg(error));
+        m_problem = QStringLiteral("The player history cannot be written: %1. The polls are kept "
+                                   "and written as soon as it can be.")
+                        .arg(CauseOf(error));
+        emit recordingFailed(m_problem);
     });
-    connect(&m_recorder, &history::HistoryRecorder::recovered, this,
-            &HistoryService::recordingRecovered);
+    connect(&m_recorder, &history::HistoryRecorder::trimmed, this, [this](int) {
+        emit historyChanged();
+        if (std::exchange(m_toldTrimmed, true))
+            return;
+        m_problem = QStringLiteral("The player history reached its size limit of %1 MB: the "
+                                   "oldest sightings are deleted to make room.")
+                        .arg(m_maxMb);
+        emit recordingFailed(m_problem);
+    });
+    connect(&m_recorder, &history::HistoryRecorder::recovered, this, [this] {
+        m_problem.clear();
+        emit recordingRecovered();
+    });
 }
 
 HistoryService::~HistoryService()
@@ -98,23 +116,33 @@ void HistoryService::openInBackground(const QString& programDir)
 void HistoryService::finishOpening(const QString& programDir,
                                    const history::HistoryOpenResult& result, int purged)
 {
-    tellMovedAside(programDir, result);
-    bool ok = result.ok();
-    if (ok) {
+    history::HistoryOpenResult here = result;
+    if (result.ok()) {
         // Checked and migrated just now on the recorder's thread: the
         // watchlist's connection only joins it.
-        const history::HistoryOpenResult here =
-            m_db.open(history::HistoryFilePath(programDir), true, false);
-        tellMovedAside(programDir, here);
-        ok = here.ok();
+        here = m_db.open(history::HistoryFilePath(programDir), true, false);
     }
+    const bool ok = here.ok();
     if (ok)
         begin();
     else
         m_recorder.close();
+    m_problem.clear();
+    if (!ok)
+        m_problem = QStringLiteral("The player history (%1) cannot be used: %2. No player "
+                                   "history is kept this run.")
+                        .arg(QDir::toNativeSeparators(history::HistoryFilePath(programDir)),
+                             CauseOf(here.error));
     emit opened();
     if (ok && (purged > 0 || m_recorder.pendingPolls() > 0))
         emit historyChanged();
+    // Said once it records: the polls go on while the notice waits for OK.
+    const QString movedTo = result.movedTo.isEmpty() ? here.movedTo : result.movedTo;
+    if (!movedTo.isEmpty())
+        tellMovedAside(programDir, movedTo, ok);
+    else if (!ok && std::exchange(m_toldUnavailable, m_problem) != m_problem)
+        Dialogs::instance().message(nullptr, m_problem, Dialogs::Icon::Warning,
+                                    QStringLiteral("Player History"));
 }
 
 void HistoryService::begin()
@@ -127,17 +155,14 @@ void HistoryService::begin()
     m_dailyPurge.start();
 }
 
-void HistoryService::tellMovedAside(const QString& programDir,
-                                    const history::HistoryOpenResult& result)
+void HistoryService::tellMovedAside(const QString& programDir, const QString& movedTo, bool ok)
 {
-    if (result.movedTo.isEmpty())
-        return;
     QString text = QStringLiteral("The player history (%1) could not be used and was moved "
                                   "aside to:\n%2")
                        .arg(QDir::toNativeSeparators(history::HistoryFilePath(programDir)),
-                            QDir::toNativeSeparators(result.movedTo));
-    text += result.ok() ? QStringLiteral("\n\nA new, empty history has been started.")
-                        : QStringLiteral("\n\nNo player history is kept this run.");
+                            QDir::toNativeSeparators(movedTo));
+    text += ok ? QStringLiteral("\n\nA new, empty history has been started.")
+               : QStringLiteral("\n\nNo player history is kept this run.");
     Dialogs::instance().message(nullptr, text, Dialogs::Icon::Warning,
                                 QStringLiteral("Player History"));
 }
@@ -158,6 +183,8 @@ void HistoryService::applySettings(const ProgramSettings& settings)
     const bool shorter = settings.historyDays < m_retentionDays;
     m_retentionDays = settings.historyDays;
     m_sound = settings.watchlistSound;
+    m_maxMb = settings.historyMaxMb;
+    m_recorder.setMaxBytes(qint64(m_maxMb) * 1024 * 1024);
     if (shorter && isOpen())
         purgeNow();
 }

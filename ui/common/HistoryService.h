@@ -3,15 +3,12 @@
 
 #include "history/HistoryRecorder.h"
 #include "history/PlayerHistory.h"
+#include "storage/ProgramSettings.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-
-namespace ot {
-struct ProgramSettings;
-}
 
 namespace ot::ui {
 
@@ -62,6 +59,10 @@ public:
     void applySettings(const ProgramSettings& settings);
     bool soundOn() const { return m_sound; }
 
+    // Why the history cannot be used or written now, or that it reached its
+    // size limit, as last said; empty when all is well.
+    const QString& problem() const { return m_problem; }
+
     // Deletes what is older than the retention period now (also done at
     // open and once a day), on the recorder's thread.
     void purgeNow();
@@ -87,8 +88,9 @@ signals:
     void notificationUnavailable(const QString& text);
     // The sightings changed by something other than a poll (purge, forget).
     void historyChanged();
-    // The polls cannot be written, for a while now: `text` is for a window,
-    // said once until writing works again (recordingRecovered).
+    // The polls cannot be written (another program's lock only once it
+    // lasts), or the size limit was reached (said once a run): `text` is for
+    // a window, said once until writing works again (recordingRecovered).
     void recordingFailed(const QString& text);
     void recordingRecovered();
 
@@ -97,7 +99,7 @@ private:
                        int purged);
     // The open history's watchlist, daily purge and end with the program.
     void begin();
-    void tellMovedAside(const QString& programDir, const history::HistoryOpenResult& result);
+    void tellMovedAside(const QString& programDir, const QString& movedTo, bool ok);
     void notifyArrival(const QByteArray& server, const QString& name, const QByteArray& address,
                        const QString& note);
 
@@ -115,10 +117,17 @@ private:
     QTimer m_dailyPurge;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;
+    int m_maxMb = kDefaultHistoryMb;
+    QString m_problem;
+    bool m_toldTrimmed = false;
+    QString m_toldUnavailable;
 
     static constexpr int kDefaultRetentionDays = 90;
     static constexpr int kWindowBusyMs = 250;
 };
+
+// A database error as the user is told it: its cause, with SQLite's text.
+QString CauseOf(const QString& error);
 
 // The watch alert as one line: "Watched player NAME (ADDRESS) on SERVER: NOTE".
 QString WatchAlertText(const QByteArray& server, const QString& name, const QByteArray& address,

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,20 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 QString ServerText(const history::ServerKey& server)
 {
     return QString::fromLatin1(server.address) + QLatin1Char(':') + QString::number(server.port);
+}
+
+// Each stored server's address and port, read as its polls are recorded,
+// with the name the admin gave it; the first row of an address that two
+// rows share.
+QHash<QString, QString> StoredServerNames()
+{
+    QHash<QString, QString> names;
+    for (const ServerRecord& record : App().servers.records()) {
+        const QString key = ServerText({record.IP, quint16(record.Port.toUInt())});
+        if (!names.contains(key))
+            names.insert(key, QString::fromLatin1(record.ServerName));
+    }
+    return names;
 }
 
 QString Duration(qint64 ms)
@@ -100,6 +115,9 @@ TPlayerHistoryForm::TPlayerHistoryForm(QWidget* parent) : QWidget(parent, Qt::Wi
                 for (const QByteArray& other : also.addresses)
                     AlsoAddresses_List->addItem(QString::fromLatin1(other));
             });
+    // Recording that fails, or the size limit reached, is said here too.
+    connect(&App().playerHistory(), &HistoryService::recordingFailed, Status_Label,
+            &QLabel::setText);
     connect(&recorder, &history::HistoryRecorder::forgotten, this, [this](quint64, int gone) {
         Search_BtnClick();
         Status_Label->setText(QStringLiteral("%1 sightings deleted.").arg(gone));
@@ -210,6 +228,11 @@ QWidget* TPlayerHistoryForm::buildSettingsRow(QWidget* page)
     KeepDays_Spin->setObjectName(QStringLiteral("KeepDays_Spin"));
     KeepDays_Spin->setRange(kMinHistoryDays, kMaxHistoryDays);
     KeepDays_Spin->setSuffix(QStringLiteral(" days"));
+    MaxSize_Spin = new QSpinBox(row);
+    MaxSize_Spin->setObjectName(QStringLiteral("MaxSize_Spin"));
+    MaxSize_Spin->setRange(kMinHistoryMb, kMaxHistoryMb);
+    MaxSize_Spin->setSingleStep(100);
+    MaxSize_Spin->setSuffix(QStringLiteral(" MB"));
     WatchSound_Check = new QCheckBox(QStringLiteral("Sound for watched &players"), row);
     WatchSound_Check->setObjectName(QStringLiteral("WatchSound_Check"));
     SaveHistorySettings_Btn = Button(row, "SaveHistorySettings_Btn", QStringLiteral("Sa&ve"));
@@ -218,6 +241,8 @@ QWidget* TPlayerHistoryForm::buildSettingsRow(QWidget* page)
     layout->addWidget(RecordPlayers_Check);
     layout->addWidget(Buddy(row, QStringLiteral("&Keep for:"), KeepDays_Spin));
     layout->addWidget(KeepDays_Spin);
+    layout->addWidget(Buddy(row, QStringLiteral("at &most:"), MaxSize_Spin));
+    layout->addWidget(MaxSize_Spin);
     layout->addWidget(WatchSound_Check);
     layout->addStretch();
     layout->addWidget(SaveHistorySettings_Btn);
@@ -275,6 +300,7 @@ void TPlayerHistoryForm::showSettings()
     const ProgramSettings& settings = App().settings;
     RecordPlayers_Check->setChecked(settings.recordPlayers);
     KeepDays_Spin->setValue(settings.historyDays);
+    MaxSize_Spin->setValue(settings.historyMaxMb);
     WatchSound_Check->setChecked(settings.watchlistSound);
 }
 
@@ -286,7 +312,9 @@ void TPlayerHistoryForm::showUnavailable()
     if (service.isOpening())
         Status_Label->setText(QStringLiteral("The player history is opening..."));
     else if (!open)
-        Status_Label->setText(QStringLiteral("The player history is not available this run."));
+        Status_Label->setText(service.problem().isEmpty()
+                                  ? QStringLiteral("The player history is not available this run.")
+                                  : service.problem());
     else if (Status_Label->text() == QLatin1String("The player history is opening..."))
         Status_Label->clear();
 }
@@ -321,11 +349,15 @@ void TPlayerHistoryForm::showResults(const QList<Sighting>& found)
     const qint64 ms = m_searchTook.elapsed();
     m_results = found;
     Results_List->clear();
-    for (const Sighting& s : m_results)
+    const QHash<QString, QString> stored = StoredServerNames();
+    for (const Sighting& s : m_results) {
+        const QString address = ServerText(s.server);
+        const QString name = stored.value(address);
         Results_List->addTopLevelItem(new QTreeWidgetItem(
-            {s.cleanName, ServerText(s.server), QString::fromLatin1(s.address),
-             s.firstSeen.toLocalTime().toString(kTimeFormat),
-             s.lastSeen.toLocalTime().toString(kTimeFormat), Duration(s.totalMs)}));
+            {s.cleanName, name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(name, address),
+             QString::fromLatin1(s.address), s.firstSeen.toLocalTime().toString(kTimeFormat),
+             s.lastSeen.toLocalTime().toString(kTimeFormat), Duration(s.seenMs())}));
+    }
     for (int column = 0; column < Results_List->columnCount(); ++column)
         Results_List->resizeColumnToContents(column);
     Status_Label->setText(
@@ -408,6 +440,7 @@ void TPlayerHistoryForm::SaveHistorySettings_BtnClick()
     ProgramSettings& settings = App().settings;
     settings.recordPlayers = RecordPlayers_Check->isChecked();
     settings.historyDays = KeepDays_Spin->value();
+    settings.historyMaxMb = MaxSize_Spin->value();
     settings.watchlistSound = WatchSound_Check->isChecked();
     App().playerHistory().applySettings(settings);
     const WriteResult result = SaveProgramSettings(settings);

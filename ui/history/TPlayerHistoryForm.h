@@ -73,6 +73,7 @@ public:
     QLabel* Status_Label = nullptr;
     QCheckBox* RecordPlayers_Check = nullptr;
     QSpinBox* KeepDays_Spin = nullptr;
+    QSpinBox* MaxSize_Spin = nullptr;
     QCheckBox* WatchSound_Check = nullptr;
     QPushButton* SaveHistorySettings_Btn = nullptr;
     WatchlistPage* Watchlist = nullptr;

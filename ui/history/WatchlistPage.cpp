@@ -21,16 +21,43 @@ namespace ot::ui {
 
 namespace {
 
-// The watchlist could not be written: most often another program holds the
-// file.
+using history::WatchEdit;
+using history::WatchEntry;
+
+// The watchlist could not be written, with why.
 QString CannotChange(const history::PlayerHistory& db)
 {
-    return QStringLiteral("The watchlist could not be changed (%1). Try again when no other "
-                          "program has players.sqlite open.")
-        .arg(db.lastError());
+    QString text =
+        QStringLiteral("The watchlist could not be changed: %1.").arg(CauseOf(db.lastError()));
+    if (history::IsBusyError(db.lastError()))
+        text += QStringLiteral(" Try again when no other program has players.sqlite open.");
+    return text;
 }
 
-using history::WatchEntry;
+QString NotValidText(WatchEntry::Kind kind)
+{
+    return kind == WatchEntry::Kind::Name
+               ? QStringLiteral("Please enter a part of the name to watch.")
+               : QStringLiteral("Please enter an address (203.0.113.7), a prefix "
+                                "(203.0.113.*) or a block (203.0.113.0/24).");
+}
+
+// What the user is told of an edit that was not made.
+QString EditText(WatchEdit::Result result, WatchEntry::Kind kind, const history::PlayerHistory& db)
+{
+    switch (result) {
+    case WatchEdit::Result::AlreadyListed:
+        return QStringLiteral("That pattern is on the watchlist already.");
+    case WatchEdit::Result::NotValid:
+        return NotValidText(kind);
+    case WatchEdit::Result::NotListed:
+        return QStringLiteral("That entry is no longer on the watchlist.");
+    case WatchEdit::Result::Done:
+    case WatchEdit::Result::Failed:
+        break;
+    }
+    return CannotChange(db);
+}
 
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 
@@ -163,24 +190,12 @@ void WatchlistPage::WatchListChange()
 void WatchlistPage::AddWatch_BtnClick()
 {
     const WatchEntry entry = fieldsEntry();
-    if (history::NormalizedWatchPattern(entry.kind, entry.pattern).isEmpty()) {
-        Dialogs::instance().message(
-            this,
-            entry.kind == WatchEntry::Kind::Name
-                ? QStringLiteral("Please enter a part of the name to watch.")
-                : QStringLiteral("Please enter an address (203.0.113.7), a prefix "
-                                 "(203.0.113.*) or a block (203.0.113.0/24)."),
-            Dialogs::Icon::Warning);
-        Pattern_Edit->setFocus();
-        return;
-    }
     history::PlayerHistory& db = App().playerHistory().database();
-    if (!db.addWatch(entry)) {
-        Dialogs::instance().message(
-            this,
-            db.lastError().isEmpty() ? QStringLiteral("That pattern is on the watchlist already.")
-                                     : CannotChange(db),
-            Dialogs::Icon::Warning);
+    if (const WatchEdit edit = db.addWatch(entry); !edit) {
+        Dialogs::instance().message(this, EditText(edit.result, entry.kind, db),
+                                    Dialogs::Icon::Warning);
+        if (edit.result == WatchEdit::Result::NotValid)
+            Pattern_Edit->setFocus();
         return;
     }
     changed();
@@ -191,23 +206,16 @@ void WatchlistPage::SaveWatch_BtnClick()
     const WatchEntry* old = current();
     if (!old)
         return;
-    const WatchEntry before = *old;
-    WatchEntry after = fieldsEntry();
-    after.added = before.added;
+    const qint64 id = old->id;
+    const WatchEntry after = fieldsEntry();
     history::PlayerHistory& db = App().playerHistory().database();
-    // A change is the old entry replaced; one that cannot be stored puts the
-    // old one back.
-    if (!db.removeWatch(before.id) && !db.lastError().isEmpty()) {
-        Dialogs::instance().message(this, CannotChange(db), Dialogs::Icon::Warning);
-        return;
-    }
-    if (!db.addWatch(after)) {
-        db.addWatch(before);
-        Dialogs::instance().message(
-            this,
-            QStringLiteral("The entry could not be changed: the pattern is not valid for "
-                           "its kind or is on the watchlist already."),
-            Dialogs::Icon::Warning);
+    // Changed in place, in one transaction: an edit that fails leaves the
+    // entry as it was, and the fields as typed.
+    if (const WatchEdit edit = db.changeWatch(id, after); !edit) {
+        Dialogs::instance().message(this, EditText(edit.result, after.kind, db),
+                                    Dialogs::Icon::Warning);
+        if (edit.result != WatchEdit::Result::NotListed)
+            return;
     }
     changed();
 }

@@ -9,12 +9,15 @@
 #include "platform/DesktopOpen.h"
 #include "protocol/StatusQuery.h"
 #include "ui/common/Accessibility.h"
+#include "ui/common/Announcer.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace ot::ui {
 
@@ -57,6 +60,9 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     OnClick(JoinServer_Label, [this] { JoinSvr_LabelClick(); });
     MakeKeyboardClickable(Extended_Label, QStringLiteral("Full Details"));
     MakeKeyboardClickable(JoinServer_Label, QStringLiteral("Join Server"));
+
+    ServerNotice = new Announcer(this);
+    ServerNotice->setObjectName(QStringLiteral("ServerNotice"));
 
     m_infoTimer.setObjectName(QStringLiteral("InfoTimer"));
     m_infoTimer.setInterval(2500);
@@ -150,6 +156,7 @@ void ConnectionPart::connectTo(const ServerRecord& record)
     ++m_generation;
     m_lastAnswer = QDateTime();
     m_unansweredPolls = 0;
+    m_silenceSaid = false; // nothing to say of the server before
     showServerSilence();
     emit serverChanged();
     if (!IsValidIPv4(record.IP)) {
@@ -214,14 +221,6 @@ void ConnectionPart::pollFailed()
     m_infoTimer.stop();
 }
 
-void ConnectionPart::holdPolling(bool held)
-{
-    if (held)
-        m_infoTimer.stop();
-    else
-        m_infoTimer.start();
-}
-
 LinkState ConnectionPart::linkState() const
 {
     return {m_infoTimer.isActive(), m_link.commandPending(), m_link.backgroundPending()};
@@ -246,15 +245,23 @@ void ConnectionPart::statusUnanswered()
 void ConnectionPart::showServerSilence()
 {
     const bool silent = m_unansweredPolls >= 2;
+    const QString server = SvrValue_Label->text();
     if (!silent) {
         setTitle(QStringLiteral("Server Info"));
         setStyleSheet(QString());
+        if (std::exchange(m_silenceSaid, false))
+            ServerNotice->say(QStringLiteral("Server %1 answers again.").arg(server));
     } else {
-        setTitle(m_lastAnswer.isValid()
-                     ? QStringLiteral("Server Info (No answer since %1)")
-                           .arg(m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss")))
-                     : QStringLiteral("Server Info (No answer yet)"));
+        const QString since =
+            m_lastAnswer.isValid()
+                ? QStringLiteral("No answer since %1")
+                      .arg(m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss")))
+                : QStringLiteral("No answer yet");
+        setTitle(QStringLiteral("Server Info (%1)").arg(since));
         setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+        if (!std::exchange(m_silenceSaid, true))
+            ServerNotice->say(
+                QStringLiteral("Server %1 is not responding. %2.").arg(server, since));
     }
     emit silenceChanged(silent);
 }

@@ -14,6 +14,7 @@ class QLabel;
 
 namespace ot::ui {
 
+class Announcer;
 class ElidedLabel;
 
 // What the player panel asks of the link before it puts a background request
@@ -58,7 +59,6 @@ public:
     void InfoTimerTimer();
     void startPolling() { m_infoTimer.start(); }
     void stopPolling() { m_infoTimer.stop(); }
-    void holdPolling(bool held);
     LinkState linkState() const;
 
     // The connected server: where every poll and command goes.
@@ -120,11 +120,15 @@ private:
     IcmpPinger m_pinger;
     QTimer m_infoTimer;
     ConnectedServer m_server;
-    quint64 m_generation = 0;  // bumped whenever the connected server changes
-    int m_unansweredPolls = 0; // polls in a row the connected server left unanswered
-    QDateTime m_lastAnswer;    // when it last answered a status query
+    quint64 m_generation = 0;   // bumped whenever the connected server changes
+    int m_unansweredPolls = 0;  // polls in a row the connected server left unanswered
+    QDateTime m_lastAnswer;     // when it last answered a status query
+    bool m_silenceSaid = false; // the screen reader was told the server stopped answering
 
 public:
+    // Tells a screen reader when the server stops answering and when it
+    // answers again.
+    Announcer* ServerNotice = nullptr;
     ElidedLabel* SvrValue_Label = nullptr;
     ElidedLabel* IPValue_Label = nullptr;
     ElidedLabel* PortValue_Label = nullptr;

@@ -204,6 +204,12 @@ void ConsolePanel::showNote(const QByteArray& note)
     scrollConsoleToEnd();
 }
 
+void ConsolePanel::showAlert(const QString& line)
+{
+    m_console.appendString(line);
+    scrollConsoleToEnd();
+}
+
 void ConsolePanel::showLookup(const QString& html)
 {
     IPInfo_Label->setText(html);

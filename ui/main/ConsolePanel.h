@@ -52,6 +52,8 @@ public:
     // A command run here without the server (TrackIP), and a line about it.
     void showLocalCommand(const QByteArray& command);
     void showNote(const QByteArray& note);
+    // A line of the program's own (a watch alert), with every letter it has.
+    void showAlert(const QString& line);
     // The GeoIP panel: the lookup's text (label HTML) and the flag picture.
     void showLookup(const QString& html);
     void showFlag(const QByteArray& image);

@@ -144,6 +144,21 @@ void Draw(QPainter& p, ActionPicture picture)
         p.drawLine(QPointF(4, 4), QPointF(12, 12));
         p.drawLine(QPointF(12, 4), QPointF(4, 12));
         break;
+    case ActionPicture::Watched: {
+        QPainterPath eye;
+        eye.moveTo(1, 8);
+        eye.quadTo(8, 0.5, 15, 8);
+        eye.quadTo(8, 15.5, 1, 8);
+        p.setPen(QPen(QColor(90, 50, 0), 1.3));
+        p.setBrush(Qt::white);
+        p.drawPath(eye);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(150, 70, 0));
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+        p.setBrush(kInk);
+        p.drawEllipse(QRectF(6.7, 6.7, 2.6, 2.6));
+        break;
+    }
     }
 }
 

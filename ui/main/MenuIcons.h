@@ -22,7 +22,8 @@ enum class ActionPicture
     Clear,
     Find,
     SaveLog,
-    Close
+    Close,
+    Watched // the mark of a watched player's name: an eye
 };
 
 // A picture of `size` pixels, sharp at the screen's device pixel ratio or at

@@ -4,7 +4,9 @@
 #include "MenuIcons.h"
 #include "PartLayout.h"
 #include "ui/common/Accessibility.h"
+#include "ui/common/Announcer.h"
 #include "ui/common/GradientBar.h"
+#include "ui/common/Look.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace ot::ui {
 
@@ -117,6 +120,8 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(QStringLiteral("Live Playe
                 if (current.isValid())
                     m_currentGridRow = current.row() + 1;
             });
+    // A poll changes the rows in place and the grid keeps its current row by
+    // itself; only a change of the columns resets the table and loses it.
     connect(&m_players, &QAbstractItemModel::modelReset, this, [this] {
         const int rows = m_players.rowCount();
         if (rows == 0)
@@ -124,8 +129,11 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(QStringLiteral("Live Playe
         const int row = std::clamp(m_currentGridRow - 1, 0, rows - 1);
         PlayersGrid->selectionModel()->setCurrentIndex(
             m_players.index(row, PlayerTableModel::NameCol),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_pollPaused ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                         : QItemSelectionModel::NoUpdate);
     });
+    WatchNotice = new Announcer(this);
+    WatchNotice->setObjectName(QStringLiteral("WatchNotice"));
     setPollPaused(false);
 }
 
@@ -208,6 +216,7 @@ QByteArrayList PlayerPanel::playerNames() const
 
 void PlayerPanel::emptyDisplays()
 {
+    m_heldFilled = false;
     m_players.clearPlayerCells();
     PlayersOn_Label->setText(QStringLiteral("0"));
     PlayersPB->setBarValue(0);
@@ -231,11 +240,40 @@ void PlayerPanel::showTitle()
                                            : QString());
 }
 
+PlayerTableModel& PlayerPanel::statusTable()
+{
+    if (!m_pollPaused)
+        return m_players;
+    m_heldFilled = true;
+    return m_heldTable;
+}
+
+void PlayerPanel::showWatchNews(const QHash<QByteArray, QString>& marks,
+                                const QStringList& arrivals)
+{
+    if (!m_watchPicture.isValid())
+        m_watchPicture = QIcon(ActionPixmap(ActionPicture::Watched));
+    m_players.setWatchMarks(marks, QBrush(kWatchMark), m_watchPicture);
+    for (const QString& line : arrivals)
+        WatchNotice->say(line);
+}
+
 void PlayerPanel::setPollPaused(bool paused)
 {
+    const bool resumed = m_pollPaused && !paused;
     m_pollPaused = paused;
     showTitle();
-    // The selected row shows only while the list holds still.
+    if (resumed && std::exchange(m_heldFilled, false)) {
+        // The list shows the latest answer, the rows changing in place.
+        m_players.setGrid(m_heldTable.grid(), m_heldTable.gridColumnCount());
+        m_shownRawNames = std::move(m_heldRawNames);
+        m_slots->statusApplied(isVisible(), m_shownRawNames);
+    }
+    // The selected row shows only while the list holds still: a live list
+    // keeps its current row without a selection, which would hide the
+    // watched mark under it.
+    if (!paused)
+        PlayersGrid->clearSelection();
     QPalette palette = QApplication::palette(PlayersGrid);
     if (!paused) {
         palette.setColor(QPalette::Highlight, palette.color(QPalette::Base));
@@ -246,7 +284,14 @@ void PlayerPanel::setPollPaused(bool paused)
 
 void PlayerPanel::statusApplied(QByteArrayList rawNames)
 {
-    m_slots->statusApplied(isVisible() && !m_pollPaused, std::move(rawNames));
+    // A held list keeps the names of the players it shows.
+    if (m_pollPaused) {
+        m_heldRawNames = std::move(rawNames);
+        m_slots->statusApplied(false, m_shownRawNames);
+        return;
+    }
+    m_shownRawNames = rawNames;
+    m_slots->statusApplied(isVisible(), std::move(rawNames));
 }
 
 void PlayerPanel::RefreshDetailsClick()
@@ -257,25 +302,23 @@ void PlayerPanel::RefreshDetailsClick()
 void PlayerPanel::windowRestored()
 {
     setPollPaused(false);
-    PlayersGrid->clearSelection();
 }
 
+// The list holds still for the user; the polls, the history and the watch
+// alerts go on, and the list shows the latest answer when it goes live.
 void PlayerPanel::PlayersGridClick()
 {
-    emit pollingHeld(true);
     setPollPaused(true);
 }
 
 void PlayerPanel::PlayersGridExit()
 {
-    emit pollingHeld(false);
     setPollPaused(false);
 }
 
 void PlayerPanel::playerMenuOpened()
 {
     m_slots->menuOpened(m_currentGridRow);
-    emit pollingHeld(true);
     setPollPaused(true);
 }
 

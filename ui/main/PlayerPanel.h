@@ -5,6 +5,9 @@
 #include "protocol/Packets.h"
 
 #include <QGroupBox>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
 
 class QAction;
 class QLabel;
@@ -13,6 +16,7 @@ class QTableView;
 
 namespace ot::ui {
 
+class Announcer;
 class GradientBar;
 
 // The "Live Player Info" group: the live player table with its player menu,
@@ -30,6 +34,13 @@ public:
     void setMode(ConnectionMode mode) { m_slots->setRconMode(mode == ConnectionMode::Rcon); }
 
     PlayerTableModel& players() { return m_players; }
+    // The table a status answer fills: the shown one while the list is
+    // live; while the user holds it still, one kept aside that the list
+    // shows when it goes live again.
+    PlayerTableModel& statusTable();
+    // The watched players of the latest poll, by shown name, and a line
+    // for each one who arrived, told to a screen reader.
+    void showWatchNews(const QHash<QByteArray, QString>& marks, const QStringList& arrivals);
     QByteArrayList playerNames() const;
     const PlayerDetails& playerDetails() const { return m_slots->details(); }
     // Whether the latest slot list is as new as the last poll.
@@ -66,9 +77,6 @@ public:
     void setColumnWidths(const QList<int>& widths);
 
 signals:
-    // The list holds still (the user works on it) or goes live again: the
-    // poll stops or starts with it.
-    void pollingHeld(bool held);
     // A command for the command box, sent as if typed there.
     void commandTyped(const QByteArray& command);
     // A slot list is wanted: `command` asked for it, `number` names it.
@@ -93,6 +101,12 @@ private:
     void playerMenuAction(const QByteArray& verb, const QByteArray& after, const QString& caption);
 
     PlayerTableModel m_players;
+    PlayerTableModel m_heldTable; // the latest answer while the list holds still
+    bool m_heldFilled = false;    // it holds one the list has not shown
+    // The players' names as sent, of the shown table and of the held one.
+    QByteArrayList m_shownRawNames;
+    QByteArrayList m_heldRawNames;
+    QVariant m_watchPicture; // the eye by a watched player's name, drawn once
     PlayerSlots* m_slots = nullptr;
     bool m_pollPaused = false;
     bool m_silent = false;
@@ -110,6 +124,7 @@ public:
     QAction* TrackIPPlayer1 = nullptr;
     QAction* RefreshDetails1 = nullptr;
     QAction* PlayerHistory1 = nullptr;
+    Announcer* WatchNotice = nullptr;
 };
 
 } // namespace ot::ui

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PollRecording.h"
 
-#include "console/ConsoleDocument.h"
+#include "base/ColourCodes.h"
 #include "core/ServerStatus.h"
 #include "protocol/PlayerDetails.h"
-#include "protocol/PlayerTableModel.h"
 #include "ui/common/HistoryService.h"
-#include "ui/common/Look.h"
 
-#include <QBrush>
 #include <QDateTime>
-#include <QHash>
 
 namespace ot::ui {
 
@@ -26,24 +22,20 @@ QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodM
     return seen;
 }
 
-void ShowWatchHits(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
-                   const QByteArray& server, PlayerTableModel& table, ConsoleDocument& console)
+WatchNews WatchHitNews(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
+                       const QByteArray& server)
 {
-    // The table has a row for each player of the status, in its order.
-    const bool rowPerPlayer = table.gridRowCount() - 1 == polled.size();
-    QHash<int, QString> marks;
+    WatchNews news;
     for (const WatchHit& hit : hits) {
         if (hit.player < 0 || hit.player >= polled.size())
             continue;
-        if (rowPerPlayer)
-            marks.insert(hit.player + 1, hit.entry.note);
         const history::SeenPlayer& player = polled.at(hit.player);
+        news.marks.insert(StripColourCodes(player.name), hit.entry.note);
         if (hit.arrived)
-            console.appendText(WatchAlertText(server, history::CleanName(player.name),
-                                              player.address, hit.entry.note)
-                                   .toLatin1());
+            news.arrivals.append(WatchAlertText(server, history::CleanName(player.name),
+                                                player.address, hit.entry.note));
     }
-    table.setWatchMarks(marks, QBrush(kWatchMark));
+    return news;
 }
 
 } // namespace ot::ui

@@ -4,12 +4,12 @@
 #include "history/PlayerHistory.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QStringList>
 
 namespace ot {
-class ConsoleDocument;
 class ServerStatus;
-class PlayerTableModel;
 struct PlayerDetails;
 } // namespace ot
 
@@ -23,9 +23,15 @@ struct WatchHit;
 QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
                                          const PlayerDetails& details);
 
-// Marks the rows of the watched players among `polled` (row n + 1 of the
-// table is player n of the status) and says each arrival in the console.
-void ShowWatchHits(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
-                   const QByteArray& server, PlayerTableModel& table, ConsoleDocument& console);
+// What the watchlist's matches among `polled` show: the note of each watched
+// player by shown name (the table's name, so a list held still is marked
+// too), and a line for each one who arrived.
+struct WatchNews
+{
+    QHash<QByteArray, QString> marks;
+    QStringList arrivals;
+};
+WatchNews WatchHitNews(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
+                       const QByteArray& server);
 
 } // namespace ot::ui

@@ -218,7 +218,6 @@ void TMainForm::wireParts()
     connect(c, &ConnectionPart::detailsUnsent, p, &PlayerPanel::onDetailsUnsent);
 
     p->setLinkState([c] { return c->linkState(); });
-    connect(p, &PlayerPanel::pollingHeld, c, &ConnectionPart::holdPolling);
     connect(p, &PlayerPanel::detailsRequested, c, &ConnectionPart::requestDetails);
     connect(p, &PlayerPanel::historyRequested, this, &TMainForm::playerHistoryRequested);
     connect(p, &PlayerPanel::commandTyped, m,
@@ -327,7 +326,7 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
             if (App().settings.statusOnConnect)
                 m_connection->sendInMode("status");
         };
-    ApplyStatusReply(status, first, *m_statusView, m_playerPanel->players());
+    ApplyStatusReply(status, first, *m_statusView, m_playerPanel->statusTable());
     m_statusView->onFirstShow = nullptr;
     QByteArrayList sentNames;
     for (const ServerStatus::Player& p : status.players())
@@ -346,8 +345,10 @@ void TMainForm::announcePoll(const ServerStatus& status)
 
 void TMainForm::showWatchHits(const QList<WatchHit>& hits)
 {
-    ShowWatchHits(hits, m_polled, m_polledServer, m_playerPanel->players(),
-                  m_consolePanel->console());
+    const WatchNews news = WatchHitNews(hits, m_polled, m_polledServer);
+    m_playerPanel->showWatchNews(news.marks, news.arrivals);
+    for (const QString& line : news.arrivals)
+        m_consolePanel->showAlert(line);
 }
 
 void TMainForm::showWatchNotice(const QString& text)
