@@ -9,6 +9,7 @@
 #include "protocol/ReplyText.h"
 #include "protocol/RequestScheduler.h"
 #include "protocol/ServerLink.h"
+#include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
 
@@ -37,10 +38,16 @@ CliTarget StoredTarget(const ServerRecord& record, const CliRequest& request,
     if (request.passwordFile) {
         target.password = passwordFromFile;
     } else if (rcon ? record.rconPassLost : record.modPassLost) {
-        target.error = QStringLiteral("The stored %1 password of '%2' cannot be recovered: "
-                                      "enter it again in Tools > Manage Servers")
-                           .arg(rcon ? QStringLiteral("rcon") : QStringLiteral("moderator"),
-                                QString::fromLatin1(record.ServerName));
+        const QString which = rcon ? QStringLiteral("rcon") : QStringLiteral("moderator");
+        const QString name = QString::fromLatin1(record.ServerName);
+        // Its key kept where this session cannot reach it: why, and what to do.
+        if (const QString problem = PasswordProtection::keyProblem(); !problem.isEmpty())
+            target.error = QStringLiteral("The stored %1 password of '%2' cannot be read. %3")
+                               .arg(which, name, problem);
+        else
+            target.error = QStringLiteral("The stored %1 password of '%2' cannot be recovered: "
+                                          "enter it again in Tools > Manage Servers")
+                               .arg(which, name);
         return target;
     } else {
         target.password = rcon ? record.RconPass : record.ModPass;

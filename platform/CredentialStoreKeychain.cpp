@@ -67,6 +67,42 @@ void StartJob(QKeychain::Job* job, int timeoutMs, std::function<void(bool finish
     job->start();
 }
 
+// What went wrong, in words: the store's own text is often a raw D-Bus
+// message, given only where nothing better is known.
+QString Reason(const QKeychain::Job* job)
+{
+    const QString text = job->errorString();
+    auto has = [&text](const char* part) {
+        return text.contains(QLatin1String(part), Qt::CaseInsensitive);
+    };
+    switch (job->error()) {
+    case QKeychain::AccessDeniedByUser:
+        return QStringLiteral("the request was cancelled");
+    case QKeychain::AccessDenied:
+        return QStringLiteral("access was refused");
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("no credential store is available in this session");
+    default:
+        break;
+    }
+    if (has("cancel") || has("dismiss"))
+        return QStringLiteral("the request was cancelled");
+    if (has("ServiceUnknown") || has("not provided by any"))
+        return QStringLiteral("no credential store (Secret Service) runs in this session");
+    if (has("Could not connect") || has("DBUS_SESSION_BUS_ADDRESS") || has("autolaunch") ||
+        has("Cannot connect"))
+        return QStringLiteral("there is no desktop session bus here, as from cron or SSH");
+    if (has("NoReply") || has("Timeout") || has("timed out"))
+        return QStringLiteral("the credential store did not answer");
+    if (has("locked"))
+        return QStringLiteral("the keyring is locked");
+    if (has("collection") && (has("does not exist") || has("No such")))
+        return QStringLiteral("it has no keyring to keep it in: no login keyring was made, or "
+                              "the prompt to make one could not open");
+    return text.isEmpty() ? QStringLiteral("an unknown error")
+                          : QStringLiteral("the store said: %1").arg(text);
+}
+
 QString TimeoutText(int timeoutMs)
 {
     return QStringLiteral("the credential store did not answer within %1 seconds")
@@ -99,7 +135,7 @@ public:
             result.status = Status::NotFound;
             break;
         default:
-            result.error = job->errorString();
+            result.error = Reason(job);
             break;
         }
         delete job;
@@ -115,8 +151,7 @@ public:
             return TimeoutText(m_timeoutMs);
         QString error;
         if (job->error() != QKeychain::NoError)
-            error =
-                job->errorString().isEmpty() ? QStringLiteral("unknown error") : job->errorString();
+            error = Reason(job);
         delete job;
         return error;
     }
@@ -135,7 +170,7 @@ public:
             else if (job->error() == QKeychain::EntryNotFound)
                 result.status = Status::NotFound;
             else
-                result.error = job->errorString();
+                result.error = Reason(job);
             done(result);
         });
     }
@@ -151,8 +186,7 @@ public:
                 return done(TimeoutText(timeoutMs));
             if (job->error() == QKeychain::NoError)
                 return done(QString());
-            done(job->errorString().isEmpty() ? QStringLiteral("unknown error")
-                                              : job->errorString());
+            done(Reason(job));
         });
     }
 

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Qt already speaks to each desktop (the shell on Windows, Launch Services on
-// macOS, xdg-open elsewhere), so one implementation serves every system.
+// macOS, xdg-open elsewhere), so one implementation serves every system; only
+// whether a document was shown is learnt in a way of each system's own.
 #include "DesktopOpen.h"
+
+#include "DesktopOpenResult.h"
 
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
+
+#include <utility>
 
 namespace ot {
 
@@ -17,6 +22,11 @@ public:
     bool openDocument(const QString& path) override
     {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+
+    void openDocumentThen(const QString& path, std::function<void(bool)> done) override
+    {
+        OpenDocumentThen(path, std::move(done));
     }
 
     bool startProgram(const QString& program, const QStringList& arguments,

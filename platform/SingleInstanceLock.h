@@ -19,6 +19,9 @@ public:
     bool tryAcquire();
     void release();
     bool isHeld() const { return m_held; }
+    // Where the copy that holds the lock listens for a later start's
+    // request (a local socket beside the lock, a pipe on Windows).
+    QString channelName() const;
 
 private:
     QString m_name;

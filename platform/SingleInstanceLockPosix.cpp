@@ -49,6 +49,14 @@ bool SingleInstanceLock::tryAcquire()
     return true;
 }
 
+QString SingleInstanceLock::channelName() const
+{
+    // The user's runtime folder is the user's alone; the socket in it is too.
+    QString path = LockPath(m_name);
+    path.chop(int(sizeof(".lock") - 1));
+    return path + QStringLiteral(".socket");
+}
+
 void SingleInstanceLock::release()
 {
     if (!m_held)

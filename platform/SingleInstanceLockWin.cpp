@@ -30,6 +30,12 @@ bool SingleInstanceLock::tryAcquire()
     return true;
 }
 
+QString SingleInstanceLock::channelName() const
+{
+    // Pipe names are machine-wide: the user's name keeps each user's apart.
+    return m_name + QLatin1Char('_') + qEnvironmentVariable("USERNAME");
+}
+
 void SingleInstanceLock::release()
 {
     if (!m_held)

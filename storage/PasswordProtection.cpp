@@ -28,6 +28,12 @@ static_assert(kKeyBytes == 32, "a 256-bit key");
 const QString kService = QStringLiteral("Ostrel Tarvex");
 const QString kKeyName = QStringLiteral("password-protection-key");
 const QString kKeyFileName = QStringLiteral("password.key");
+// Beside the key file, empty: the key lives in the credential store, so a
+// session that cannot reach the store must not make another one.
+const QString kKeyInStoreName = QStringLiteral("key-in-credential-store");
+// Beside the key file, empty: the user chose the key file when the store
+// did not take the key; it is kept, and the store is not asked to take it.
+const QString kKeyFileChosenName = QStringLiteral("key-file-chosen");
 
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder =
@@ -63,6 +69,9 @@ struct LoadedKey
     QString error;          // why there is no key
     QString location;
     QString notice;
+    // Read from the key file while the store is empty: storing a password
+    // looks again, to give the store this key.
+    bool readOnly = false;
 
     void wipe()
     {
@@ -88,6 +97,14 @@ struct KeyState
     std::shared_ptr<CredentialStore> store;
     QString configFolder;
     QList<Waiter> waiters;
+    // A look for the key only to read found none: reads do not ask again
+    // this run; storing a password still makes one.
+    bool readSettled = false;
+    QString readError;
+    // The store did not take a new key (the user cancelled its prompt, or it
+    // refused) this run: it is not asked again until the program starts anew.
+    bool storeDeclined = false;
+    std::function<bool(const QString&)> keyFileOffer;
 
     void forget()
     {
@@ -95,6 +112,9 @@ struct KeyState
         key = LoadedKey{};
         loaded = false;
         loading = false;
+        readSettled = false;
+        readError.clear();
+        storeDeclined = false;
         ++generation;
         waiters.clear();
     }
@@ -122,6 +142,22 @@ QString KeyFile(const KeyState& s)
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+bool HasMark(const QString& folder, const QString& name)
+{
+    return QFileInfo::exists(folder + QLatin1Char('/') + name);
+}
+
+// Leaves an empty marker file in the key file's folder; a folder that cannot
+// be made or written only loses the marker.
+void SetMark(const QString& folder, const QString& name)
+{
+    if (HasMark(folder, name) || (!QDir(folder).exists() && !QDir().mkpath(folder)))
+        return;
+    QFile file(folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly, kOwnerFile))
+        file.close();
 }
 
 enum class FileKey
@@ -221,6 +257,12 @@ struct KeyLoad
     LoadedKey out;
     QByteArray toWrite; // the key the store is to keep
     bool fromFile = false;
+    bool forStoring = true;         // false: only to read; no key is made
+    bool storeDeclined = false;     // the store already declined a key this run
+    bool settledForReading = false; // a look to read that found no key
+    bool declinedNow = false;       // the store declined the key just now
+    bool storeUnreachable = false;  // it did not answer at all (no bus, say)
+    std::function<bool(const QString&)> keyFileOffer;
 };
 
 // No credential store: the key lives in the key file.
@@ -244,6 +286,34 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
                                      "has been left as it is; make it readable and start the "
                                      "program again.")
                           .arg(reason, Native(path), why);
+        return;
+    }
+    // Known to be kept in a store that does not answer here: the reason to
+    // give. (A store that answers without the key has lost it, or declined a
+    // new one: then it is no longer where the key is.)
+    const bool keyOutOfReach = l.storeUnreachable && HasMark(l.folder, kKeyInStoreName);
+    if (!l.forStoring) {
+        // Only reading: a new key would open nothing that is stored. Where
+        // the key is known to be in the store, that is the reason to give;
+        // otherwise the values that cannot be opened say so themselves.
+        l.settledForReading = true;
+        if (keyOutOfReach)
+            l.out.error = QStringLiteral("The saved passwords cannot be read here: their key is "
+                                         "kept in %1, which cannot be reached (%2). Run the "
+                                         "program in your desktop session, or give the password "
+                                         "another way (the command line's --password-file).")
+                              .arg(l.store->displayName(), reason);
+        return;
+    }
+    if (found == FileKey::Missing && keyOutOfReach) {
+        // The key that protects the saved passwords is in the store: a
+        // second one here would leave them unreadable wherever it is used.
+        l.out.error = QStringLiteral("Passwords cannot be protected here: their key is kept in "
+                                     "%1, which cannot be reached (%2). No second key is made. "
+                                     "Run the program in your desktop session, or give the "
+                                     "password another way (the command line's "
+                                     "--password-file).")
+                          .arg(l.store->displayName(), reason);
         return;
     }
     QString movedTo;
@@ -282,6 +352,14 @@ void UseKeyFile(KeyLoad& l, const QString& reason)
                             .arg(Native(movedTo));
 }
 
+void OfferKeyFile(KeyLoad& l, const QString& reason);
+
+// The answer of a store known to hold no key, without asking it.
+CredentialStore::ReadResult NoKeyInStore()
+{
+    return {CredentialStore::Status::NotFound, {}, {}};
+}
+
 // After the store's answer: true when the store holds no key yet and is to
 // keep `l.toWrite`; otherwise the fetch is over.
 bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
@@ -295,6 +373,7 @@ bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
         }
         l.out.keys = {read.secret};
         l.out.location = l.store->displayName();
+        SetMark(l.folder, kKeyInStoreName);
         // A key file left from a run without a store still opens the values
         // saved during that run.
         QByteArray fileKey;
@@ -304,8 +383,33 @@ bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
         return false;
     }
     if (read.status == CredentialStore::Status::Unavailable) {
+        l.storeUnreachable = true;
         UseKeyFile(l, read.error.isEmpty() ? QStringLiteral("no answer") : read.error);
         return false;
+    }
+    // The store holds no key. A key file chosen by the user, or one made
+    // after the store declined this run, is used as it is: the store is not
+    // asked to take it (it would ask the user once more).
+    if (!l.forStoring || l.storeDeclined || HasMark(l.folder, kKeyFileChosenName)) {
+        QByteArray fileKey;
+        if (ReadKeyFile(l.keyFile, &fileKey) == FileKey::Valid) {
+            l.out.keys = {fileKey};
+            l.out.location = Native(l.keyFile);
+            l.out.readOnly = !l.forStoring;
+            Wipe(fileKey);
+            return false;
+        }
+        if (!l.forStoring) {
+            // Nothing here was protected with a key of this account: the
+            // values say so themselves (lost).
+            l.settledForReading = true;
+            return false;
+        }
+        if (l.storeDeclined) {
+            OfferKeyFile(l, QStringLiteral("%1 did not take the key earlier in this run")
+                                .arg(l.store->displayName()));
+            return false;
+        }
     }
 
     // The store answers but holds no key yet: give it the key file's key when
@@ -326,15 +430,34 @@ bool AfterRead(KeyLoad& l, const CredentialStore::ReadResult& read)
     return true;
 }
 
+// The store did not take a new key: the key file is offered in its place.
+void OfferKeyFile(KeyLoad& l, const QString& reason)
+{
+    l.declinedNow = true;
+    if (l.keyFileOffer && !l.keyFileOffer(reason)) {
+        l.out.error = QStringLiteral("Passwords cannot be protected: %1. Nothing has been saved "
+                                     "with a password.")
+                          .arg(reason);
+        l.settledForReading = true;
+        return;
+    }
+    if (l.keyFileOffer)
+        SetMark(l.folder, kKeyFileChosenName);
+    UseKeyFile(l, reason);
+}
+
 void AfterWrite(KeyLoad& l, const QString& error)
 {
     if (!error.isEmpty()) {
         Wipe(l.toWrite);
-        UseKeyFile(l, error);
+        // Not asked again this run: the user may have cancelled its prompt.
+        OfferKeyFile(
+            l, QStringLiteral("%1 did not take the key (%2)").arg(l.store->displayName(), error));
         return;
     }
     l.out.keys = {l.toWrite};
     l.out.location = l.store->displayName();
+    SetMark(l.folder, kKeyInStoreName);
     Wipe(l.toWrite);
     // The store keeps the key now; the file's copy is no longer needed.
     if (l.fromFile && QFile::remove(l.keyFile)) {
@@ -346,7 +469,7 @@ void AfterWrite(KeyLoad& l, const QString& error)
 }
 
 // Marks the state loading and gives a fetch its inputs. Under the lock.
-KeyLoad BeginLoad(KeyState& s)
+KeyLoad BeginLoad(KeyState& s, bool forStoring)
 {
     s.loading = true;
     if (!s.store)
@@ -356,6 +479,9 @@ KeyLoad BeginLoad(KeyState& s)
     l.folder = ConfigFolder(s);
     l.keyFile = KeyFile(s);
     l.generation = s.generation;
+    l.forStoring = forStoring;
+    l.storeDeclined = s.storeDeclined;
+    l.keyFileOffer = s.keyFileOffer;
     return l;
 }
 
@@ -366,8 +492,16 @@ QList<Waiter> CommitLoad(KeyState& s, KeyLoad& l)
         l.out.wipe();
         return {};
     }
-    s.key = std::move(l.out);
     s.loading = false;
+    s.storeDeclined = s.storeDeclined || l.declinedNow;
+    if (l.settledForReading) {
+        // No key to read with: reads stop asking, storing asks once more.
+        s.readSettled = true;
+        s.readError = l.out.error;
+        s.key.notice = l.out.notice;
+        return std::exchange(s.waiters, {});
+    }
+    s.key = std::move(l.out);
     s.loaded = true;
     return std::exchange(s.waiters, {});
 }
@@ -381,18 +515,18 @@ void Tell(const QList<Waiter>& waiters)
 
 // The whole fetch, waiting for the store. Called with `lock` held; returns
 // with it held and the state loaded, or false when a fetch is under way.
-bool LoadNow(std::unique_lock<std::mutex>& lock)
+bool LoadNow(std::unique_lock<std::mutex>& lock, bool forStoring)
 {
     KeyState& s = State();
-    if (s.loaded)
+    if (s.loaded && !(forStoring && s.key.readOnly))
         return true;
-    if (s.loading)
-        return false;
-    KeyLoad l = BeginLoad(s);
+    if (s.loading || (!forStoring && s.readSettled))
+        return s.loaded;
+    KeyLoad l = BeginLoad(s, forStoring);
     lock.unlock();
     if (!SodiumReady())
         l.out.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
-    else if (AfterRead(l, l.store->readKey(kKeyName)))
+    else if (AfterRead(l, l.storeDeclined ? NoKeyInStore() : l.store->readKey(kKeyName)))
         AfterWrite(l, l.store->writeKey(kKeyName, l.toWrite));
     lock.lock();
     const QList<Waiter> waiters = CommitLoad(s, l);
@@ -421,10 +555,11 @@ std::optional<QByteArray> ProtectPassword(const QByteArray& plain, QString* erro
         return QByteArray();
     KeyState& s = State();
     std::unique_lock lock(s.mutex);
-    if (!LoadNow(lock) || s.key.keys.isEmpty()) {
+    if (!LoadNow(lock, true) || s.key.keys.isEmpty()) {
         if (error)
-            *error = s.loading ? QStringLiteral("The password key is still being fetched.")
-                               : s.key.error;
+            *error = s.loading  ? QStringLiteral("The password key is still being fetched.")
+                     : s.loaded ? s.key.error
+                                : s.readError;
         return std::nullopt;
     }
     QByteArray sealed(kNonceBytes + kMacBytes + plain.size(), Qt::Uninitialized);
@@ -458,7 +593,7 @@ QByteArray UnprotectPassword(const QByteArray& stored, bool* lost)
     }
     KeyState& s = State();
     std::unique_lock lock(s.mutex);
-    if (LoadNow(lock)) {
+    if (LoadNow(lock, false)) {
         const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
         QByteArray plain(sealed.size() - kNonceBytes - kMacBytes, Qt::Uninitialized);
         for (const QByteArray& key : s.key.keys) {
@@ -474,22 +609,34 @@ QByteArray UnprotectPassword(const QByteArray& stored, bool* lost)
     return {};
 }
 
-bool PasswordProtection::ensureKey(QString* error)
+bool PasswordProtection::ensureKey(QString* error, KeyUse use)
 {
     KeyState& s = State();
     std::unique_lock lock(s.mutex);
-    const bool ready = LoadNow(lock) && !s.key.keys.isEmpty();
+    const bool ready = LoadNow(lock, use == KeyUse::Store) && !s.key.keys.isEmpty();
     if (!ready && error)
-        *error =
-            s.loading ? QStringLiteral("The password key is still being fetched.") : s.key.error;
+        *error = s.loading  ? QStringLiteral("The password key is still being fetched.")
+                 : s.loaded ? s.key.error
+                            : s.readError;
     return ready;
 }
 
-void PasswordProtection::fetchKey(QObject* context, std::function<void()> done)
+bool PasswordProtection::keyReady(KeyUse use)
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (use == KeyUse::Read)
+        return s.loaded || s.readSettled;
+    return s.loaded && !s.key.readOnly;
+}
+
+void PasswordProtection::fetchKey(QObject* context, std::function<void()> done, KeyUse use)
 {
     KeyState& s = State();
     std::unique_lock lock(s.mutex);
-    if (s.loaded) {
+    const bool ready =
+        use == KeyUse::Read ? s.loaded || s.readSettled : s.loaded && !s.key.readOnly;
+    if (ready) {
         lock.unlock();
         done();
         return;
@@ -497,14 +644,14 @@ void PasswordProtection::fetchKey(QObject* context, std::function<void()> done)
     s.waiters.append({QPointer<QObject>(context), std::move(done)});
     if (s.loading)
         return;
-    auto l = std::make_shared<KeyLoad>(BeginLoad(s));
+    auto l = std::make_shared<KeyLoad>(BeginLoad(s, use == KeyUse::Store));
     lock.unlock();
     if (!SodiumReady()) {
         l->out.error = QStringLiteral("Passwords cannot be protected: libsodium failed to start.");
         FinishAsync(l);
         return;
     }
-    l->store->readKeyAsync(kKeyName, [l](const CredentialStore::ReadResult& read) {
+    auto afterRead = [l](const CredentialStore::ReadResult& read) {
         if (!AfterRead(*l, read)) {
             FinishAsync(l);
             return;
@@ -513,7 +660,12 @@ void PasswordProtection::fetchKey(QObject* context, std::function<void()> done)
             AfterWrite(*l, error);
             FinishAsync(l);
         });
-    });
+    };
+    // A store that declined the key this run is not asked again.
+    if (l->storeDeclined)
+        afterRead(NoKeyInStore());
+    else
+        l->store->readKeyAsync(kKeyName, afterRead);
 }
 
 bool PasswordProtection::keyArrived()
@@ -528,6 +680,22 @@ QString PasswordProtection::keyError()
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
     return s.loaded && s.key.keys.isEmpty() ? s.key.error : QString();
+}
+
+QString PasswordProtection::keyProblem()
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.loaded)
+        return s.key.keys.isEmpty() ? s.key.error : QString();
+    return s.readError;
+}
+
+void PasswordProtection::setKeyFileOffer(std::function<bool(const QString& reason)> offer)
+{
+    KeyState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.keyFileOffer = std::move(offer);
 }
 
 QString PasswordProtection::takeNotice()

@@ -41,6 +41,17 @@ bool IsProtectedPassword(const QByteArray& stored);
 
 // The key's whereabouts for the run. All functions are thread-safe; the key
 // is fetched once per process (or after reset) on first need.
+//
+// The store is asked only when a password is first stored or read. Reading
+// never makes a key (a new key would open nothing stored); storing makes one
+// where none exists, but never a second one while the key is known to be
+// kept in a store that cannot be reached now.
+enum class KeyUse
+{
+    Read,  // open stored values: the key is looked for, never made
+    Store, // protect a value: the key is made when there is none
+};
+
 class PasswordProtection final
 {
 public:
@@ -48,20 +59,33 @@ public:
 
     // Fetches the key now, waiting for the credential store (for the command
     // line, which has no window to keep alive). True when passwords can be
-    // protected; otherwise `error` says why. While a fetch started by
-    // fetchKey is under way it does not wait and says so.
-    static bool ensureKey(QString* error = nullptr);
+    // protected (Store) or opened (Read); otherwise `error` says why. While a
+    // fetch started by fetchKey is under way it does not wait and says so.
+    static bool ensureKey(QString* error = nullptr, KeyUse use = KeyUse::Store);
 
     // Fetches the key without waiting (the windows' way): `done` runs on this
-    // thread once the key is there or the fallback has taken over, unless
-    // `context` is gone by then. When the key has already arrived, `done`
-    // runs before this returns; so it may for a store that answers at once.
-    static void fetchKey(QObject* context, std::function<void()> done);
+    // thread once the fetch for `use` has ended (a key, the fallback, or a
+    // reason there is none), unless `context` is gone by then. When nothing
+    // is left to fetch, `done` runs before this returns; so it may for a
+    // store that answers at once.
+    static void fetchKey(QObject* context, std::function<void()> done, KeyUse use = KeyUse::Store);
+    // Whether a use would not wait for the store: the key is there, or (to
+    // read) the look for it has ended.
+    static bool keyReady(KeyUse use);
+    // Asked when the credential store does not take a new key (the user
+    // cancelled its prompt, or it failed), with the reason in words: true to
+    // keep the key in the key file instead (the choice is kept for later
+    // runs), false to protect nothing this time. The store is not asked again
+    // this run. Without one the key file is used.
+    static void setKeyFileOffer(std::function<bool(const QString& reason)> offer);
     // Whether a fetch has ended (with a key or with keyError()).
     static bool keyArrived();
     // Why no password can be protected, once the fetch has ended without a
     // key; empty otherwise.
     static QString keyError();
+    // Why the last fetch gave no key to go on with (for either use); empty
+    // when there is a key. Asks nothing.
+    static QString keyProblem();
 
     // A message the user must read once: where passwords are protected when a
     // key file had to be created because no credential store could be reached.

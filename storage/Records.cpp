@@ -48,6 +48,11 @@ QString ServerListResult::lostPasswordMessage() const
     QStringList quoted;
     for (const QByteArray& name : names)
         quoted.append(QStringLiteral("\"%1\"").arg(QString::fromLatin1(name)));
+    // A key that is kept but cannot be reached here: the reason, and what to
+    // do; entering the password again would not help.
+    if (const QString problem = PasswordProtection::keyProblem(); !problem.isEmpty())
+        return QStringLiteral("The saved password of %1 could not be read back. %2")
+            .arg(quoted.join(QStringLiteral(", ")), problem);
     return QStringLiteral("The saved password of %1 could not be read back (it was protected "
                           "with a key that is not available to this user account). Please enter "
                           "it again in the server list.")

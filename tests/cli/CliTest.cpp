@@ -651,6 +651,55 @@ TEST_F(StoredServersTest, ServersListsRecordsWithoutPasswords)
         << run.err.constData();
 }
 
+// From cron or SSH, with no session bus: the key kept in the desktop keyring
+// cannot be reached. No key file is made (it would open nothing), the reason
+// says what to do, and a password given in a file still works.
+TEST_F(StoredServersTest, AKeyInTheDesktopKeyringOutOfReachIsSaidAndNoKeyIsMade)
+{
+    server.rconPassword = "rconsecret";
+    writeServers({{"Home", "127.0.0.1", server.portText(), "", "rconsecret"}});
+    // The key is where a desktop session keeps it: in the keyring, not here.
+    const QString keyDir = keys.config.path() + QStringLiteral("/ostrel-tarvex");
+    ASSERT_TRUE(QFile::remove(keyDir + QStringLiteral("/password.key")));
+    QFile mark(keyDir + QStringLiteral("/key-in-credential-store"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    const QByteArray servers = [&] {
+        QFile f(serversFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QProcessEnvironment env = CliEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus-here")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QStringList send = programDir() << QStringLiteral("rcon") << QStringLiteral("Home")
+                                          << QStringLiteral("status");
+    CliRun run = RunCli(send, {}, QStringLiteral(OT_CLI_PATH), env);
+    EXPECT_EQ(run.exitCode, kExitError);
+    for (const char* words : {"cannot be read", "desktop keyring", "cannot be reached",
+                              "desktop session", "--password-file"})
+        EXPECT_TRUE(run.err.contains(words)) << words << ": " << run.err.constData();
+    EXPECT_FALSE(QFile::exists(keyDir + QStringLiteral("/password.key"))) << "no second key";
+    EXPECT_EQ(QDir(keyDir).entryList(QDir::Files),
+              QStringList{QStringLiteral("key-in-credential-store")});
+    QFile after(serversFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), servers);
+
+    // The password from a file works without any key.
+    QFile pw(dir.filePath(QStringLiteral("pw.txt")));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("rconsecret\n");
+    pw.close();
+    run =
+        RunCli(programDir() << QStringLiteral("rcon") << QStringLiteral("--password-file")
+                            << pw.fileName() << QStringLiteral("Home") << QStringLiteral("status"),
+               {}, QStringLiteral(OT_CLI_PATH), env);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err.constData();
+}
+
 TEST_F(StoredServersTest, StoredNameGivesAddressPortAndPassword)
 {
     server.rconPassword = "rconsecret";

@@ -175,4 +175,49 @@ TEST_F(KeyFileFallback, PrivateKeyFileAndOneNotice)
     EXPECT_TRUE(PasswordProtection::takeNotice().isEmpty());
 }
 
+// A keyring daemon without a login keyring: reading asks nothing to be made;
+// storing finds the store unable to take the key, says why in words (not the
+// bus's own text), is not asked again in the run, and offers the key file.
+class NoLoginKeyring : public SecretServiceTest
+{
+};
+
+TEST_F(NoLoginKeyring, TheStoreIsAskedOnlyToStoreAndItsRefusalIsSaidInWords)
+{
+    const QByteArray foreign = "otp1:" + QByteArray(48, 'k').toBase64();
+    bool lost = false;
+    EXPECT_TRUE(UnprotectPassword(foreign, &lost).isEmpty());
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+
+    QStringList offers;
+    PasswordProtection::setKeyFileOffer([&](const QString& reason) {
+        offers << reason;
+        return false;
+    });
+    QString error;
+    EXPECT_FALSE(ProtectPassword(kRcon, &error));
+    ASSERT_EQ(offers.size(), 1);
+    // In words: the daemon refuses (its prompt cannot be shown here) or has
+    // no keyring to keep it in, as the desktop has it.
+    EXPECT_TRUE(offers[0] == QStringLiteral("the desktop keyring (Secret Service) did not take "
+                                            "the key (access was refused)") ||
+                offers[0].startsWith(QStringLiteral("the desktop keyring (Secret Service) did not "
+                                                    "take the key (it has no keyring")))
+        << offers[0].toStdString();
+    EXPECT_FALSE(offers[0].contains(QStringLiteral("/org/freedesktop"))) << "no bus text";
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+    // Accepted the second time: the key file, without the store again.
+    PasswordProtection::setKeyFileOffer([&](const QString& reason) {
+        offers << reason;
+        return true;
+    });
+    const std::optional<QByteArray> stored = ProtectPassword(kRcon, &error);
+    ASSERT_TRUE(stored) << error.toStdString();
+    EXPECT_EQ(offers.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(keyFile()));
+    EXPECT_EQ(UnprotectPassword(*stored), kRcon);
+    PasswordProtection::setKeyFileOffer({});
+}
+
 } // namespace

@@ -167,12 +167,15 @@ TEST_F(PasswordProtectionTest, NoStoreFallsBackToAPrivateKeyFileAndSaysSoOnce)
     EXPECT_TRUE(PasswordProtection::takeNotice().isEmpty());
     EXPECT_TRUE(m_store->secrets.isEmpty());
 
-    // A damaged key file is replaced, and the user is told.
+    // A damaged key file: reading makes no key (it would open nothing);
+    // the next password stored replaces the file, and the user is told.
     WriteBytes(keyFile(), "short");
     PasswordProtection::reset();
     bool lost = false;
     EXPECT_TRUE(UnprotectPassword(stored, &lost).isEmpty());
     EXPECT_TRUE(lost);
+    EXPECT_EQ(ReadBytes(keyFile()), "short");
+    ASSERT_TRUE(ProtectPassword(kMod));
     EXPECT_EQ(ReadBytes(keyFile()).size(), 32);
     EXPECT_TRUE(PasswordProtection::takeNotice().contains(QStringLiteral("damaged")));
 }
@@ -184,11 +187,16 @@ TEST_F(PasswordProtectionTest, StoreAdoptsAnEarlierKeyFile)
     const QByteArray fileKey = ReadBytes(keyFile());
     (void)PasswordProtection::takeNotice();
 
-    // The store is back and empty: it gets the file's key, the file goes.
+    // The store is back and empty: reading uses the file; the next password
+    // stored gives the store the file's key, and the file goes.
     m_store->unavailable = false;
     PasswordProtection::reset();
     EXPECT_EQ(UnprotectPassword(stored), kRcon);
+    EXPECT_TRUE(m_store->secrets.isEmpty());
+    ASSERT_TRUE(ProtectPassword(kMod));
+    ASSERT_EQ(m_store->secrets.size(), 1);
     EXPECT_EQ(m_store->secrets.first(), fileKey);
+    EXPECT_EQ(UnprotectPassword(stored), kRcon);
     EXPECT_FALSE(QFileInfo::exists(keyFile()));
     EXPECT_TRUE(PasswordProtection::takeNotice().contains(QStringLiteral("has been removed")));
 
@@ -198,6 +206,9 @@ TEST_F(PasswordProtectionTest, StoreAdoptsAnEarlierKeyFile)
     const QByteArray withStoreKey = *ProtectPassword(kMod);
     m_store->unavailable = true;
     PasswordProtection::reset();
+    // (An earlier version made a second key here; this one refuses, see
+    // below. The file of such a run is made as that version made it.)
+    ASSERT_TRUE(QFile::remove(configFolder() + QStringLiteral("/key-in-credential-store")));
     const QByteArray withFileKey = *ProtectPassword(kRcon);
     m_store->unavailable = false;
     PasswordProtection::reset();
@@ -238,3 +249,103 @@ TEST_F(PasswordProtectionTest, NoKeyAtAllRefusesToWrite)
 }
 
 } // namespace
+
+// The store is asked to read only for a stored value, and reading never
+// makes a key: a new key would open nothing that is stored.
+TEST_F(PasswordProtectionTest, ReadingLooksForTheKeyButNeverMakesOne)
+{
+    // A value protected elsewhere (its key is not here).
+    const QByteArray foreign = "otp1:" + QByteArray(48, 'k').toBase64();
+    bool lost = false;
+    EXPECT_TRUE(UnprotectPassword(foreign, &lost).isEmpty());
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(m_store->reads, 1);
+    EXPECT_EQ(m_store->writes, 0) << "no key made to read";
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+    EXPECT_TRUE(PasswordProtection::keyReady(KeyUse::Read));
+    EXPECT_FALSE(PasswordProtection::keyReady(KeyUse::Store));
+    // Later reads this run do not ask again.
+    UnprotectPassword(foreign, &lost);
+    EXPECT_EQ(m_store->reads, 1);
+    // Plain values need no key at all.
+    PasswordProtection::reset();
+    EXPECT_EQ(UnprotectPassword("plain"), "plain");
+    EXPECT_EQ(m_store->reads, 1) << "a plain value asks nothing";
+
+    // The first password stored makes the key, in the store.
+    ASSERT_TRUE(ProtectPassword(kRcon));
+    EXPECT_EQ(m_store->writes, 1);
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+}
+
+// From cron or SSH the store cannot be reached. Once the key is known to
+// live in the store, no second key is made, and the reason says what to do.
+TEST_F(PasswordProtectionTest, AStoreOutOfReachIsSaidAndNoSecondKeyIsMade)
+{
+    const QByteArray stored = *ProtectPassword(kRcon);
+    ASSERT_EQ(m_store->secrets.size(), 1);
+
+    PasswordProtection::reset();
+    m_store->unavailable = true;
+    bool lost = false;
+    EXPECT_TRUE(UnprotectPassword(stored, &lost).isEmpty());
+    EXPECT_TRUE(lost);
+    QString error;
+    EXPECT_FALSE(PasswordProtection::ensureKey(&error, KeyUse::Read));
+    for (const char* words : {"the test store", "cannot be reached", "no session bus",
+                              "desktop session", "--password-file"})
+        EXPECT_TRUE(error.contains(QLatin1String(words))) << words << ": " << error.toStdString();
+    // Storing refuses too, rather than make a key that opens nothing stored.
+    error.clear();
+    EXPECT_FALSE(ProtectPassword(kMod, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("No second key"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+
+    // Back in the desktop session everything reads as before.
+    PasswordProtection::reset();
+    m_store->unavailable = false;
+    EXPECT_EQ(UnprotectPassword(stored), kRcon);
+}
+
+// The store does not take a new key (the user cancelled its prompt): it is
+// not asked again this run, the key file is offered, and a key file chosen
+// is kept at later starts without asking the store once more.
+TEST_F(PasswordProtectionTest, ACancelledStoreIsNotAskedAgainAndTheKeyFileIsOffered)
+{
+    m_store->refuseWrites = true;
+    QStringList offers;
+    bool accept = false;
+    PasswordProtection::setKeyFileOffer([&](const QString& reason) {
+        offers << reason;
+        return accept;
+    });
+
+    QString error;
+    EXPECT_FALSE(ProtectPassword(kRcon, &error));
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers[0], QStringLiteral("the test store did not take the key (the store refused)"));
+    EXPECT_TRUE(error.contains(offers[0])) << error.toStdString();
+    EXPECT_EQ(m_store->writes, 1);
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+
+    // Asked again only about the key file; the store is left alone.
+    accept = true;
+    const std::optional<QByteArray> stored = ProtectPassword(kRcon);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(offers.size(), 2);
+    EXPECT_EQ(m_store->writes, 1);
+    EXPECT_TRUE(QFileInfo::exists(keyFile()));
+
+    // Next start: the chosen key file is used; nobody is asked.
+    PasswordProtection::reset();
+    m_store->refuseWrites = false;
+    PasswordProtection::setKeyFileOffer([&](const QString& reason) {
+        offers << reason;
+        return true;
+    });
+    EXPECT_EQ(UnprotectPassword(*stored), kRcon);
+    EXPECT_TRUE(ProtectPassword(kMod));
+    EXPECT_EQ(m_store->writes, 1);
+    EXPECT_EQ(offers.size(), 2);
+    PasswordProtection::setKeyFileOffer({});
+}

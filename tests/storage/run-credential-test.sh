@@ -4,7 +4,8 @@
 # keyring and configuration folder are never touched.
 #   keyring: each phase in its own session bus with a throw-away gnome-keyring
 #            (unlocked with a fixed password) on the same keyring files, so
-#            the second phase reads what the first one stored;
+#            the second phase reads what the first one stored; a last phase
+#            with a daemon that has no login keyring at all;
 #   nobus:   no session bus at all, for the key-file fallback.
 # Usage: run-credential-test.sh keyring|nobus TEST-BINARY
 set -eu
@@ -43,6 +44,13 @@ keyring)
       'eval "$(printf pass | gnome-keyring-daemon --unlock --components=secrets)"; exec "$@"' \
       sh "$binary" --gtest_filter="$phase.*"
   done
+  # A keyring daemon that never made a login keyring (a desktop without a
+  # keyring manager's login): the store cannot take a key, and no prompt
+  # can be shown here.
+  rm -rf "$HOME/.local/share/keyrings"
+  run_phase dbus-run-session -- sh -c \
+    'eval "$(gnome-keyring-daemon --start --components=secrets)"; exec "$@"' \
+    sh "$binary" --gtest_filter='NoLoginKeyring.*'
   ;;
 nobus)
   run_phase "$binary" --gtest_filter='KeyFileFallback.*'

@@ -15,6 +15,7 @@
 #include "ui/calc/WarningPanel.h"
 #include "ui/common/BalloonHint.h"
 #include "ui/dialogs/TCmdsDialog.h"
+#include "ui/history/TPlayerHistoryForm.h"
 #include "ui/lists/ListGrid.h"
 #include "ui/lists/TListForm.h"
 #include "ui/lists/ToolImage.h"
@@ -23,6 +24,7 @@
 #include "ui/settings/ColorSwatch.h"
 #include "ui/settings/TimeoutSpinBox.h"
 #include "ui/update/TUpdateForm.h"
+#include "ui/wizard/TWizardForm.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -385,6 +388,35 @@ TEST_F(AccessibilityTest, PicturesAndLinksActOnSpaceAndEnter)
     EXPECT_FALSE(m_windows.functionsForm->isVisible());
 }
 
+// A focused button acts on Enter as on Space, though the windows' buttons
+// are no dialog defaults: Enter elsewhere in the window presses none.
+TEST_F(AccessibilityTest, AFocusedButtonActsOnEnter)
+{
+    createEveryWindowWithServer();
+    shown(m_connect.get());
+    m_connect->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_connect.get()));
+    auto* rcon = connectChild<QPushButton>("Rcon_Conn_Btn");
+    ASSERT_TRUE(WaitUntil([&] { return rcon->isEnabled(); }));
+    QSignalSpy overviewAsked(m_connect.get(), &ui::TConnectForm::overviewRequested);
+
+    m_connect->findChild<QComboBox*>(QStringLiteral("SvrsCB"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(overviewAsked.count(), 0);
+    EXPECT_FALSE(m_main->isVisible());
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* overview = connectChild<QPushButton>("Overview_Btn");
+        overview->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(overview->hasFocus());
+        QTest::keyClick(overview, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(overviewAsked.count(), key == Qt::Key_Return ? 1 : 2);
+    }
+    rcon->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rcon, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return m_main->isVisible(); }));
+}
+
 TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
 {
     createEveryWindowWithServer();
@@ -468,6 +500,141 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
     grid->setCurrentIndex(grid->model()->index(rows, columns - 1));
     QTest::keyClick(grid, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), m_list->AddSrv_Image);
+}
+
+// The keys every desktop program answers: Escape closes a window that is
+// not the program's main one, Enter presses the focused button, Ctrl+Q
+// quits, and Tab moves between visible controls only.
+TEST_F(AccessibilityTest, EscapeEnterTabAndQuitAsOnEveryDesktop)
+{
+    createEveryWindowWithServer();
+    ASSERT_TRUE(m_main);
+    ui::TPlayerHistoryForm* history = m_windows.createPlayerHistoryForm();
+    connectToServer();
+    auto activate = [](QWidget* window) {
+        shown(window);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << qPrintable(window->objectName());
+    };
+
+    // Escape, with the focus on the window's first control.
+    struct Closing
+    {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const Closing closing[] = {
+        {"servers list",
+         [&] {
+             m_list->openServersPage();
+             return static_cast<QWidget*>(m_list.get());
+         }},
+        {"player history",
+         [&] {
+             history->PlayerHistory1Click();
+             return static_cast<QWidget*>(history);
+         }},
+        {"settings", [&] { return static_cast<QWidget*>(m_settings.get()); }},
+        {"console find",
+         [&] {
+             m_main->Console_Find_IamgeClick();
+             return static_cast<QWidget*>(m_main->findDialog());
+         }},
+    };
+    for (const Closing& c : closing) {
+        SCOPED_TRACE(c.name);
+        QWidget* window = c.open();
+        ASSERT_TRUE(window);
+        activate(window);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    }
+
+    // In the list window's grid Escape first ends the edit, and only then
+    // closes the window.
+    m_list->openServersPage();
+    activate(m_list.get());
+    ui::ListGrid* grid = m_list->SvrsGrid;
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid && grid->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(m_list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(m_list->isVisible());
+
+    // Enter on a focused button presses it.
+    struct Pressing
+    {
+        const char* name;
+        std::function<QPushButton*()> open; // the button, its window shown
+        std::function<bool()> pressed;
+    };
+    ui::TCalcForm* calc = m_windows.calcForm.get();
+    const Pressing pressing[] = {
+        {"vote calculator's Close",
+         [&] {
+             calc->VoteCalculator1Click();
+             return calc->Vote_Close_Btn;
+         },
+         [&] { return !calc->isVisible(); }},
+        {"gear calculator's Close",
+         [&] {
+             calc->GearCalculator1Click();
+             return calc->Gear_Close_Btn;
+         },
+         [&] { return !calc->isVisible(); }},
+        {"wizard's Save Now with empty fields",
+         [&] {
+             m_dialogs.shown.clear();
+             return m_wizard->SaveNow_Btn;
+         },
+         [&] { return !m_dialogs.shown.isEmpty(); }},
+    };
+    for (const Pressing& p : pressing) {
+        SCOPED_TRACE(p.name);
+        QPushButton* button = p.open();
+        activate(button->window());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil(p.pressed));
+        button->window()->hide();
+    }
+
+    // Tab on the gear page passes its visible controls only, the hidden
+    // tab bar never among them.
+    calc->GearCalculator1Click();
+    activate(calc);
+    QStringList visited;
+    EXPECT_TRUE(TabOrderFaults(calc, &visited).isEmpty());
+    for (int i = 0; i < visited.size() + 2; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before ? before : calc, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->isVisible()) << qPrintable(Described(now));
+        EXPECT_FALSE(qobject_cast<QTabBar*>(now) || qobject_cast<QTabWidget*>(now))
+            << qPrintable(Described(now));
+        EXPECT_NE(now, before) << "Tab stuck on " << qPrintable(Described(now));
+    }
+    calc->hide();
+
+    // The player history is a window to screen readers.
+    history->PlayerHistory1Click();
+    shown(history);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(history)->role(), QAccessible::Window);
+
+    // Ctrl+Q on the main window ends the program: the main window and the
+    // connect window close.
+    activate(m_main.get());
+    QTest::keyClick(m_main.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(WaitUntil([&] { return !m_main->isVisible(); }));
+    EXPECT_EQ(m_connectCloses.closes, 1);
 }
 
 } // namespace

@@ -22,6 +22,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cstdlib>
+#include <utility>
+
 using namespace ot;
 using namespace ot::test;
 using ui::CalcGrid;
@@ -530,6 +533,41 @@ TEST_F(CalcFormTest, MissingOrUnreadableTableIsReportedAndTheWindowStaysShut)
     ASSERT_EQ(m_dialogs.shown.size(), 2);
     EXPECT_EQ(m_dialogs.shown[1].icon, ui::Dialogs::Icon::Error);
     EXPECT_EQ(m_dialogs.shown[1].text, ReadTableFile(gear).error);
+}
+
+// On the dark warning the focus shows as clearly as on the window's own
+// background: a frame of strong contrast, not the style's faint one.
+TEST_F(CalcFormTest, TheFocusShowsClearlyOnTheWarning)
+{
+    start();
+    openVotes();
+    TCalcForm* calc = m_windows.calcForm.get();
+    calc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(calc));
+    QWidget* link = calc->Understand_Label;
+    QWidget* box = calc->DSA_Checkbox;
+    // The pixels of `w` that change strongly when Tab (or Shift+Tab) brings
+    // the focus to it from `other`.
+    auto strongChanges = [&](QWidget* w, QWidget* other, bool back) {
+        other->setFocus(Qt::TabFocusReason);
+        const QImage without = calc->Warning_Panel->grab().toImage();
+        QTest::keyClick(other, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(w->hasFocus());
+        const QImage with = calc->Warning_Panel->grab().toImage();
+        const QRect area = QRect(w->mapTo(calc->Warning_Panel, QPoint(0, 0)), w->size())
+                               .adjusted(-3, -3, 3, 3)
+                               .intersected(without.rect());
+        int strong = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 96)
+                    ++strong;
+        return strong;
+    };
+    // At least a frame's worth of the widget's width.
+    EXPECT_GT(strongChanges(link, box, true), link->width());
+    EXPECT_GT(strongChanges(box, link, false), box->width());
 }
 
 } // namespace

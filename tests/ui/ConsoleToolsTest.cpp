@@ -18,8 +18,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+
+#include <functional>
 
 using namespace ot;
 using namespace ot::test;
@@ -462,6 +466,69 @@ TEST_F(ConsoleToolsTest, HelpOpensTheShippedFileOrSaysItIsMissing)
     EXPECT_TRUE(m_dialogs.messages()[1].contains(
         QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/help.html"))))
         << qPrintable(m_dialogs.messages()[1]);
+}
+
+// The desktop's own opener, xdg-open, as a script on PATH: it finds no
+// viewer (its status 3) or shows the file (0). F1 and the logs folder say
+// when nothing could show what was asked for, and only then.
+TEST_F(ConsoleToolsTest, F1AndTheLogsFolderSayWhenTheDesktopFoundNoViewer)
+{
+    connectIn();
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(OT_HELP_FILE), m_dir.path() + QStringLiteral("/help.html")));
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opened = bin.filePath(QStringLiteral("opened.txt"));
+    auto opener = [&](int status) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                         .arg(opened)
+                         .arg(status)
+                         .toLocal8Bit());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    auto lines = [&] {
+        QFile f(opened);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).count(u'\n') : 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+        const char* message; // empty: none
+    };
+    const Case cases[] = {
+        {"F1", [&] { QTest::keyClick(m_main.get(), Qt::Key_F1); },
+         "The help file could not be opened: no program to show it was found.\nThe file is "},
+        {"logs folder", [&] { menuItem("OpenLogsFolder_MI")->trigger(); },
+         "The logs folder could not be opened: no program to show it was found.\nThe folder is "},
+    };
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int status : {3, 0}) {
+            opener(status);
+            m_dialogs.shown.clear();
+            const int before = lines();
+            c.ask();
+            ASSERT_TRUE(WaitUntil([&] { return lines() == before + 1; }, 5000)) << "not asked";
+            RunFor(200);
+            if (status == 0) {
+                EXPECT_TRUE(m_dialogs.messages().isEmpty());
+            } else {
+                ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.messages().isEmpty(); }));
+                EXPECT_TRUE(m_dialogs.messages()[0].startsWith(QLatin1String(c.message)))
+                    << qPrintable(m_dialogs.messages()[0]);
+            }
+        }
+    }
+    qputenv("PATH", path);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // never as markup, and prompts take only 8-bit text.
 #include "ui/common/Dialogs.h"
 #include "support/TestSupport.h"
+#include "ui/common/BringForward.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -131,3 +132,46 @@ TEST(QtDialogsTest, PasswordPromptTellsTheAccessibilityBusNothing)
 }
 
 } // namespace
+
+// A later start of the program brings this copy's window forward: the
+// window last worked in, restored from the taskbar, or an open box first.
+TEST(BringForwardTest, TheWindowLastUsedComesBackOrTheOpenBox)
+{
+    ui::TrackLastActiveWindow();
+    QWidget connect;
+    connect.setObjectName(QStringLiteral("ConnectForm"));
+    QWidget history;
+    history.setObjectName(QStringLiteral("PlayerHistoryForm"));
+    EXPECT_EQ(ui::BringProgramForward({&connect}), QString()) << "nothing shown";
+
+    connect.show();
+    history.show();
+    // The history was worked in last, then minimised: it comes back.
+    history.activateWindow();
+    ASSERT_TRUE(test::WaitUntil([&] { return history.isActiveWindow(); }));
+    history.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(history.isMinimized());
+    EXPECT_EQ(ui::BringProgramForward({&connect}), QStringLiteral("PlayerHistoryForm"));
+    EXPECT_FALSE(history.isMinimized());
+    EXPECT_TRUE(test::WaitUntil([&] { return history.isActiveWindow(); }));
+
+    // The connect window worked in last comes before a named main window
+    // that is hidden.
+    connect.activateWindow();
+    ASSERT_TRUE(test::WaitUntil([&] { return connect.isActiveWindow(); }));
+    QWidget hiddenMain;
+    EXPECT_EQ(ui::BringProgramForward({&hiddenMain, &history}), QStringLiteral("ConnectForm"));
+
+    // An open box comes first, with its minimised window.
+    QString answer;
+    WithModal(
+        [&] {
+            connect.setWindowState(Qt::WindowMinimized);
+            QDialog box(&connect);
+            box.setObjectName(QStringLiteral("AskBox"));
+            box.exec();
+        },
+        [&](QDialog*) { answer = ui::BringProgramForward({&connect}); });
+    EXPECT_EQ(answer, QStringLiteral("AskBox"));
+    EXPECT_FALSE(connect.isMinimized());
+}

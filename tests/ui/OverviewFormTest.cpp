@@ -258,6 +258,27 @@ TEST_F(OverviewFormTest, SortAndSelectionSurviveRefreshes)
     EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
 }
 
+// Tabbing into the servers makes a row current; with one server no arrow key
+// moves, so that row is selected at once and its players show beside it.
+TEST_F(OverviewFormTest, TheRowTabbedIntoIsSelectedAndItsPlayersShow)
+{
+    sim::SimServer& only = startServer();
+    only.players = {{1, 10, "One"}, {2, 20, "Two"}};
+    writeServers({{"Only", "127.0.0.1", only.portText(), "m", "r"}});
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    o->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o));
+    o->OverviewFilter_Edit->setFocus();
+    QTest::keyClick(o->OverviewFilter_Edit, Qt::Key_Tab);
+    ASSERT_TRUE(o->Overview_Grid->hasFocus());
+    ASSERT_TRUE(o->Overview_Grid->currentIndex().isValid());
+    const QModelIndexList selected = o->Overview_Grid->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].data().toString(), QStringLiteral("Only"));
+    EXPECT_EQ(o->OverviewPlayers_Grid->model()->rowCount(), 2);
+}
+
 // The filter box finds a player by name on any server, colour codes and
 // letter case ignored, and names the server beside each find.
 TEST_F(OverviewFormTest, PlayerFilterFindsAPlayerOnAnyServer)

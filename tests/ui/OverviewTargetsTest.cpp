@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -290,6 +291,45 @@ TEST_F(OverviewTargetsTest, APasswordSettingCommandWaitsForItsOwnTick)
     ASSERT_TRUE(WaitUntil([&] { return !o->sending() && o->OverviewResults_Grid->rowCount(); }));
     EXPECT_EQ(commandsOf(a), QByteArrayList{"rcon pw rconpassword newpw"});
     EXPECT_EQ(commandsOf(b), QByteArrayList{"rcon pw rconpassword newpw"});
+}
+
+// The preview counts its servers in words that fit the count: one server is
+// "this server", never "1 servers".
+TEST(SendPreviewWordsTest, CaptionAndTickFitTheNumberOfServers)
+{
+    const auto target = [](const char* name, const char* skip = "") {
+        PlanTarget t;
+        t.name = name;
+        t.ip = "127.0.0.1";
+        t.port = "27960";
+        t.password = "pw";
+        t.skip = QString::fromLatin1(skip);
+        return t;
+    };
+    const struct
+    {
+        QList<PlanTarget> targets;
+        const char* caption;
+        const char* tick;
+    } cases[] = {
+        {{target("A")},
+         "Send this command in Rcon mode to this server, with its stored password?",
+         "&Yes, change the password of this server"},
+        {{target("A"), target("B")},
+         "Send this command in Rcon mode to 2 of 2 servers, each with its own stored password?",
+         "&Yes, change the password of each of these 2 servers"},
+        {{target("A"), target("B", "skipped: not answering")},
+         "Send this command in Rcon mode to 1 of 2 servers, each with its own stored password?",
+         "&Yes, change the password of this server"},
+    };
+    for (const auto& c : cases) {
+        ui::SendPreviewDialog preview(CommandPlan("g_password new", c.targets));
+        const auto* caption = preview.findChild<QLabel*>(QStringLiteral("SendPreview_Label"));
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text().toStdString(), c.caption);
+        ASSERT_TRUE(preview.passwordConfirmation());
+        EXPECT_EQ(preview.passwordConfirmation()->text().toStdString(), c.tick);
+    }
 }
 
 } // namespace

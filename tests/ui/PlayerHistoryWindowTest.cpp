@@ -7,6 +7,7 @@
 #include "history/HistoryTestSupport.h"
 #include "history/PlayerHistory.h"
 #include "protocol/PlayerTableModel.h"
+#include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 #include "ui/common/Announcer.h"
 #include "ui/common/HistoryService.h"
@@ -139,6 +140,26 @@ TEST_F(PlayerHistoryWindowTest, EveryAppliedPollOfTheMainWindowIsRecorded)
     settle();
     EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("Newcomer"))).isEmpty());
     EXPECT_FALSE(db().search(history::QueryFromText(QStringLiteral("alpha"))).isEmpty());
+}
+
+TEST_F(PlayerHistoryWindowTest, TheMainWindowRecordsNamesAsSentLikeTheOverview)
+{
+    openHistory();
+    m_server = &startServer();
+    m_server->players = {{4, 30, "^1Red^7Fox"}, {2, 60, "X"}};
+    connectIn();
+    const quint16 port = quint16(m_server->portText().toUInt());
+    history::HistoryQuery query = history::QueryFromText(QStringLiteral("fox"));
+    query.server = history::ServerKey{"127.0.0.1", port};
+    ASSERT_TRUE(WaitUntil([&] { return !db().search(query).isEmpty(); }));
+    EXPECT_EQ(db().search(query).first().name, "^1Red^7Fox");
+
+    // The overview's poll of the same server sees the same player, in the
+    // same stay: still one sighting.
+    ui::App().playerHistory().recordPoll(
+        CommandHistory::serverKey("127.0.0.1", m_server->portText()), 5000,
+        {{"^1Red^7Fox", -1, {}}});
+    EXPECT_EQ(db().search(query).size(), 1);
 }
 
 TEST_F(PlayerHistoryWindowTest, SearchesListNewestFirstAndShowAlsoSeenAs)

@@ -4,11 +4,14 @@
 #include "WindowsFixture.h"
 
 #include "ui/common/BalloonHint.h"
+#include "ui/common/PasswordKey.h"
+#include "ui/wizard/TWizardForm.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ot;
@@ -38,6 +41,31 @@ public:
 
 private:
     QByteArray m_key;
+};
+
+// A store with no key yet, as a desktop keyring without a collection: it
+// answers reads and writes only when the test says so, and records both.
+class EmptyStore final : public CredentialStore
+{
+public:
+    ReadResult readKey(const QString&) override { return {Status::NotFound, {}, {}}; }
+    QString writeKey(const QString&, const QByteArray&) override { return {}; }
+    QString displayName() const override { return QStringLiteral("the desktop keyring"); }
+    void readKeyAsync(const QString&, ReadDone done) override
+    {
+        ++reads;
+        pendingRead = std::move(done);
+    }
+    void writeKeyAsync(const QString&, const QByteArray&, WriteDone done) override
+    {
+        ++writes;
+        pendingWrite = std::move(done);
+    }
+
+    int reads = 0;
+    int writes = 0;
+    ReadDone pendingRead;
+    WriteDone pendingWrite;
 };
 
 class StartGateTest : public WindowsFixture
@@ -84,12 +112,11 @@ TEST_F(StartGateTest, EverythingThatNeedsTheKeyWaitsForIt)
         EXPECT_FALSE(button(name)->isEnabled()) << name;
         EXPECT_FALSE(button(name)->toolTip().isEmpty()) << name;
     }
-    // Manage Servers and the wizard's save wait too; no notice yet about
-    // passwords that must be entered again.
+    // Manage Servers waits too; no notice yet about passwords that must be
+    // entered again.
     EXPECT_FALSE(connectChild<QLabel>("MngSvrs_Label")->isEnabled());
     m_connect->MngSvrs_LabelClick();
     EXPECT_FALSE(m_list->isVisible());
-    EXPECT_FALSE(m_wizard->SaveNow_Btn->isEnabled());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     // Picking a server meanwhile changes no button.
     auto* box = connectChild<QComboBox>("SvrsCB");
@@ -129,6 +156,63 @@ TEST_F(StartGateTest, WizardFieldsTakeNoLineBreak)
     auto* tip = m_wizard->findChild<ui::BalloonTip*>(QStringLiteral("BalloonTip"));
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(tip->text().contains(QStringLiteral("line break")));
+}
+
+// A first start asks the credential store nothing: the wizard's Save and
+// Import are ready at once. The store is asked when the first password is
+// stored; the user's Cancel of its prompt is remembered for the run, and the
+// key file is offered in words.
+TEST_F(StartGateTest, TheStoreIsAskedWhenTheFirstPasswordIsStored)
+{
+    auto owned = std::make_unique<EmptyStore>();
+    EmptyStore* store = owned.get();
+    PasswordProtection::setCredentialStore(std::move(owned));
+    QTemporaryDir config; // no key file from an earlier run
+    ASSERT_TRUE(config.isValid());
+    PasswordProtection::setConfigFolder(config.path());
+    PasswordProtection::setKeyFileOffer(ui::OfferKeyFile);
+    ASSERT_FALSE(QFile::exists(serversPath()));
+
+    createAllWindows();
+    ASSERT_TRUE(WaitUntil([&] { return m_wizard->isVisible(); }));
+    EXPECT_EQ(store->reads, 0) << "nothing asked at start";
+    EXPECT_TRUE(m_wizard->SaveNow_Btn->isEnabled());
+    EXPECT_TRUE(m_wizard->ImportFolder_Btn->isEnabled());
+
+    m_wizard->SName_Edit->setText(QStringLiteral("Mine"));
+    m_wizard->SIp_Edit->setText(QStringLiteral("10.0.0.1"));
+    m_wizard->SPort_Edit->setText(QStringLiteral("27960"));
+    m_wizard->RPass_Edit->setText(QStringLiteral("rcon-pw"));
+    QTest::mouseClick(m_wizard->SaveNow_Btn, Qt::LeftButton);
+    // The store is asked now; Save waits for its answer.
+    ASSERT_EQ(store->reads, 1);
+    EXPECT_FALSE(m_wizard->SaveNow_Btn->isEnabled());
+    std::exchange(store->pendingRead, {})({CredentialStore::Status::NotFound, {}, {}});
+    ASSERT_EQ(store->writes, 1) << "a new key for the store";
+    // The user cancels the store's prompt for a new keyring's password, and
+    // declines the key file: nothing is saved, and the reason is in words.
+    m_dialogs.questionAnswers = {false};
+    std::exchange(store->pendingWrite, {})(QStringLiteral("the request was cancelled"));
+    ASSERT_FALSE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("question"));
+    EXPECT_TRUE(m_dialogs.shown[0].text.startsWith(
+        QStringLiteral("Your server passwords cannot be protected by the credential store: the "
+                       "desktop keyring did not take the key (the request was cancelled).")))
+        << qPrintable(m_dialogs.shown[0].text);
+    EXPECT_FALSE(QFile::exists(serversPath()));
+    EXPECT_TRUE(m_wizard->SaveNow_Btn->isEnabled());
+
+    // Save again: the store is not asked again this run; the key file is
+    // offered once more, and taken.
+    m_dialogs.shown.clear();
+    m_dialogs.questionAnswers = {true};
+    QTest::mouseClick(m_wizard->SaveNow_Btn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(serversPath()); }));
+    EXPECT_EQ(store->writes, 1);
+    EXPECT_EQ(m_dialogs.shown.value(0).kind, QStringLiteral("question"));
+    EXPECT_TRUE(QFile::exists(PasswordProtection::keyFilePath()));
+    EXPECT_FALSE(fileBytes(serversPath()).contains("rcon-pw"));
+    PasswordProtection::setKeyFileOffer({});
 }
 
 } // namespace

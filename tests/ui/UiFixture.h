@@ -72,10 +72,13 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(OT_SOURCE_DATA "/") + QLatin1String(table),
                                     dataPath() + QLatin1Char('/') + QLatin1String(table)));
         SetProgramFolder(m_dir.path());
-        // The windows fetch the password key at once: never the user's own.
+        // The password key is never the user's own: a key file of the test's,
+        // made as by an earlier run (its one notice said then).
         ASSERT_TRUE(m_keyDir.isValid());
         PasswordProtection::setCredentialStore(std::make_unique<NoCredentialStore>());
         PasswordProtection::setConfigFolder(m_keyDir.path());
+        ASSERT_TRUE(PasswordProtection::ensureKey());
+        PasswordProtection::takeNotice();
         ui::App() = ui::AppContext{};
         ui::App().settings.receiveTimeoutMs = 300;
         // Window tests count the packets they cause: the slot list is asked

@@ -68,6 +68,8 @@ protected:
     {
         PasswordProtection::setCredentialStore(std::make_unique<NoCredentialStore>());
         PasswordProtection::setConfigFolder(folder);
+        EXPECT_TRUE(PasswordProtection::ensureKey());
+        PasswordProtection::takeNotice();
     }
 
     // Connect, main and list window, then the wizard and, when asked, the

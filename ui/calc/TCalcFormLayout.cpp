@@ -101,8 +101,11 @@ void TCalcForm::buildLayout()
     Calc_PageControl = new QTabWidget(this);
     Calc_PageControl->setObjectName(QStringLiteral("Calc_PageControl"));
     Calc_PageControl->setDocumentMode(true);
-    // The menu picks the page; the user can't switch.
+    // The menu picks the page; the user can't switch, and Tab never stops on
+    // the hidden tab bar.
     Calc_PageControl->tabBar()->hide();
+    Calc_PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    Calc_PageControl->setFocusPolicy(Qt::NoFocus);
     Calc_PageControl->addTab(buildVotePage(), QStringLiteral("Allow Vote"));
     Calc_PageControl->addTab(buildGearPage(), QStringLiteral("Gear"));
     root->addWidget(Calc_PageControl, 1);

@@ -67,6 +67,8 @@ WarningPanel::WarningPanel(QWidget* parent) : QWidget(parent)
     DSA_Checkbox = new QCheckBox(QStringLiteral("&Don't show this message again."), this);
     DSA_Checkbox->setObjectName(QStringLiteral("DSA_Checkbox"));
     DSA_Checkbox->setPalette(palette);
+    // The style's own focus frame is dark and lost on the dark panel.
+    ShowFocus(DSA_Checkbox);
     root->addWidget(DSA_Checkbox, 0, Qt::AlignHCenter);
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace ot::ui {
 
@@ -58,6 +60,20 @@ private:
     QWidget* m_target;
 };
 
+// The event as a press of Enter or Return (or Space, with `space`) without a
+// modifier; null for any other event.
+const QKeyEvent* PlainKeyPress(const QEvent* event, bool space)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           (space && key->key() == Qt::Key_Space);
+    if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return nullptr;
+    return key;
+}
+
 // Space, Enter and Return on the watched widget become a left click on it,
 // so the window's own click handling runs as for the mouse.
 class KeyboardClick final : public QObject
@@ -68,12 +84,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool activates = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                               key->key() == Qt::Key_Enter;
-        if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        const QKeyEvent* key = PlainKeyPress(event, true);
+        if (!key)
             return false;
         if (!key->isAutoRepeat())
             click(static_cast<QWidget*>(watched));
@@ -94,7 +106,67 @@ private:
     }
 };
 
+// Enter or Return on a focused push button presses it, in a window whose
+// buttons are not pressed by Enter of their own (they are no default
+// buttons, so that Enter in a field does not press one). The key reaches the
+// window once the focused button has let it pass.
+class EnterPressesFocusedButton final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!button || !window || !window->isAncestorOf(button) || !button->isEnabled() ||
+            !button->isVisible())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+// A window of the program that is a plain widget (not a dialog or a main
+// window) is told to screen readers as a window, not as a part of one.
+QAccessibleInterface* PlainWindowRole(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->isWindow() || !className.startsWith(QLatin1String("ot::ui::")) ||
+        widget->metaObject()->superClass() != &QWidget::staticMetaObject)
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
 } // namespace
+
+void PressFocusedButtonOnEnter(QWidget* window)
+{
+    // A window whose look is applied again keeps its one filter.
+    static const QString kFilterName = QStringLiteral("EnterPressesFocusedButton");
+    if (window->findChild<QObject*>(kFilterName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new EnterPressesFocusedButton(window);
+    filter->setObjectName(kFilterName);
+    window->installEventFilter(filter);
+}
+
+void TellPlainWindowsAsWindows()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(PlainWindowRole);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QString ShownText(const QString& caption)
 {

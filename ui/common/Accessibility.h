@@ -29,4 +29,11 @@ void ShowFocus(QWidget* widget);
 // left click on it. `name` is what screen readers call it.
 void MakeKeyboardClickable(QWidget* widget, const QString& name);
 
+// Enter and Return on a focused push button in `window` press it.
+void PressFocusedButtonOnEnter(QWidget* window);
+
+// The program's windows that are plain widgets are windows to screen
+// readers too (Qt tells them as a part of a window otherwise). Once per run.
+void TellPlainWindowsAsWindows();
+
 } // namespace ot::ui

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Look.h"
 
+#include "Accessibility.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
@@ -59,6 +61,9 @@ void ApplyWindowLook(QWidget* window)
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(WindowFont());
+    // Every window alike from the keyboard and to screen readers.
+    PressFocusedButtonOnEnter(window);
+    TellPlainWindowsAsWindows();
 }
 
 void MakeLink(QWidget* label)

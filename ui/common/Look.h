@@ -34,7 +34,8 @@ void LoadWindowFonts();
 // title bar.
 void ApplyApplicationLook(QApplication& app);
 
-// The background colour and font that every window but the picture pages use.
+// The background colour and font that every window but the picture pages use;
+// Enter presses its focused button (PressFocusedButtonOnEnter).
 void ApplyWindowLook(QWidget* window);
 
 // The look of a link label: bold, underlined, hand cursor.

@@ -175,6 +175,19 @@ bool TConnectForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// Whether the file holds a password protected with the key (a cheap look at
+// its bytes: the marker cannot occur in a table's plain fields by chance
+// that matters, and a false alarm only asks the store to read).
+bool HoldsProtectedPasswords(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(kProtectedPasswordMarker);
+}
+
+} // namespace
+
 void TConnectForm::FormCreate()
 {
     for (const char* file : kRequiredFiles) {
@@ -185,18 +198,28 @@ void TConnectForm::FormCreate()
         }
     }
     BalloonHints::install(kHintDisplayMs);
-    // The credential store may take its time (or prompt to unlock): the
+    // The credential store is asked only when a stored password is to be
+    // read: a list without protected passwords needs no key (and a first
+    // start none at all). It may take its time (or prompt to unlock): the
     // fetch starts now, without waiting, so reading the list below does not
     // wait for it either; the window shows at once and the buttons wait.
-    PasswordProtection::fetchKey(this, [] {});
-    m_listReadWithoutKey = !PasswordProtection::keyArrived();
-    const ServerListResult result = m_servers.load(DataFilePath(QLatin1String(kServersFile)));
+    const QString path = DataFilePath(QLatin1String(kServersFile));
+    const bool needsKey = HoldsProtectedPasswords(path);
+    if (needsKey)
+        PasswordProtection::fetchKey(
+            this, [] {}, KeyUse::Read);
+    m_listReadWithoutKey = needsKey && !PasswordProtection::keyReady(KeyUse::Read);
+    const ServerListResult result = m_servers.load(path);
     if (!result.ok())
         Dialogs::instance().error(nullptr, result.error);
     else
         m_lostPasswordNotice = result.lostPasswordMessage();
     showWaiting();
-    PasswordProtection::fetchKey(this, [this] { keyArrived(); });
+    if (needsKey)
+        PasswordProtection::fetchKey(
+            this, [this] { keyArrived(); }, KeyUse::Read);
+    else
+        keyArrived();
 }
 
 void TConnectForm::keyArrived()

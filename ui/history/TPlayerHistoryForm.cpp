@@ -3,6 +3,7 @@
 
 #include "WatchlistPage.h"
 #include "storage/ProgramSettings.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
 
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +84,7 @@ TPlayerHistoryForm::TPlayerHistoryForm(QWidget* parent) : QWidget(parent, Qt::Wi
 {
     setObjectName(QStringLiteral("PlayerHistoryForm"));
     setWindowTitle(QStringLiteral("Player History"));
+    TellPlainWindowsAsWindows();
     resize(860, 560);
     HistoryPages = new QTabWidget(this);
     HistoryPages->setObjectName(QStringLiteral("HistoryPages"));
@@ -446,6 +449,16 @@ void TPlayerHistoryForm::SaveHistorySettings_BtnClick()
     const WriteResult result = SaveProgramSettings(settings);
     if (!result.ok())
         Dialogs::instance().error(this, result.error);
+}
+
+void TPlayerHistoryForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape that no field took closes the window, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace ot::ui

@@ -7,6 +7,7 @@
 #include "ui/common/BalloonHint.h"
 #include "ui/common/HeaderBand.h"
 #include "ui/common/Look.h"
+#include "ui/common/PasswordKey.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -199,7 +200,13 @@ void TListForm::DelCmd_ImageClick()
 
 void TListForm::SvrList_SaveList_BtnClick()
 {
-    m_serversPage->save();
+    // The passwords are protected on the way out: the credential store is
+    // asked for the key now if no password was stored before (it may
+    // prompt). Save waits for its answer.
+    SvrList_SaveList_Btn->setEnabled(false);
+    WithPasswordKey(
+        this, KeyUse::Store, [this] { m_serversPage->save(); },
+        [this] { SvrList_SaveList_Btn->setEnabled(true); });
 }
 
 void TListForm::CmdList_SaveList_BtnClick()
@@ -251,7 +258,9 @@ void TListForm::FormCloseQuery()
 
 void TListForm::reject()
 {
-    // Esc belongs to the grids' editors; it never closes the window.
+    // Escape that a grid's editor did not take (it ends the edit first)
+    // closes the window as its title bar's button does.
+    close();
 }
 
 } // namespace ot::ui

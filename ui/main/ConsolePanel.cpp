@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTextEdit>
 
@@ -323,12 +324,15 @@ void ConsolePanel::OpenLogsFolder_MIClick()
 {
     const QString folder = LogsFolder();
     QDir().mkpath(folder);
-    if (!DesktopOpen::instance().openDocument(folder))
-        Dialogs::instance().message(
-            window(),
-            QStringLiteral("The logs folder could not be opened: no program to show it was "
-                           "found.\nThe folder is %1")
-                .arg(QDir::toNativeSeparators(folder)));
+    DesktopOpen::instance().openDocumentThen(
+        folder, [window = QPointer<QWidget>(window()), folder](bool shown) {
+            if (!shown)
+                Dialogs::instance().message(
+                    window,
+                    QStringLiteral("The logs folder could not be opened: no program to show it was "
+                                   "found.\nThe folder is %1")
+                        .arg(QDir::toNativeSeparators(folder)));
+        });
 }
 
 } // namespace ot::ui

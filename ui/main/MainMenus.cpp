@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace ot::ui {
 
@@ -33,8 +34,9 @@ void MainMenus::build(QMenuBar* bar, QWidget* window)
     SaveConsoleAs_MI = add(file, "SaveConsoleAs_MI", QStringLiteral("&Save Console As..."),
                            QKeySequence(kSaveKeys));
     OpenLogsFolder_MI = add(file, "OpenLogsFolder_MI", QStringLiteral("&Open Session Logs Folder"));
-    QObject::connect(add(file, "Exit_MI", QStringLiteral("E&xit")), &QAction::triggered, window,
-                     &QWidget::close);
+    QObject::connect(
+        add(file, "Exit_MI", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q"))),
+        &QAction::triggered, window, &QWidget::close);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     Copy_MI = add(edit, "Copy_MI", QStringLiteral("&Copy"), QKeySequence(kCopyKeys));
@@ -83,11 +85,17 @@ void ShowHelpFile(QWidget* parent)
                                                    "missing file"));
         return;
     }
-    if (!DesktopOpen::instance().openDocument(help))
-        Dialogs::instance().message(
-            parent, QStringLiteral("The help file could not be opened: no program to show it was "
+    // Whether a viewer was found may be known only once the desktop's helper
+    // has looked; the window may be gone by then.
+    DesktopOpen::instance().openDocumentThen(
+        help, [window = QPointer<QWidget>(parent), help](bool shown) {
+            if (!shown)
+                Dialogs::instance().message(
+                    window,
+                    QStringLiteral("The help file could not be opened: no program to show it was "
                                    "found.\nThe file is %1")
                         .arg(QDir::toNativeSeparators(help)));
+        });
 }
 
 } // namespace ot::ui

@@ -53,11 +53,15 @@ SendPreviewDialog::SendPreviewDialog(const CommandPlan& plan, QWidget* parent) :
     auto* root = new QVBoxLayout(this);
     const QList<PlanTarget>& targets = plan.targets();
     const int sent = plan.sendCount();
-    auto* caption = new QLabel(QStringLiteral("Send this command in Rcon mode to %1 of %2 "
-                                              "servers, each with its own stored password?")
-                                   .arg(sent)
-                                   .arg(targets.size()),
-                               this);
+    auto* caption = new QLabel(
+        targets.size() == 1
+            ? QStringLiteral("Send this command in Rcon mode to this server, with its stored "
+                             "password?")
+            : QStringLiteral("Send this command in Rcon mode to %1 of %2 servers, each with its "
+                             "own stored password?")
+                  .arg(sent)
+                  .arg(targets.size()),
+        this);
     caption->setObjectName(QStringLiteral("SendPreview_Label"));
     caption->setTextFormat(Qt::PlainText);
     caption->setWordWrap(true);
@@ -106,7 +110,9 @@ SendPreviewDialog::SendPreviewDialog(const CommandPlan& plan, QWidget* parent) :
         warning->setPalette(red);
         root->addWidget(warning);
         m_confirm = new QCheckBox(
-            QStringLiteral("&Yes, change the password of each of these %1 servers").arg(sent),
+            sent == 1
+                ? QStringLiteral("&Yes, change the password of this server")
+                : QStringLiteral("&Yes, change the password of each of these %1 servers").arg(sent),
             this);
         m_confirm->setObjectName(QStringLiteral("SendPreviewPassword_CB"));
         ShowFocus(m_confirm);

@@ -189,6 +189,15 @@ void TOverviewForm::buildLayout()
             &TOverviewForm::Overview_GridActivated);
     connect(Overview_Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TOverviewForm::selectionChanged);
+    // Tabbing into the table makes a row current without selecting it, and
+    // with one server no arrow key moves: the current row is then selected.
+    connect(Overview_Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                QItemSelectionModel* selection = Overview_Grid->selectionModel();
+                if (current.isValid() && !selection->hasSelection())
+                    selection->select(current, QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+            });
     connect(OverviewFilter_Edit, &QLineEdit::textChanged, this,
             &TOverviewForm::OverviewFilter_EditChange);
     // However the box changes (a click, a key, a screen reader's toggle), the

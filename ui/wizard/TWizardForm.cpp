@@ -13,6 +13,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/Look.h"
 #include "ui/common/PasswordEdit.h"
+#include "ui/common/PasswordKey.h"
 #include "ui/common/SingleLineValidator.h"
 
 #include <QCloseEvent>
@@ -174,18 +175,6 @@ void TWizardForm::buildLayout()
 
     FinalStep_Panel = buildFinalStepPanel();
 
-    // Saving protects the passwords, and an import reads them back: both
-    // wait for the key.
-    for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
-        button->setEnabled(false);
-        button->setToolTip(kWaitingForKey);
-    }
-    PasswordProtection::fetchKey(this, [this] {
-        for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
-            button->setEnabled(true);
-            button->setToolTip(QString());
-        }
-    });
     connect(SaveNow_Btn, &QPushButton::clicked, this, &TWizardForm::SaveNow_BtnClick);
     connect(Wizard_Cancel_Btn, &QPushButton::clicked, this, &TWizardForm::Wizard_Cancel_BtnClick);
     connect(ImportFolder_Btn, &QPushButton::clicked, this, &TWizardForm::ImportFolder_BtnClick);
@@ -296,6 +285,28 @@ void TWizardForm::SaveNow_BtnClick()
         return refuse(
             "A Moderator or Rcon Password is REQUIRED and must be filled out to continue");
 
+    // Saving protects the passwords: the credential store is asked for the
+    // key now, the first time one is stored (it may prompt). The buttons
+    // wait for its answer.
+    waitForKey(KeyUse::Store, [this] { saveFirstServer(); });
+}
+
+void TWizardForm::waitForKey(KeyUse use, std::function<void()> then)
+{
+    for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
+        button->setEnabled(false);
+        button->setToolTip(kWaitingForKey);
+    }
+    WithPasswordKey(this, use, std::move(then), [this] {
+        for (QPushButton* button : {SaveNow_Btn, ImportFolder_Btn}) {
+            button->setEnabled(true);
+            button->setToolTip(QString());
+        }
+    });
+}
+
+void TWizardForm::saveFirstServer()
+{
     // Exactly as typed; the fields take only one-byte characters.
     ServerRecord record;
     record.ServerName = SName_Edit->text().toLatin1();
@@ -324,11 +335,15 @@ void TWizardForm::ImportFolder_BtnClick()
         this, QStringLiteral("Import from a portable folder"), QDir::homePath());
     if (source.isEmpty())
         return;
-    ImportWithDialogs(this, source);
-    // With a server list in place the wizard's work is done: Continue starts
-    // the program on it, with the imported settings.
-    if (QFile::exists(ServersPath()))
-        showFinalStep();
+    // The import reads the copied passwords back to name those that cannot
+    // be read here: the key is looked for (never made) first.
+    waitForKey(KeyUse::Read, [this, source] {
+        ImportWithDialogs(this, source);
+        // With a server list in place the wizard's work is done: Continue
+        // starts the program on it, with the imported settings.
+        if (QFile::exists(ServersPath()))
+            showFinalStep();
+    });
 }
 
 void TWizardForm::showFinalStep()

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/PasswordProtection.h"
+
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -69,6 +73,11 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void showFinalStep();
+    // Writes the typed server, the key for its passwords at hand.
+    void saveFirstServer();
+    // Runs `then` once the password key is there for `use`; Save and Import
+    // wait meanwhile.
+    void waitForKey(KeyUse use, std::function<void()> then);
     // Lets the next close through: the program is ending.
     void endProgram();
     // The balloon that says why a line break was refused.
