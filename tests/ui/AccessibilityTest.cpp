@@ -537,8 +537,8 @@ TEST_F(AccessibilityTest, EscapeEnterTabAndQuitAsOnEveryDesktop)
         {"settings", [&] { return static_cast<QWidget*>(m_settings.get()); }},
         {"console find",
          [&] {
-             m_main->Console_Find_IamgeClick();
-             return static_cast<QWidget*>(m_main->findDialog());
+             Part<ui::ConsolePanel>(*m_main).Console_Find_IamgeClick();
+             return static_cast<QWidget*>(Part<ui::ConsolePanel>(*m_main).findDialog());
          }},
     };
     for (const Closing& c : closing) {
