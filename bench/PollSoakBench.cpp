@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     // The window's own poll, every millisecond; a tick that falls due while
     // a query is in flight is skipped by the window, as in real use.
     ot::ui::TMainForm& main = windows.main();
-    main.infoTimer().start(1);
+    main.findChild<ot::ui::ConnectionPart*>()->infoTimer().start(1);
     RunPolls(server, warmUp, 60000);
     const long before = ResidentKiB();
     const double cpuBefore = CpuSeconds();
@@ -107,9 +107,9 @@ int main(int argc, char** argv)
     const int done = RunPolls(server, polls, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpuBefore;
-    main.infoTimer().stop();
+    main.findChild<ot::ui::ConnectionPart*>()->infoTimer().stop();
     const long after = ResidentKiB();
-    const int rows = main.players().gridRowCount() - 1;
+    const int rows = main.findChild<ot::ui::PlayerPanel*>()->players().gridRowCount() - 1;
     if (windows.stopped())
         return 2;
 

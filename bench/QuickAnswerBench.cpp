@@ -213,7 +213,8 @@ int main(int argc, char** argv)
         return 1;
     ui::TMainForm& main = windows.main();
     auto* connection = main.findChild<ui::ConnectionPart*>();
-    if (!connection)
+    auto* commandBox = main.findChild<QComboBox*>(QStringLiteral("rcon_mod_CB"));
+    if (!connection || !commandBox)
         return 1;
     std::optional<CommandExchange> answered;
     qint64 shownNs = 0;
@@ -247,18 +248,18 @@ int main(int argc, char** argv)
             Figures cli;
             for (int i = 0; i < runs; ++i) {
                 // The window: the command box and Send, as a user sends.
-                main.infoTimer().stop();
+                connection->infoTimer().stop();
                 Wait(kPaceMs);
                 answered.reset();
                 const qint64 sentNs = relay.clock().nsecsElapsed();
-                main.rcon_mod_CB->setEditText(QString::fromLatin1(c.command));
+                commandBox->setEditText(QString::fromLatin1(c.command));
                 if (!windows.click("SendBtn"))
                     return 1;
                 if (!WaitFor([&] { return answered.has_value(); }, 20000) || windows.stopped())
                     return 1;
                 Wait(delayed ? 400 : 150); // anything late would show now
                 qint64 lastNs = 0;
-                const quint16 windowPort = main.link().localPort();
+                const quint16 windowPort = connection->link().localPort();
                 const QByteArray sent = PrintSince(relay, windowPort, sentNs, &lastNs);
                 ++window.runs;
                 if (lastNs >= 0) {
@@ -280,7 +281,7 @@ int main(int argc, char** argv)
                                  static_cast<long long>(sent.size()));
 
                 // The command line: its whole process, from start to end.
-                main.infoTimer().stop();
+                connection->infoTimer().stop();
                 Wait(kPaceMs);
                 QProcess process;
                 std::optional<qint64> endNs;

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         std::printf("  command waiting 1500 ms: longest stall %.2f ms over %ld ticks\n",
                     probe.longestMs(), probe.ticks());
     }
-    windows.main().infoTimer().start();
+    windows.main().findChild<ot::ui::ConnectionPart*>()->infoTimer().start();
     probe.start();
     if (!windows.run(pollMs)) // each poll a ping and a status query with no answer
         return 2;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     std::printf("  polling a silent server for %.1f s (%d polls and pings): longest stall %.2f ms "
                 "over %ld ticks\n",
                 pollMs / 1000.0, pollMs / 2500, probe.longestMs(), probe.ticks());
-    windows.main().infoTimer().stop();
+    windows.main().findChild<ot::ui::ConnectionPart*>()->infoTimer().stop();
 
     // The overview over 500 answering servers, polled every 5 s, with the
     // player history recording every answer.

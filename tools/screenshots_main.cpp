@@ -118,18 +118,19 @@ int main(int argc, char** argv)
     connect->Rcon_Conn_BtnClick();
     Run(2500);
     ok = Save(main.get(), out + QStringLiteral("main-window.png"), false) && ok;
-    main->PlayersGrid->horizontalScrollBar()->setValue(
-        main->PlayersGrid->horizontalScrollBar()->maximum());
+    QTableView* grid = main->findChild<QTableView*>(QStringLiteral("PlayersGrid"));
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     Run(100);
     ok = Save(main.get(), out + QStringLiteral("main-window-slots.png"), false) && ok;
-    main->PlayersGrid->horizontalScrollBar()->setValue(0);
+    grid->horizontalScrollBar()->setValue(0);
     // Widened, every player column shows; then back to the default size.
     main->resize(1400, 900);
     ok = Save(main.get(), out + QStringLiteral("main-window-1400x900.png"), false) && ok;
     main->resize(main->defaultSize());
     Run(100);
-    main->Console_Find_IamgeClick();
-    ok = Save(main->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
+    auto* consolePanel = main->findChild<ot::ui::ConsolePanel*>();
+    consolePanel->Console_Find_IamgeClick();
+    ok = Save(consolePanel->findDialog(), out + QStringLiteral("find-dialog.png")) && ok;
 
     cmds->FTeamBtnClick();
     ok = Save(cmds.get(), out + QStringLiteral("forceteam-dialog.png")) && ok;
@@ -198,7 +199,8 @@ int main(int argc, char** argv)
         db.addWatch(ot::history::WatchEntry::forServerName(
             "Slash", QStringLiteral("spawn-kills, see the forum"), {}));
         ctx.playerHistory().reloadWatchlist();
-        for (int i = 0; i < 60 && !main->players().isWatchMarked(6); ++i)
+        auto& livePlayers = main->findChild<ot::ui::PlayerPanel*>()->players();
+        for (int i = 0; i < 60 && !livePlayers.isWatchMarked(6); ++i)
             Run(100);
         ok = Save(main.get(), out + QStringLiteral("main-window-watched.png"), false) && ok;
     }

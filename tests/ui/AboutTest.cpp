@@ -63,15 +63,15 @@ TEST_F(HiddenPagesTest, PhrasesOpenTheirPagesAndSendNothing)
     createWindows();
     ui::TFunctionsForm& functions = *m_windows.createFunctionsForm();
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     server.clearReceived();
 
     const std::pair<QString, int> phrases[] = {{QStringLiteral("VIMBO PRANG"), 0},
                                                {QStringLiteral("dunfe glorp"), 1}};
     for (const auto& [phrase, page] : phrases) {
-        m_main->rcon_mod_CB->setEditText(phrase);
-        QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
-        EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+        Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(phrase);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
+        EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
         EXPECT_TRUE(functions.isVisible()) << phrase.toStdString();
         EXPECT_EQ(functions.Funcs_PageControl->currentIndex(), page);
         functions.close();

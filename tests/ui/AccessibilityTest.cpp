@@ -181,8 +181,8 @@ protected:
              }},
             {QStringLiteral("console find dialog"),
              [main] {
-                 main->Console_Find_IamgeClick();
-                 return shown(main->findDialog());
+                 Part<ui::ConsolePanel>(*main).Console_Find_IamgeClick();
+                 return shown(Part<ui::ConsolePanel>(*main).findDialog());
              }},
             {QStringLiteral("list window, servers"),
              [list] {
@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(
             WaitUntil([&] { return connectChild<QPushButton>("Rcon_Conn_Btn")->isEnabled(); }));
         QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && m_main->link().isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Link(*m_main).isIdle(); }));
     }
 };
 
@@ -270,12 +270,13 @@ TEST_F(AccessibilityTest, EveryControlHasItsOwnNameAndPasswordsStayUntold)
 
     // The main and list windows' controls without labels have names of
     // their own, and the list's key hint describes its grid.
-    EXPECT_EQ(name(m_main->PlayersGrid), QStringLiteral("Players"));
-    EXPECT_EQ(name(m_main->ConsoleRE), QStringLiteral("Console output"));
-    EXPECT_EQ(name(m_main->rcon_mod_CB), QStringLiteral("Command"));
-    EXPECT_EQ(name(m_main->Console_Find_Image), QStringLiteral("Find"));
-    EXPECT_EQ(name(m_main->JoinServer_Label), QStringLiteral("Join Server"));
-    EXPECT_EQ(m_main->SvrsCB2->accessibleName(), QStringLiteral("Servername"));
+    EXPECT_EQ(name(Control<QTableView>(*m_main, "PlayersGrid")), QStringLiteral("Players"));
+    EXPECT_EQ(name(Control<QTextEdit>(*m_main, "ConsoleRE")), QStringLiteral("Console output"));
+    EXPECT_EQ(name(Control<QComboBox>(*m_main, "rcon_mod_CB")), QStringLiteral("Command"));
+    EXPECT_EQ(name(Control<QLabel>(*m_main, "Console_Find_Image")), QStringLiteral("Find"));
+    EXPECT_EQ(name(Control<QLabel>(*m_main, "JoinServer_Label")), QStringLiteral("Join Server"));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->accessibleName(),
+              QStringLiteral("Servername"));
     EXPECT_EQ(name(m_list->SvrsGrid), QStringLiteral("Servers"));
     EXPECT_FALSE(description(m_list->SvrsGrid).isEmpty());
     EXPECT_EQ(description(m_list->SvrsGrid), m_list->KeyAssign_Info_Image->toolTip());
@@ -431,17 +432,17 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
     };
 
     // The console's tools act on Space and Enter.
-    m_main->console().appendText("a line");
-    press(m_main->Console_Clear_Image, Qt::Key_Space);
-    EXPECT_TRUE(m_main->console().plainText().isEmpty());
-    press(m_main->Console_Find_Image, Qt::Key_Return);
-    ASSERT_TRUE(m_main->findDialog());
-    EXPECT_TRUE(m_main->findDialog()->isVisible());
-    m_main->findDialog()->hide();
+    Console(*m_main).appendText("a line");
+    press(Control<QLabel>(*m_main, "Console_Clear_Image"), Qt::Key_Space);
+    EXPECT_TRUE(Console(*m_main).plainText().isEmpty());
+    press(Control<QLabel>(*m_main, "Console_Find_Image"), Qt::Key_Return);
+    ASSERT_TRUE(Part<ui::ConsolePanel>(*m_main).findDialog());
+    EXPECT_TRUE(Part<ui::ConsolePanel>(*m_main).findDialog()->isVisible());
+    Part<ui::ConsolePanel>(*m_main).findDialog()->hide();
 
     // Tab completes in the command box while it holds text; Shift+Tab
     // leaves it, with the list of choices open or not.
-    QComboBox* box = m_main->rcon_mod_CB;
+    QComboBox* box = Control<QComboBox>(*m_main, "rcon_mod_CB");
     box->setEditText(QString());
     press(box, Qt::Key_Tab);
     EXPECT_FALSE(box->hasFocus());
@@ -449,7 +450,7 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
     press(box, Qt::Key_Tab);
     EXPECT_TRUE(box->hasFocus());
     press(box, Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), m_main->Console_Savelog_Image);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QLabel>(*m_main, "Console_Savelog_Image"));
     box->setEditText(QStringLiteral("s"));
     press(box, Qt::Key_Tab);
     QAbstractItemView* choices = nullptr;
@@ -465,15 +466,16 @@ TEST_F(AccessibilityTest, MainAndListWindowsFromTheKeyboard)
     }
     // The player menu opens from the keyboard and its entries act on their
     // letters.
-    ASSERT_TRUE(WaitUntil([&] { return m_main->players().rowCount() > 0; }));
-    QAction* history = m_main->UserPopup->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).rowCount() > 0; }));
+    QAction* history =
+        Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
     ASSERT_TRUE(history);
     QSignalSpy historyChosen(history, &QAction::triggered);
-    press(m_main->PlayersGrid, Qt::Key_Menu);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
-    QTest::keyClick(m_main->UserPopup, Qt::Key_H);
+    press(Control<QTableView>(*m_main, "PlayersGrid"), Qt::Key_Menu);
+    ASSERT_TRUE(WaitUntil([&] { return Control<QMenu>(*m_main, "UserPopup")->isVisible(); }));
+    QTest::keyClick(Control<QMenu>(*m_main, "UserPopup"), Qt::Key_H);
     EXPECT_EQ(historyChosen.count(), 1);
-    EXPECT_FALSE(m_main->UserPopup->isVisible());
+    EXPECT_FALSE(Control<QMenu>(*m_main, "UserPopup")->isVisible());
     m_main->hide();
 
     // The list window's row tools.
@@ -535,8 +537,8 @@ TEST_F(AccessibilityTest, EscapeEnterTabAndQuitAsOnEveryDesktop)
         {"settings", [&] { return static_cast<QWidget*>(m_settings.get()); }},
         {"console find",
          [&] {
-             m_main->Console_Find_IamgeClick();
-             return static_cast<QWidget*>(m_main->findDialog());
+             Part<ui::ConsolePanel>(*m_main).Console_Find_IamgeClick();
+             return static_cast<QWidget*>(Part<ui::ConsolePanel>(*m_main).findDialog());
          }},
     };
     for (const Closing& c : closing) {

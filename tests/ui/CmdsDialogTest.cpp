@@ -22,14 +22,14 @@ class CmdsDialogTest : public ConnectedFixture
 protected:
     void openForceTeam()
     {
-        QTest::mouseClick(m_main->FTeamBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "FTeamBtn"), Qt::LeftButton);
         ASSERT_TRUE(m_cmds->isVisible());
         ASSERT_EQ(m_cmds->CmdsPageControl->currentIndex(), ui::TCmdsDialog::kForceTeamPage);
     }
 
     void openBan()
     {
-        QTest::mouseClick(m_main->BanUser_Btn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "BanUser_Btn"), Qt::LeftButton);
         ASSERT_TRUE(m_cmds->isVisible());
         ASSERT_EQ(m_cmds->CmdsPageControl->currentIndex(), ui::TCmdsDialog::kBanPage);
     }
@@ -79,7 +79,7 @@ TEST_F(CmdsDialogTest, ForceTeamSendsNumberAndTeamAsShown)
     EXPECT_FALSE(m_cmds->isVisible());
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret forceteam 4 Blue"});
-    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+    EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
 
     // Reopened: the number and the team are reset.
     openForceTeam();

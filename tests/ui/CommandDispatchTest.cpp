@@ -87,10 +87,10 @@ TEST_F(CommandDispatchTest, EmptyBoxAndEnterOnEmptyBoxSendNothing)
 {
     connectIn();
     typeAndSend(QString());
-    QTest::keyClick(m_main->rcon_mod_CB->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(commands().isEmpty());
-    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    EXPECT_TRUE(Console(*m_main).plainText().isEmpty());
 }
 
 TEST_F(CommandDispatchTest, TextIsSentExactlyAsTypedInTheConnectionsMode)
@@ -117,18 +117,18 @@ TEST_F(CommandDispatchTest, TextIsSentExactlyAsTypedInTheConnectionsMode)
         typeAndSend(c.typed);
         ASSERT_TRUE(waitForCommands(1));
         EXPECT_EQ(commands(), QByteArrayList{c.packet});
-        EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+        EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
     }
 }
 
 TEST_F(CommandDispatchTest, EnterInTheBoxSendsLikeTheButton)
 {
     connectIn("Mod_Conn_Btn");
-    m_main->rcon_mod_CB->setEditText(QStringLiteral("status"));
-    QTest::keyClick(m_main->rcon_mod_CB->lineEdit(), Qt::Key_Return);
+    Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("status"));
+    QTest::keyClick(Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"mod modpass status"});
-    EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: status - ")));
+    EXPECT_TRUE(Console(*m_main).plainText().startsWith(QLatin1String("Command: status - ")));
 }
 
 TEST_F(CommandDispatchTest, BoxAndDialogFieldsRefuseTextOutsideEightBits)
@@ -136,15 +136,15 @@ TEST_F(CommandDispatchTest, BoxAndDialogFieldsRefuseTextOutsideEightBits)
     connectIn();
     const QString typed = QString::fromUtf8("say \xc5\x82\xc3\xa9\xe2\x82\xac!");
     const QString kept = QString::fromUtf8("say \xc3\xa9!");
-    for (QLineEdit* edit :
-         {m_main->rcon_mod_CB->lineEdit(), m_cmds->PlayerNum_Edit, m_cmds->IPEdit}) {
+    for (QLineEdit* edit : {Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit(),
+                            m_cmds->PlayerNum_Edit, m_cmds->IPEdit}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         edit->clear();
         TypeText(edit, typed);
         EXPECT_EQ(edit->text(), kept);
     }
     // What the box kept goes out byte for byte.
-    QTest::keyClick(m_main->rcon_mod_CB->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret say \xe9!"});
 }
@@ -154,7 +154,7 @@ TEST_F(CommandDispatchTest, BoxAndDialogFieldsRefuseTextOutsideEightBits)
 TEST_F(CommandDispatchTest, PasteOfSeveralLinesAsksAndSendsEachLineOnItsOwn)
 {
     connectIn();
-    QLineEdit* box = m_main->rcon_mod_CB->lineEdit();
+    QLineEdit* box = Control<QComboBox>(*m_main, "rcon_mod_CB")->lineEdit();
     const QString pasted = QStringLiteral("say one\r\nsay two\n\nstatus\n");
 
     // An earlier record, whose highlights must outlive what follows.
@@ -183,14 +183,14 @@ TEST_F(CommandDispatchTest, PasteOfSeveralLinesAsksAndSendsEachLineOnItsOwn)
     EXPECT_EQ(commands(), (QByteArrayList{"rcon secret status", "rcon secret say one",
                                           "rcon secret say two", "rcon secret status"}));
     EXPECT_FALSE(box->text().contains(QLatin1Char('\n')));
-    const QString console = m_main->console().plainText();
+    const QString console = Console(*m_main).plainText();
     const qsizetype one = console.indexOf(QLatin1String("Command: say one - "));
     const qsizetype two = console.indexOf(QLatin1String("Command: say two - "));
     const qsizetype status = console.lastIndexOf(QLatin1String("Command: status - "));
     EXPECT_TRUE(one >= 0 && one < two && two < status) << console.toStdString();
     for (const auto& [pos, colour] :
          {std::pair{1, QColor(255, 255, 255)}, {10, QColor(255, 255, 0)}}) {
-        QTextCursor at(m_main->console().document());
+        QTextCursor at(Console(*m_main).document());
         at.setPosition(pos);
         EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold) << pos;
         EXPECT_EQ(at.charFormat().foreground().color(), colour) << pos;
@@ -211,7 +211,7 @@ TEST_F(CommandDispatchTest, HiddenPhrasesInAnyCaseOpenTheirPageAndSendNothing)
     QSignalSpy pages(m_main.get(), &ui::TMainForm::hiddenPhraseEntered);
     for (const char* phrase : {"VIMBO PRANG", "vimbo prang", "Dunfe Glorp", "DUNFE GLORP"}) {
         typeAndSend(QLatin1String(phrase));
-        EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty()) << phrase;
+        EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty()) << phrase;
     }
     ASSERT_EQ(pages.size(), 4);
     EXPECT_EQ(pages[0][0].toInt(), 0);
@@ -231,32 +231,36 @@ TEST_F(CommandDispatchTest, TrackIpLooksUpTheAddressAndShowsThePanel)
     typeAndSend(QStringLiteral("TRACKIP 1.2.3.4"));
     // During the lookup: the header line with an empty line after it, the
     // box in lower case and locked.
-    EXPECT_EQ(m_main->rcon_mod_CB->currentText(), QStringLiteral("trackip 1.2.3.4"));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText(),
+              QStringLiteral("trackip 1.2.3.4"));
     EXPECT_TRUE(
-        m_main->console().plainText().startsWith(QLatin1String("Command: TRACKIP 1.2.3.4 - ")));
-    EXPECT_TRUE(m_main->console().plainText().endsWith(QLatin1Char('\n')));
-    EXPECT_FALSE(m_main->SendBtn->isEnabled());
-    EXPECT_TRUE(m_main->IPInfo_Panel->isHidden());
+        Console(*m_main).plainText().startsWith(QLatin1String("Command: TRACKIP 1.2.3.4 - ")));
+    EXPECT_TRUE(Console(*m_main).plainText().endsWith(QLatin1Char('\n')));
+    EXPECT_FALSE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
 
-    ASSERT_TRUE(WaitUntil([&] { return m_main->IPInfo_Panel->isVisible(); }));
-    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
-    EXPECT_TRUE(m_main->SendBtn->isEnabled());
-    EXPECT_EQ(m_main->IPInfo_Label->text(),
+    ASSERT_TRUE(
+        WaitUntil([&] { return Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isVisible(); }));
+    EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    EXPECT_EQ(Control<QLabel>(*m_main, "IPInfo_Label")->text(),
               QStringLiteral("IP Address: 1.2.3.4<br>Country: Germany<br>Country Code: DE<br>"
                              "Region: Hesse"));
     EXPECT_EQ(lookupTargets(), QByteArrayList{"/ostrelrcon/geoip/lookup.php?ip=1.2.3.4"});
     EXPECT_EQ(lookupRequest().method, "GET");
     EXPECT_EQ(lookupRequest().headers.value("accept"), "text/html, */*");
-    ASSERT_TRUE(WaitUntil([&] { return m_main->FlagImage->pixmap().width() == 16; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Control<QLabel>(*m_main, "FlagImage")->pixmap().width() == 16; }));
     const QByteArrayList targets = m_http.targets();
     EXPECT_TRUE(targets.contains("/ostrelrcon/geoip/country_flags/blank.gif"));
     EXPECT_TRUE(targets.contains("/ostrelrcon/geoip/country_flags/de.gif"));
-    EXPECT_EQ(m_main->IPInfo_Panel->size(), QSize(350, 121));
+    EXPECT_EQ(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->size(), QSize(350, 121));
     EXPECT_TRUE(commands().isEmpty());
 
     // The close picture hides the panel.
-    QTest::mouseClick(m_main->IPInfo_Panel->IPInfoClose_Image, Qt::LeftButton);
-    EXPECT_TRUE(m_main->IPInfo_Panel->isHidden());
+    QTest::mouseClick(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->IPInfoClose_Image,
+                      Qt::LeftButton);
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
 }
 
 TEST_F(CommandDispatchTest, TrackIpQueryTakesTheFirstWordEncoded)
@@ -280,7 +284,8 @@ TEST_F(CommandDispatchTest, TrackIpQueryTakesTheFirstWordEncoded)
         SCOPED_TRACE(c.typed);
         const qsizetype before = lookupTargets().size();
         typeAndSend(QLatin1String(c.typed));
-        ASSERT_TRUE(WaitUntil([&] { return m_main->SendBtn->isEnabled(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Control<QPushButton>(*m_main, "SendBtn")->isEnabled(); }));
         ASSERT_EQ(lookupTargets().size(), before + 1);
         EXPECT_EQ(lookupTargets().last(), c.target);
     }
@@ -296,12 +301,13 @@ TEST_F(CommandDispatchTest, TrackIpCodeNeedsATagAfterItAndOutsideMarkupIsNotRend
                "Country Code: DE\r\nmore");
     connectIn();
     typeAndSend(QStringLiteral("trackip 8.8.8.8"));
-    ASSERT_TRUE(WaitUntil([&] { return m_main->IPInfo_Panel->isVisible(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isVisible(); }));
     // The reply's own line break does not end the code: the flag address has
     // no code at all.
     ASSERT_TRUE(WaitUntil(
         [&] { return m_http.targets().contains("/ostrelrcon/geoip/country_flags/.gif"); }));
-    EXPECT_EQ(m_main->IPInfo_Label->text(),
+    EXPECT_EQ(Control<QLabel>(*m_main, "IPInfo_Label")->text(),
               QStringLiteral("Country: Click &amp; coCountry Code: DEmore"));
 }
 
@@ -314,11 +320,11 @@ TEST_F(CommandDispatchTest, TrackIpHttpFailureIsReportedAndKeepsTheBox)
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Ostrel Tarvex"));
     EXPECT_FALSE(m_dialogs.shown[0].text.isEmpty());
-    EXPECT_TRUE(m_main->IPInfo_Panel->isHidden());
-    EXPECT_EQ(m_main->rcon_mod_CB->currentText(), QStringLiteral("trackip 1.2.3.4"));
-    EXPECT_TRUE(m_main->SendBtn->isEnabled());
-    EXPECT_TRUE(
-        m_main->console().plainText().startsWith(QLatin1String("Command: TrackIP 1.2.3.4")));
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
+    EXPECT_EQ(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText(),
+              QStringLiteral("trackip 1.2.3.4"));
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    EXPECT_TRUE(Console(*m_main).plainText().startsWith(QLatin1String("Command: TrackIP 1.2.3.4")));
 
     // A service that is not there at all.
     QTcpServer gone;
@@ -327,7 +333,7 @@ TEST_F(CommandDispatchTest, TrackIpHttpFailureIsReportedAndKeepsTheBox)
     gone.close();
     writeSettings("[Endpoints]\r\nGeoIpEndpoint=" + closed.toLatin1() + "\r\n");
     m_dialogs.shown.clear();
-    QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }));
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_TRUE(commands().isEmpty());
@@ -343,8 +349,8 @@ TEST_F(CommandDispatchTest, TrackIpReplyPastItsCapIsDroppedUnread)
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_EQ(m_dialogs.shown[0].text,
               QStringLiteral("The GeoIP service's reply was larger than 64 KB; it was not read."));
-    EXPECT_TRUE(m_main->IPInfo_Panel->isHidden());
-    EXPECT_TRUE(m_main->SendBtn->isEnabled());
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
     test::RunFor(100);
     EXPECT_FALSE(m_http.targets().contains("/ostrelrcon/geoip/country_flags/de.gif"));
 }
@@ -356,13 +362,13 @@ TEST_F(CommandDispatchTest, TrackIpWithoutAConfiguredServiceMakesNoRequest)
     connectIn();
     typeAndSend(QStringLiteral("trackip 1.2.3.4"));
     settle();
-    const QString console = m_main->console().plainText();
+    const QString console = Console(*m_main).plainText();
     EXPECT_TRUE(console.startsWith(QLatin1String("Command: trackip 1.2.3.4 - ")));
     EXPECT_TRUE(console.contains(QLatin1String("The GeoIP service is not configured")));
     EXPECT_TRUE(m_http.requests.isEmpty());
     EXPECT_TRUE(commands().isEmpty());
-    EXPECT_TRUE(m_main->IPInfo_Panel->isHidden());
-    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+    EXPECT_TRUE(Control<ui::IpInfoPanel>(*m_main, "IPInfo_Panel")->isHidden());
+    EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 

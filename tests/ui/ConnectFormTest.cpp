@@ -122,21 +122,22 @@ TEST_F(ConnectFormTest, DuplicateNamesFollowThePickedEntry)
     EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->currentIndex(), 1);
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(m_main->isVisible());
-    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(second.portText()));
-    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+    EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+              QString::fromLatin1(second.portText()));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentIndex(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
 
     // A command goes to the picked server with its own password.
     const auto sendAndWait = [&](sim::SimServer& to, const QByteArray& expected) {
         first.clearReceived();
         second.clearReceived();
-        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
-        m_main->rcon_mod_CB->setEditText(QStringLiteral("say hi"));
-        QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("say hi"));
+        QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& p : to.received())
                 if (p.data.endsWith("say hi"))
-                    return m_main->link().isIdle();
+                    return Link(*m_main).isIdle();
             return false;
         }));
         for (sim::SimServer* s : {&first, &second}) {
@@ -151,11 +152,13 @@ TEST_F(ConnectFormTest, DuplicateNamesFollowThePickedEntry)
 
     // The main window's server box: each entry of the name reaches its own.
     for (const int index : {0, 1}) {
-        m_main->SvrsCB2->setCurrentIndex(index);
-        emit m_main->SvrsCB2->activated(index);
-        QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+        Control<QComboBox>(*m_main, "SvrsCB2")->setCurrentIndex(index);
+        emit Control<QComboBox>(*m_main, "SvrsCB2")->activated(index);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
         sim::SimServer& to = index == 0 ? first : second;
-        EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(to.portText())) << index;
+        EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+                  QString::fromLatin1(to.portText()))
+            << index;
         sendAndWait(to, index == 0 ? "rcon first-pw say hi" : "rcon second-pw say hi");
     }
 }
@@ -186,19 +189,21 @@ TEST_F(ConnectFormTest, HandOverInBothModes)
         QTest::mouseClick(connectChild<QPushButton>(c.button), Qt::LeftButton);
         EXPECT_TRUE(m_main->isVisible());
         EXPECT_FALSE(m_connect->isVisible());
-        EXPECT_EQ(m_main->modeText(), c.mode);
+        EXPECT_EQ(Part<ui::CommandPanel>(*m_main).modeText(), c.mode);
         EXPECT_EQ(m_main->windowTitle(), c.caption);
-        EXPECT_EQ(m_main->Rcon_Mod_GB->title(), c.group);
-        EXPECT_EQ(m_main->Extended_Label->isVisible(), c.details);
-        EXPECT_EQ(m_main->BanUser_Btn->isVisible(), c.details);
-        EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Sim"));
-        EXPECT_EQ(m_main->IPValue_Label->text(), QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(server.portText()));
+        EXPECT_EQ(Control<QGroupBox>(*m_main, "Rcon_Mod_GB")->title(), c.group);
+        EXPECT_EQ(Control<QLabel>(*m_main, "Extended_Label")->isVisible(), c.details);
+        EXPECT_EQ(Control<QPushButton>(*m_main, "BanUser_Btn")->isVisible(), c.details);
+        EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Sim"));
+        EXPECT_EQ(Control<QLabel>(*m_main, "IPValue_Label")->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+                  QString::fromLatin1(server.portText()));
         // The mode's own command list fills the command box.
         const auto commands =
             ReadCommandList(dataPath() + QLatin1Char('/') + QLatin1String(c.file));
-        EXPECT_EQ(m_main->rcon_mod_CB->count(), commands.commands.size()) << c.file.constData();
-        ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+        EXPECT_EQ(Control<QComboBox>(*m_main, "rcon_mod_CB")->count(), commands.commands.size())
+            << c.file.constData();
+        ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
         m_main.reset();
         m_connect.reset();
     }

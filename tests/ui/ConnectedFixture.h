@@ -39,8 +39,8 @@ protected:
         m_windows.createCmdsDialog();
         QTest::mouseClick(connectChild<QPushButton>(button), Qt::LeftButton);
         ASSERT_TRUE(m_main->isVisible());
-        ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
-        ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     }
 
     void connectInMode(bool rcon) { connectIn(rcon ? "Rcon_Conn_Btn" : "Mod_Conn_Btn"); }
@@ -58,7 +58,7 @@ protected:
     // Waits until the server has `count` commands and their exchanges ended.
     ::testing::AssertionResult waitForCommands(qsizetype count)
     {
-        if (!WaitUntil([&] { return commands().size() >= count && m_main->link().isIdle(); }))
+        if (!WaitUntil([&] { return commands().size() >= count && Link(*m_main).isIdle(); }))
             return ::testing::AssertionFailure() << "got " << commands().size() << " commands";
         return ::testing::AssertionSuccess();
     }
@@ -67,13 +67,13 @@ protected:
     void settle()
     {
         RunFor(150);
-        WaitUntil([&] { return m_main->link().isIdle(); });
+        WaitUntil([&] { return Link(*m_main).isIdle(); });
     }
 
     void typeAndSend(const QString& text)
     {
-        m_main->rcon_mod_CB->setEditText(text);
-        QTest::mouseClick(m_main->SendBtn, Qt::LeftButton);
+        Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(text);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
     }
 
     void writeSettings(const QByteArray& text)

@@ -38,13 +38,16 @@ public:
 class ConsoleRecordsTest : public ConnectedFixture
 {
 protected:
-    QComboBox* box() const { return m_main->rcon_mod_CB; }
+    QComboBox* box() const { return Control<QComboBox>(*m_main, "rcon_mod_CB"); }
     QString boxText() const { return box()->currentText(); }
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(box(), Qt::Key(k), modifiers);
     }
-    QAbstractItemView* list() const { return m_main->commandCompleter()->completer()->popup(); }
+    QAbstractItemView* list() const
+    {
+        return Part<ui::CommandPanel>(*m_main).commandCompleter()->completer()->popup();
+    }
 
     void sendAll(const QList<QString>& texts)
     {
@@ -114,13 +117,14 @@ TEST_F(ConsoleRecordsTest, HistoryIsPerServerAndCanBeSwitchedOffAndCleared)
     createWindows();
     m_windows.createCmdsDialog();
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->infoTimer().isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
     sendAll({QStringLiteral("say first")});
     // Another server has a history of its own.
-    m_main->SvrsCB2->setCurrentIndex(1);
-    emit m_main->SvrsCB2->activated(1);
-    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
-    ASSERT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(other.portText()));
+    Control<QComboBox>(*m_main, "SvrsCB2")->setCurrentIndex(1);
+    emit Control<QComboBox>(*m_main, "SvrsCB2")->activated(1);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
+    ASSERT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+              QString::fromLatin1(other.portText()));
     box()->setEditText(QString());
     key(Qt::Key_Up);
     EXPECT_EQ(boxText(), QString());
@@ -130,8 +134,8 @@ TEST_F(ConsoleRecordsTest, HistoryIsPerServerAndCanBeSwitchedOffAndCleared)
     m_windows.settingsForm->CommandHistory_CB->click();
     EXPECT_FALSE(ui::App().settings.commandHistory);
     typeAndSend(QStringLiteral("say unkept"));
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
-    EXPECT_TRUE(ui::App().history.entries(m_main->historyKey()).isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    EXPECT_TRUE(ui::App().history.entries(Part<ui::CommandPanel>(*m_main).historyKey()).isEmpty());
 
     // Clear history, confirmed, forgets every server.
     m_dialogs.questionAnswers.push_back(true);
@@ -252,9 +256,9 @@ TEST_F(ConsoleRecordsTest, SessionLogSurvivesClearAndConnectAndHoldsNoSecret)
     };
     connectIn();
     sendAll({QStringLiteral("say before clear")});
-    QTest::mouseClick(m_main->Console_Clear_Image, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Clear_Image"), Qt::LeftButton);
     sendAll({QStringLiteral("serverinfo"), QStringLiteral("g_password letmein")});
-    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
     sendAll({QStringLiteral("say after connect")});
 
     const QByteArray log = sessionLog();
@@ -273,7 +277,7 @@ TEST_F(ConsoleRecordsTest, SessionLogSurvivesClearAndConnectAndHoldsNoSecret)
 
     // The menu item opens the folder, made when missing.
     OpenedFolders desktop;
-    m_main->OpenLogsFolder_MI->trigger();
+    Control<QAction>(*m_main, "OpenLogsFolder_MI")->trigger();
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.front(), m_dir.path() + QStringLiteral("/Logs"));
 }
@@ -287,16 +291,16 @@ TEST_F(ConsoleRecordsTest, DrippingAnswerEndsAtItsCapAndTheConsoleSaysSo)
     connectIn();
     AnswerLimits limits;
     limits.totalMs = 800;
-    m_main->link().setAnswerLimits(limits);
+    Link(*m_main).setAnswerLimits(limits);
     m_server->chunkSize = 4;
     m_server->gapMs = 200;
     m_server->commandHandler = [](const QByteArray&, const QByteArray&) {
         return QByteArray("drip drip drip drip drip drip drip drip\n");
     };
     typeAndSend(QStringLiteral("drip"));
-    EXPECT_FALSE(m_main->SendBtn->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }, 5000));
-    const QString text = m_main->ConsoleRE->toPlainText();
+    EXPECT_FALSE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 5000));
+    const QString text = Control<QTextEdit>(*m_main, "ConsoleRE")->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Error receiving information from server 127.0.0.1:") +
                               QString::fromLatin1(m_server->portText()) +
                               QStringLiteral(" please try again.")))
@@ -306,7 +310,7 @@ TEST_F(ConsoleRecordsTest, DrippingAnswerEndsAtItsCapAndTheConsoleSaysSo)
         QStringLiteral("The answer was cut: it was still coming 0.8 s after its first datagram.")))
         << text.toStdString();
     EXPECT_TRUE(sessionLog().contains("The answer was cut: it was still coming 0.8 s"));
-    EXPECT_TRUE(m_main->SendBtn->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
     RunFor(1500); // the rest of the drip
 }
 

@@ -51,9 +51,9 @@ class ConsoleToolsTest : public ConnectedFixture
 protected:
     void fillConsole(const QByteArrayList& lines)
     {
-        m_main->console().clear();
+        Console(*m_main).clear();
         for (const QByteArray& line : lines)
-            m_main->console().appendText(line);
+            Console(*m_main).appendText(line);
     }
 
     QAction* menuItem(const char* name) const
@@ -64,16 +64,26 @@ protected:
     void openFind(const QString& text, bool matchCase)
     {
         menuItem("Find_MI")->trigger();
-        ui::ConsoleFindDialog* fd = m_main->findDialog();
+        ui::ConsoleFindDialog* fd = Part<ui::ConsolePanel>(*m_main).findDialog();
         ASSERT_TRUE(fd->isVisible());
         fd->FindText_Edit->setText(text);
         fd->MatchCase_Check->setChecked(matchCase);
     }
 
-    void findNext() { QTest::mouseClick(m_main->findDialog()->FindNext_Btn, Qt::LeftButton); }
+    void findNext()
+    {
+        QTest::mouseClick(Part<ui::ConsolePanel>(*m_main).findDialog()->FindNext_Btn,
+                          Qt::LeftButton);
+    }
 
-    QString selection() const { return m_main->ConsoleRE->textCursor().selectedText(); }
-    int selectionStart() const { return m_main->ConsoleRE->textCursor().selectionStart(); }
+    QString selection() const
+    {
+        return Control<QTextEdit>(*m_main, "ConsoleRE")->textCursor().selectedText();
+    }
+    int selectionStart() const
+    {
+        return Control<QTextEdit>(*m_main, "ConsoleRE")->textCursor().selectionStart();
+    }
 
     QStringList notFoundMessages() const { return m_dialogs.messages(); }
 
@@ -112,18 +122,19 @@ TEST_F(ConsoleToolsTest, FindIgnoresCaseUnlessAskedAndRepeatsNotFound)
     findNext();
     EXPECT_EQ(selection(), QStringLiteral("kick"));
     EXPECT_EQ(selectionStart(), 11);
-    EXPECT_EQ(m_main->consoleSearchPosition(), 12);
-    EXPECT_TRUE(m_main->ConsoleRE->hasFocus() || m_main->focusWidget() == m_main->ConsoleRE);
+    EXPECT_EQ(Part<ui::ConsolePanel>(*m_main).consoleSearchPosition(), 12);
+    EXPECT_TRUE(Control<QTextEdit>(*m_main, "ConsoleRE")->hasFocus() ||
+                m_main->focusWidget() == Control<QTextEdit>(*m_main, "ConsoleRE"));
     findNext();
     findNext();
     const QString notFound = QStringLiteral("Could not find any more occurrences of \"KICK\"");
     EXPECT_EQ(notFoundMessages(), (QStringList{notFound, notFound}));
     EXPECT_EQ(m_dialogs.shown.last().icon, ui::Dialogs::Icon::None);
-    EXPECT_EQ(m_main->consoleSearchPosition(), 12);
+    EXPECT_EQ(Part<ui::ConsolePanel>(*m_main).consoleSearchPosition(), 12);
 
     // Opening Find anew starts from the top again.
     openFind(QStringLiteral("KICK"), false);
-    EXPECT_EQ(m_main->consoleSearchPosition(), 0);
+    EXPECT_EQ(Part<ui::ConsolePanel>(*m_main).consoleSearchPosition(), 0);
     findNext();
     EXPECT_EQ(selectionStart(), 11);
 
@@ -151,8 +162,8 @@ TEST_F(ConsoleToolsTest, FindWalksThroughOccurrencesAndSurvivesAClear)
     openFind(QStringLiteral("map"), false);
     findNext();
     EXPECT_EQ(selectionStart(), 0);
-    QTest::mouseClick(m_main->Console_Clear_Image, Qt::LeftButton);
-    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Clear_Image"), Qt::LeftButton);
+    EXPECT_TRUE(Console(*m_main).plainText().isEmpty());
     fillConsole({"map again"});
     findNext();
     EXPECT_EQ(notFoundMessages().size(), 2);
@@ -162,7 +173,7 @@ TEST_F(ConsoleToolsTest, FindDialogOffersTheStandardChoices)
 {
     connectIn();
     menuItem("Find_MI")->trigger();
-    ui::ConsoleFindDialog* fd = m_main->findDialog();
+    ui::ConsoleFindDialog* fd = Part<ui::ConsolePanel>(*m_main).findDialog();
     EXPECT_EQ(fd->objectName(), QStringLiteral("FD"));
     EXPECT_FALSE(fd->isModal());
     EXPECT_TRUE(fd->Down_Radio->isChecked());
@@ -173,7 +184,7 @@ TEST_F(ConsoleToolsTest, FindDialogOffersTheStandardChoices)
     EXPECT_EQ(menuItem("Find_MI")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     // The console picture opens it too, from the top.
     fd->close();
-    QTest::mouseClick(m_main->Console_Find_Image, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Find_Image"), Qt::LeftButton);
     EXPECT_TRUE(fd->isVisible());
 }
 
@@ -184,7 +195,7 @@ TEST_F(ConsoleToolsTest, WholeWordAndDirectionDoNotChangeTheSearch)
     connectIn();
     fillConsole({"kicked out", "then kick"});
     openFind(QStringLiteral("kick"), false);
-    ui::ConsoleFindDialog* fd = m_main->findDialog();
+    ui::ConsoleFindDialog* fd = Part<ui::ConsolePanel>(*m_main).findDialog();
     fd->WholeWord_Check->setChecked(true);
     fd->Up_Radio->setChecked(true);
     findNext();
@@ -208,37 +219,41 @@ TEST_F(ConsoleToolsTest, SelectAllCopyAndClearFromMenusPicturesAndPopup)
               QStringLiteral("Copies the selection and puts it on the Clipboard"));
 
     QGuiApplication::clipboard()->clear();
-    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("SelectAll1"))->trigger();
-    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("CopySelected1"))->trigger();
+    Control<QMenu>(*m_main, "ConsolePopup")
+        ->findChild<QAction*>(QStringLiteral("SelectAll1"))
+        ->trigger();
+    Control<QMenu>(*m_main, "ConsolePopup")
+        ->findChild<QAction*>(QStringLiteral("CopySelected1"))
+        ->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(m_main->Console_Copy_Image, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Copy_Image"), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
 
     // Each tool's tooltip names the menu shortcut that does the same.
-    EXPECT_EQ(m_main->Console_Copy_Image->toolTip(),
+    EXPECT_EQ(Control<QLabel>(*m_main, "Console_Copy_Image")->toolTip(),
               QStringLiteral("Copy selected text. (Ctrl+C)"));
-    EXPECT_EQ(m_main->Console_Clear_Image->toolTip(),
+    EXPECT_EQ(Control<QLabel>(*m_main, "Console_Clear_Image")->toolTip(),
               QStringLiteral("Clear console contents. (Del)"));
-    EXPECT_EQ(m_main->Console_Find_Image->toolTip(),
+    EXPECT_EQ(Control<QLabel>(*m_main, "Console_Find_Image")->toolTip(),
               QStringLiteral("Search for one or more words in the console. (Ctrl+F)"));
-    EXPECT_EQ(m_main->Console_Savelog_Image->toolTip(),
+    EXPECT_EQ(Control<QLabel>(*m_main, "Console_Savelog_Image")->toolTip(),
               QStringLiteral("Save console to log. (Ctrl+S)"));
     const std::pair<const char*, QWidget*> tools[] = {
-        {"Copy_MI", m_main->Console_Copy_Image},
-        {"Clear_MI", m_main->Console_Clear_Image},
-        {"Find_MI", m_main->Console_Find_Image},
-        {"SaveConsoleAs_MI", m_main->Console_Savelog_Image}};
+        {"Copy_MI", Control<QLabel>(*m_main, "Console_Copy_Image")},
+        {"Clear_MI", Control<QLabel>(*m_main, "Console_Clear_Image")},
+        {"Find_MI", Control<QLabel>(*m_main, "Console_Find_Image")},
+        {"SaveConsoleAs_MI", Control<QLabel>(*m_main, "Console_Savelog_Image")}};
     for (const auto& [item, tool] : tools)
         EXPECT_TRUE(tool->toolTip().endsWith(QStringLiteral("(%1)").arg(
             menuItem(item)->shortcut().toString(QKeySequence::NativeText))))
             << item;
 
     menuItem("Clear_MI")->trigger();
-    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    EXPECT_TRUE(Console(*m_main).plainText().isEmpty());
     fillConsole({"again"});
-    QTest::mouseClick(m_main->Console_Clear_Image, Qt::LeftButton);
-    EXPECT_TRUE(m_main->console().plainText().isEmpty());
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Clear_Image"), Qt::LeftButton);
+    EXPECT_TRUE(Console(*m_main).plainText().isEmpty());
 }
 
 TEST_F(ConsoleToolsTest, SaveWritesTheLinesWithCrLfAndMarksThePath)
@@ -262,9 +277,9 @@ TEST_F(ConsoleToolsTest, SaveWritesTheLinesWithCrLfAndMarksThePath)
 
     const QString shown = QDir::toNativeSeparators(path);
     const QString line = QStringLiteral("Console log saved to: ") + shown;
-    EXPECT_TRUE(m_main->console().plainText().endsWith(QLatin1Char('\n') + line));
+    EXPECT_TRUE(Console(*m_main).plainText().endsWith(QLatin1Char('\n') + line));
     // The path is plain yellow.
-    const QTextBlock last = m_main->ConsoleRE->document()->lastBlock();
+    const QTextBlock last = Control<QTextEdit>(*m_main, "ConsoleRE")->document()->lastBlock();
     QTextCursor at(last);
     at.setPosition(last.position() + int(line.size() - shown.size()) + 1);
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 255, 0));
@@ -273,7 +288,9 @@ TEST_F(ConsoleToolsTest, SaveWritesTheLinesWithCrLfAndMarksThePath)
     // Saved again from the popup: the new file holds the earlier saved line.
     const QString second = m_dir.path() + QStringLiteral("/Logs/two");
     m_dialogs.fileAnswers = {second};
-    m_main->ConsolePopup->findChild<QAction*>(QStringLiteral("SaveConsoleAs1"))->trigger();
+    Control<QMenu>(*m_main, "ConsolePopup")
+        ->findChild<QAction*>(QStringLiteral("SaveConsoleAs1"))
+        ->trigger();
     QFile two(second + QStringLiteral(".log"));
     ASSERT_TRUE(two.open(QIODevice::ReadOnly));
     EXPECT_TRUE(two.readAll().endsWith(line.toLatin1()));
@@ -287,15 +304,15 @@ TEST_F(ConsoleToolsTest, SaveCancelledOrFailingLeavesTheConsoleAlone)
     menuItem("SaveConsoleAs_MI")->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(QDir(m_dialogs.shown[0].text), QDir(m_dir.path() + QStringLiteral("/Logs")));
-    EXPECT_EQ(m_main->console().plainText(), QStringLiteral("something"));
+    EXPECT_EQ(Console(*m_main).plainText(), QStringLiteral("something"));
     EXPECT_TRUE(QFileInfo(m_dir.path() + QStringLiteral("/Logs")).isDir());
 
     m_dialogs.fileAnswers = {m_dir.path() + QStringLiteral("/no such folder/x.log")};
-    QTest::mouseClick(m_main->Console_Savelog_Image, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "Console_Savelog_Image"), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.shown.size(), 3);
     EXPECT_EQ(m_dialogs.shown[2].icon, ui::Dialogs::Icon::Error);
     EXPECT_TRUE(m_dialogs.shown[2].text.contains(QLatin1String("x.log")));
-    EXPECT_EQ(m_main->console().plainText(), QStringLiteral("something"));
+    EXPECT_EQ(Console(*m_main).plainText(), QStringLiteral("something"));
 }
 
 TEST_F(ConsoleToolsTest, JoinStartsTheGameInItsFolderWithTheConnectArguments)
@@ -303,13 +320,51 @@ TEST_F(ConsoleToolsTest, JoinStartsTheGameInItsFolderWithTheConnectArguments)
     connectIn();
     const QString exe = installFakeGame();
     ui::App().settings.gameExePath = exe;
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 3; }));
     const QString port = QString::fromLatin1(m_server->portText());
     EXPECT_EQ(gameRecord(exe),
               (QStringList{QStringLiteral("<game folder>"), QStringLiteral("[+connect]"),
                            QStringLiteral("[127.0.0.1:") + port + QLatin1Char(']')}));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+// The labels only show the connection: text written into them behind its
+// back moves no poll, command, mode or join.
+TEST_F(ConsoleToolsTest, LabelsChangedBehindTheConnectionSteerNothing)
+{
+    sim::SimServer& other = startServer();
+    connectIn();
+    InfoTimer(*m_main).start(3600 * 1000); // only the test's own poll runs
+    const qsizetype polls = m_server->received().size();
+    Control<QLabel>(*m_main, "IPValue_Label")->setText(QStringLiteral("127.0.0.2"));
+    Control<QLabel>(*m_main, "PortValue_Label")->setText(QString::fromLatin1(other.portText()));
+    Control<QLabel>(*m_main, "rcon_mod_label")->setText(QStringLiteral("/mod"));
+
+    Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_EQ(m_server->received().size(), polls + 1);
+    EXPECT_TRUE(m_server->received().back().data.endsWith("getstatus"));
+
+    // Still Rcon mode: TrackIP stays here, the next command goes with the
+    // rcon password.
+    typeAndSend(QStringLiteral("TrackIP 10.0.0.1"));
+    typeAndSend(QStringLiteral("status"));
+    ASSERT_TRUE(waitForCommands(1));
+    settle();
+    EXPECT_EQ(commands(), QByteArrayList{"rcon secret status"});
+
+    // The server asks no password to join, whatever the label says.
+    Control<QLabel>(*m_main, "IsPassProt_Label")->setText(QStringLiteral("1"));
+    const QString exe = installFakeGame();
+    ui::App().settings.gameExePath = exe;
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 3; }));
+    EXPECT_EQ(gameRecord(exe).at(2), QStringLiteral("[127.0.0.1:") +
+                                         QString::fromLatin1(m_server->portText()) +
+                                         QLatin1Char(']'));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(other.received().isEmpty());
 }
 
 TEST_F(ConsoleToolsTest, DottedQuadWithLeadingZerosIsDecimalForStatusCommandsAndJoin)
@@ -322,14 +377,14 @@ TEST_F(ConsoleToolsTest, DottedQuadWithLeadingZerosIsDecimalForStatusCommandsAnd
     m_server->players = {{3, 40, "Tenth"}};
     m_serverIp = "127.0.0.010";
     connectIn();
-    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "Tenth");
-    QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
+    EXPECT_EQ(Players(*m_main).cell(1, PlayerTableModel::NameCol), "Tenth");
+    QTest::mouseClick(Control<QPushButton>(*m_main, "StatusBtn"), Qt::LeftButton);
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret status"});
 
     const QString exe = installFakeGame();
     ui::App().settings.gameExePath = exe;
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 3; }));
     EXPECT_EQ(gameRecord(exe).at(2), QStringLiteral("[127.0.0.10:") +
                                          QString::fromLatin1(m_server->portText()) +
@@ -341,12 +396,12 @@ TEST_F(ConsoleToolsTest, JoinAsksForThePasswordWhenTheServerNeedsOne)
     m_server = &startServer();
     m_server->variables = sim::DefaultVariables("ut4_casa", 16, true);
     connectIn();
-    ASSERT_EQ(m_main->IsPassProt_Label->text(), QStringLiteral("1"));
+    ASSERT_EQ(Control<QLabel>(*m_main, "IsPassProt_Label")->text(), QStringLiteral("1"));
     const QString exe = installFakeGame();
     ui::App().settings.gameExePath = exe;
 
     // Cancelled: nothing starts.
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_EQ(m_dialogs.shown[0].kind, QStringLiteral("input"));
     EXPECT_EQ(m_dialogs.shown[0].caption, QStringLiteral("Enter Password"));
@@ -357,7 +412,7 @@ TEST_F(ConsoleToolsTest, JoinAsksForThePasswordWhenTheServerNeedsOne)
 
     // Confirmed empty: "+password" with nothing after it.
     m_dialogs.inputAnswers = {QString()};
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return gameRecord(exe).size() == 5; }));
     const QString port = QString::fromLatin1(m_server->portText());
     EXPECT_EQ(gameRecord(exe),
@@ -370,7 +425,7 @@ TEST_F(ConsoleToolsTest, JoinWithoutAGameOrWithAMissingOne)
 {
     connectIn();
     ui::App().settings.gameExePath.clear();
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     EXPECT_EQ(m_dialogs.messages(),
               QStringList{QStringLiteral("Games exe path is incorrect. Please click Tools > "
                                          "Settings\r\nand set the correct path to your games exe "
@@ -378,7 +433,7 @@ TEST_F(ConsoleToolsTest, JoinWithoutAGameOrWithAMissingOne)
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::None);
 
     ui::App().settings.gameExePath = m_dir.path() + QStringLiteral("/missing/game");
-    QTest::mouseClick(m_main->JoinServer_Label, Qt::LeftButton);
+    QTest::mouseClick(Control<QLabel>(*m_main, "JoinServer_Label"), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.shown.size(), 2);
     EXPECT_EQ(m_dialogs.shown[1].icon, ui::Dialogs::Icon::Error);
 }

@@ -56,8 +56,8 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
     ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(m_main->isVisible());
-    m_main->infoTimer().setInterval(1000);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 3; }));
+    InfoTimer(*m_main).setInterval(1000);
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 3; }));
 
     QSignalSpy failed(&service, &ui::HistoryService::recordingFailed);
 
@@ -95,7 +95,7 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
 
     // Once free, everything kept is written.
     overview->hide();
-    m_main->infoTimer().stop();
+    InfoTimer(*m_main).stop();
     service.recorder().flush();
     ASSERT_TRUE(WaitUntil([&] { return service.recorder().pendingPolls() == 0; }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return written == handed; }, 15000)) << written << " of " << handed;

@@ -239,7 +239,7 @@ TEST_F(ListFormTest, SaveProtectsPasswordsAndEveryBoxFollowsAtOnce)
                   {"Beta", "127.0.0.1", server.portText(), "mod-two", "secret"}});
     createAllWindows();
     connectTo(1);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->SvrsCB2->count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Control<QComboBox>(*m_main, "SvrsCB2")->count() == 2; }));
 
     QAction* manage = m_main->findChild<QAction*>(QStringLiteral("ManageServers_MI"));
     ASSERT_NE(manage, nullptr);
@@ -279,18 +279,18 @@ TEST_F(ListFormTest, SaveProtectsPasswordsAndEveryBoxFollowsAtOnce)
     // and the connection keeps its passwords until the next Connect.
     const QStringList saved{QStringLiteral("Alpha, renamed"), QStringLiteral("Beta")};
     EXPECT_EQ(items(connectChild<QComboBox>("SvrsCB")), saved);
-    EXPECT_EQ(items(m_main->SvrsCB2), saved);
-    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 1);
+    EXPECT_EQ(items(Control<QComboBox>(*m_main, "SvrsCB2")), saved);
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentIndex(), 1);
     EXPECT_EQ(connectChild<QComboBox>("SvrsCB")->currentIndex(), 1);
     EXPECT_EQ(m_connect->servers().records()[0].RconPass, "new-rcon-pass");
-    EXPECT_EQ(m_main->connectionRconPass(), "secret");
+    EXPECT_EQ(Connected(*m_main).rconPass, "secret");
 
     // The title bar's close box changes nothing more.
     m_list->close();
     EXPECT_FALSE(m_list->isVisible());
     EXPECT_EQ(items(connectChild<QComboBox>("SvrsCB")), saved);
-    EXPECT_EQ(items(m_main->SvrsCB2), saved);
-    EXPECT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("Beta"));
+    EXPECT_EQ(items(Control<QComboBox>(*m_main, "SvrsCB2")), saved);
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentText(), QStringLiteral("Beta"));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
@@ -305,8 +305,8 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
                   {"Dup", "127.0.0.1", server.portText(), "m2", "r2"}});
     createAllWindows();
     connectTo(2);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->SvrsCB2->count() == 3; }));
-    ASSERT_EQ(m_main->SvrsCB2->currentIndex(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Control<QComboBox>(*m_main, "SvrsCB2")->count() == 3; }));
+    ASSERT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentIndex(), 2);
     auto* connectBox = connectChild<QComboBox>("SvrsCB");
 
     m_main->findChild<QAction*>(QStringLiteral("ManageServers_MI"))->trigger();
@@ -323,13 +323,13 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
     QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
 
     const QStringList now{QStringLiteral("Dup"), QStringLiteral("Dup"), QStringLiteral("New")};
-    for (QComboBox* box : {connectBox, m_main->SvrsCB2}) {
+    for (QComboBox* box : {connectBox, Control<QComboBox>(*m_main, "SvrsCB2")}) {
         EXPECT_EQ(items(box), now);
         EXPECT_EQ(box->currentIndex(), 1);
     }
     EXPECT_EQ(m_connect->servers().currentIndex(), 1);
     EXPECT_EQ(m_connect->servers().current().RconPass, "r2");
-    EXPECT_EQ(m_main->SvrRconPass_Edit2->text(), kStoredPasswordMarks);
+    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrRconPass_Edit2")->text(), kStoredPasswordMarks);
     EXPECT_EQ(connectChild<QLineEdit>("SvrRconPass_Edit")->text(), kStoredPasswordMarks);
 
     // The row the Save added is a record of the list now: picked, edited
@@ -338,7 +338,8 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
     grid->setCurrentCell(2, 0);
     typeIntoCurrentCell(grid, QStringLiteral("New, renamed"));
     QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
-    EXPECT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("New, renamed"));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentText(),
+              QStringLiteral("New, renamed"));
     EXPECT_EQ(connectBox->currentIndex(), 2);
 
     // The current record removed: the first one takes its place.
@@ -346,7 +347,7 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
     m_dialogs.questionAnswers = {true};
     QTest::mouseClick(m_list->DelSrv_Image, Qt::LeftButton);
     QTest::mouseClick(m_list->SvrList_SaveList_Btn, Qt::LeftButton);
-    for (QComboBox* box : {connectBox, m_main->SvrsCB2}) {
+    for (QComboBox* box : {connectBox, Control<QComboBox>(*m_main, "SvrsCB2")}) {
         EXPECT_EQ(items(box), (QStringList{QStringLiteral("Dup"), QStringLiteral("Dup")}));
         EXPECT_EQ(box->currentIndex(), 0);
     }
@@ -358,7 +359,7 @@ TEST_F(ListFormTest, SaveKeepsTheCurrentRecordByItsRow)
             << shown.text.toStdString();
 
     // The connection stays with the server it was made to.
-    EXPECT_EQ(m_main->connectionRconPass(), "r2");
+    EXPECT_EQ(Connected(*m_main).rconPass, "r2");
 }
 
 TEST_F(ListFormTest, CloseReloadsTheListAndMakesTheFirstServerCurrent)
@@ -371,9 +372,9 @@ TEST_F(ListFormTest, CloseReloadsTheListAndMakesTheFirstServerCurrent)
                   {"Third", "127.0.0.1", third.portText(), "m3", "third-pass"}});
     createAllWindows();
     connectTo(2);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->SvrsCB2->count() == 3; }));
-    ASSERT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("Third"));
-    ASSERT_EQ(m_main->connectionRconPass(), "third-pass");
+    ASSERT_TRUE(WaitUntil([&] { return Control<QComboBox>(*m_main, "SvrsCB2")->count() == 3; }));
+    ASSERT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentText(), QStringLiteral("Third"));
+    ASSERT_EQ(Connected(*m_main).rconPass, "third-pass");
 
     m_main->findChild<QAction*>(QStringLiteral("ManageServers_MI"))->trigger();
     ASSERT_TRUE(m_list->isVisible());
@@ -388,14 +389,15 @@ TEST_F(ListFormTest, CloseReloadsTheListAndMakesTheFirstServerCurrent)
     auto* connectBox = connectChild<QComboBox>("SvrsCB");
     EXPECT_EQ(items(connectBox), now);
     EXPECT_EQ(connectBox->currentIndex(), 0);
-    EXPECT_EQ(items(m_main->SvrsCB2), now);
-    EXPECT_EQ(m_main->SvrsCB2->currentText(), QStringLiteral("First"));
+    EXPECT_EQ(items(Control<QComboBox>(*m_main, "SvrsCB2")), now);
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentText(), QStringLiteral("First"));
     EXPECT_EQ(m_connect->servers().currentIndex(), 0);
     EXPECT_EQ(m_connect->servers().records()[1].ServerName, "Second, edited");
     // The connection itself stays with the third server until the next Connect.
-    EXPECT_EQ(m_main->connectionRconPass(), "third-pass");
-    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(third.portText()));
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Third"));
+    EXPECT_EQ(Connected(*m_main).rconPass, "third-pass");
+    EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+              QString::fromLatin1(third.portText()));
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Third"));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
@@ -550,7 +552,8 @@ TEST_P(CommandsPageTest, LoadsAndSavesTheFileOfTheMode)
     // Close hands the new list to the main window's command box.
     QTest::mouseClick(m_list->ListForm_CloseBtn2, Qt::LeftButton);
     EXPECT_FALSE(m_list->isVisible());
-    EXPECT_GE(m_main->rcon_mod_CB->findText(QStringLiteral("aaa_newcmd")), 0);
+    EXPECT_GE(Control<QComboBox>(*m_main, "rcon_mod_CB")->findText(QStringLiteral("aaa_newcmd")),
+              0);
     EXPECT_TRUE(m_dialogs.messages().isEmpty());
 }
 

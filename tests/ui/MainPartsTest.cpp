@@ -50,8 +50,8 @@ protected:
 
     void handOver()
     {
-        m_part.setPasswords("secret", "modpass");
-        m_part.handOver(ConnectionMode::Rcon, "Sim", "127.0.0.1", m_server->portText());
+        m_part.handOver(ConnectionMode::Rcon,
+                        {"Sim", "127.0.0.1", m_server->portText(), "modpass", "secret"});
     }
 
     QByteArrayList commands() const
@@ -70,14 +70,16 @@ protected:
 
 TEST_F(ConnectionPartTest, HandOverAsksStatusThenPollsAndSendsWithThePassword)
 {
-    QSignalSpy shown(&m_part, &ConnectionPart::serverShown);
+    QSignalSpy shown(&m_part, &ConnectionPart::serverTaken);
     QSignalSpy changed(&m_part, &ConnectionPart::serverChanged);
     QSignalSpy status(&m_part, &ConnectionPart::statusArrived);
     QSignalSpy sent(&m_part, &ConnectionPart::commandSent);
     handOver();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0][1].toByteArray(), QByteArray("127.0.0.1"));
-    EXPECT_EQ(shown[0][2].toByteArray(), m_server->portText());
+    const auto taken = shown[0][0].value<ConnectedServer>();
+    EXPECT_EQ(taken.ip, QByteArray("127.0.0.1"));
+    EXPECT_EQ(taken.port, m_server->portText());
+    EXPECT_EQ(taken.rconPass, QByteArray("secret"));
     EXPECT_EQ(changed.size(), 1);
 
     m_part.queryFirstStatus();
@@ -129,7 +131,8 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     other.IP = "127.0.0.1";
     other.Port = m_server->portText();
     other.RconPass = "secret";
-    m_part.connectTo(other, QStringLiteral("Other"));
+    other.ServerName = "Other";
+    m_part.connectTo(other);
     EXPECT_EQ(connected.size(), 1);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(m_part.SvrValue_Label->text(), QStringLiteral("Other"));
@@ -140,7 +143,7 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     // An address that is no dotted quad: nothing is polled or sent.
     QSignalSpy refused(&m_part, &ConnectionPart::connectRefused);
     other.IP = "300.1.2";
-    m_part.connectTo(other, QStringLiteral("Bad"));
+    m_part.connectTo(other);
     EXPECT_EQ(refused.size(), 1);
     EXPECT_FALSE(m_part.infoTimer().isActive());
     EXPECT_TRUE(m_part.IPValue_Label->text().isEmpty());
@@ -162,7 +165,7 @@ TEST_F(ConnectionPartTest, SlotListRequestsAnswerWithTheirNumber)
 
     // A request that cannot be queued says so at once.
     QSignalSpy unsent(&m_part, &ConnectionPart::detailsUnsent);
-    m_part.handOver(ConnectionMode::Rcon, "Sim", "127.0.0.1", "27x");
+    m_part.handOver(ConnectionMode::Rcon, {"Sim", "127.0.0.1", "27x", "", ""});
     m_part.requestDetails("players", 8);
     ASSERT_EQ(unsent.size(), 1);
     EXPECT_EQ(unsent[0][0].toULongLong(), 8u);
@@ -294,7 +297,7 @@ protected:
     {
         UiFixture::SetUp();
         m_panel.setMode(ConnectionMode::Rcon);
-        m_panel.setServer("Sim", "127.0.0.1", "27960");
+        m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
         ASSERT_TRUE(m_panel.fillCommandBox().ok());
     }
 
@@ -368,7 +371,7 @@ protected:
 TEST_F(ConsolePanelTest, ExchangesGoToTheConsoleAndTheSessionLog)
 {
     QSignalSpy variables(&m_panel, &ConsolePanel::variablesNamed);
-    m_panel.setServer("Sim", "127.0.0.1", "27960");
+    m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
     CommandExchange exchange;
     exchange.command = "cvarlist";
     exchange.ip = "127.0.0.1";

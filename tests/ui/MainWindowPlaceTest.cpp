@@ -37,8 +37,8 @@ protected:
         m_server->players = {{5, 40, "Alpha Beta"}, {2, 60, "Gamma"}};
         connectIn();
         ASSERT_TRUE(WaitUntil([&] {
-            return m_main->players().detailsShown() && m_main->detailsCurrent() &&
-                   m_main->link().isIdle();
+            return Players(*m_main).detailsShown() &&
+                   Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Link(*m_main).isIdle();
         }));
     }
 
@@ -78,14 +78,16 @@ TEST_F(MainWindowPlaceTest, GrowsFromItsDefaultSizeAndShowsEveryPlayerColumnAt14
     EXPECT_EQ(m_main->minimumSize(), standard);
     EXPECT_GT(m_main->maximumWidth(), 4000);
 
-    QTableView* grid = m_main->PlayersGrid;
-    QTextEdit* console = m_main->ConsoleRE;
+    QTableView* grid = Control<QTableView>(*m_main, "PlayersGrid");
+    QTextEdit* console = Control<QTextEdit>(*m_main, "ConsoleRE");
     const QSize gridBefore = grid->size();
     const QSize consoleBefore = console->size();
-    const QRect commandsBefore = m_main->Rcon_Mod_GB->geometry();
+    const QRect commandsBefore = Control<QGroupBox>(*m_main, "Rcon_Mod_GB")->geometry();
     auto toolGap = [&] {
         return console->mapTo(m_main.get(), QPoint(console->width(), 0)).x() -
-               m_main->Console_Savelog_Image->mapTo(m_main.get(), QPoint(16, 0)).x();
+               Control<QLabel>(*m_main, "Console_Savelog_Image")
+                   ->mapTo(m_main.get(), QPoint(16, 0))
+                   .x();
     };
     const int gapBefore = toolGap();
     // At the default size the slot columns need a sideways scroll.
@@ -99,14 +101,15 @@ TEST_F(MainWindowPlaceTest, GrowsFromItsDefaultSizeAndShowsEveryPlayerColumnAt14
     EXPECT_GT(console->width() - consoleBefore.width(), grid->width() - gridBefore.width());
     EXPECT_GT(grid->width(), gridBefore.width());
     EXPECT_EQ(grid->height() - gridBefore.height(), 900 - standard.height());
-    EXPECT_EQ(m_main->Rcon_Mod_GB->height(), commandsBefore.height());
+    EXPECT_EQ(Control<QGroupBox>(*m_main, "Rcon_Mod_GB")->height(), commandsBefore.height());
     // The console's tools stay at its lower right.
     EXPECT_EQ(toolGap(), gapBefore);
-    EXPECT_GT(m_main->Console_Savelog_Image->mapTo(m_main.get(), QPoint(0, 0)).y(),
-              console->mapTo(m_main.get(), QPoint(0, console->height() - 1)).y());
+    EXPECT_GT(
+        Control<QLabel>(*m_main, "Console_Savelog_Image")->mapTo(m_main.get(), QPoint(0, 0)).y(),
+        console->mapTo(m_main.get(), QPoint(0, console->height() - 1)).y());
 
     // Every column shows without a sideways scroll.
-    ASSERT_TRUE(m_main->players().detailsShown());
+    ASSERT_TRUE(Players(*m_main).detailsShown());
     QHeaderView* header = grid->horizontalHeader();
     int shownColumns = 0;
     for (int column = 0; column < header->count(); ++column) {
@@ -124,13 +127,14 @@ TEST_F(MainWindowPlaceTest, GrowsFromItsDefaultSizeAndShowsEveryPlayerColumnAt14
     // Moving the handle gives the players a new share, kept as the window
     // shrinks.
     const int consoleWide = console->width();
-    m_main->Main_Splitter->setSizes(
-        {700, m_main->Main_Splitter->sizes().at(1) - 700 + m_main->Main_Splitter->sizes().at(0)});
-    emit m_main->Main_Splitter->splitterMoved(700, 1);
+    Control<QSplitter>(*m_main, "Main_Splitter")
+        ->setSizes({700, Control<QSplitter>(*m_main, "Main_Splitter")->sizes().at(1) - 700 +
+                             Control<QSplitter>(*m_main, "Main_Splitter")->sizes().at(0)});
+    emit Control<QSplitter>(*m_main, "Main_Splitter")->splitterMoved(700, 1);
     EXPECT_LT(console->width(), consoleWide);
     resizeMain(1100, 900);
-    EXPECT_GT(m_main->Main_Splitter->sizes().at(0), 252);
-    EXPECT_LT(m_main->Main_Splitter->sizes().at(0), 700);
+    EXPECT_GT(Control<QSplitter>(*m_main, "Main_Splitter")->sizes().at(0), 252);
+    EXPECT_LT(Control<QSplitter>(*m_main, "Main_Splitter")->sizes().at(0), 700);
 
     // Smaller than the default it does not go.
     resizeMain(500, 300);
@@ -168,13 +172,13 @@ TEST_F(MainWindowPlaceTest, ComesBackWithItsPlaceDivisionAndColumns)
     const QRect wanted(room.x() + 40, room.y() + 30, 1200, 800);
     m_main->setGeometry(wanted);
     QApplication::sendPostedEvents();
-    m_main->Main_Splitter->setSizes({420, 760});
-    const QList<int> division = m_main->Main_Splitter->sizes();
-    QHeaderView* header = m_main->PlayersGrid->horizontalHeader();
+    Control<QSplitter>(*m_main, "Main_Splitter")->setSizes({420, 760});
+    const QList<int> division = Control<QSplitter>(*m_main, "Main_Splitter")->sizes();
+    QHeaderView* header = Control<QTableView>(*m_main, "PlayersGrid")->horizontalHeader();
     header->resizeSection(PlayerTableModel::NameCol, 170);
     // A poll's refresh keeps the width the user gave.
-    m_main->InfoTimerTimer();
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     EXPECT_EQ(header->sectionSize(PlayerTableModel::NameCol), 170);
     const QRect left = m_main->geometry();
     m_main->close();
@@ -187,13 +191,19 @@ TEST_F(MainWindowPlaceTest, ComesBackWithItsPlaceDivisionAndColumns)
 
     auto next = nextRunsWindow();
     EXPECT_EQ(next->geometry(), left);
-    EXPECT_EQ(next->Main_Splitter->sizes().value(0) > 0, true);
+    EXPECT_EQ(Control<QSplitter>(*next, "Main_Splitter")->sizes().value(0) > 0, true);
     next->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(next.get()));
     EXPECT_EQ(next->size(), left.size());
-    EXPECT_EQ(next->Main_Splitter->sizes(), division);
-    EXPECT_EQ(next->PlayersGrid->horizontalHeader()->sectionSize(PlayerTableModel::NameCol), 170);
-    EXPECT_EQ(next->PlayersGrid->horizontalHeader()->sectionSize(PlayerTableModel::ScoreCol), 40);
+    EXPECT_EQ(Control<QSplitter>(*next, "Main_Splitter")->sizes(), division);
+    EXPECT_EQ(Control<QTableView>(*next, "PlayersGrid")
+                  ->horizontalHeader()
+                  ->sectionSize(PlayerTableModel::NameCol),
+              170);
+    EXPECT_EQ(Control<QTableView>(*next, "PlayersGrid")
+                  ->horizontalHeader()
+                  ->sectionSize(PlayerTableModel::ScoreCol),
+              40);
 
     // Maximised, it comes back maximised, and its normal place is kept.
     next->showMaximized();

@@ -342,10 +342,11 @@ TEST_F(OverviewFormTest, OpeningARowConnectsTheMainWindow)
     EXPECT_EQ(chosen[0][1].value<ConnectionMode>(), ConnectionMode::Rcon);
     ASSERT_TRUE(m_main->isVisible());
     EXPECT_FALSE(m_connect->isVisible());
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Second"));
-    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(second.portText()));
-    EXPECT_TRUE(m_main->isRconMode());
-    EXPECT_EQ(m_main->connectionRconPass(), QByteArray("rp2"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Second"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+              QString::fromLatin1(second.portText()));
+    EXPECT_TRUE(Connected(*m_main).isRcon());
+    EXPECT_EQ(Connected(*m_main).rconPass, QByteArray("rp2"));
 
     // Connected: a double-click switches server as Connect does.
     QWidget* viewport = o->Overview_Grid->viewport();
@@ -356,18 +357,18 @@ TEST_F(OverviewFormTest, OpeningARowConnectsTheMainWindow)
     QApplication::sendEvent(viewport, &doubleClick);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     ASSERT_EQ(chosen.count(), 2);
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("First"));
-    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 0);
-    EXPECT_EQ(m_main->connectionRconPass(), QByteArray("rp"));
-    EXPECT_TRUE(m_main->infoTimer().isActive());
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("First"));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentIndex(), 0);
+    EXPECT_EQ(Connected(*m_main).rconPass, QByteArray("rp"));
+    EXPECT_TRUE(InfoTimer(*m_main).isActive());
 
     // The context menu's Mod Connect: the main window changes mode.
     o->Overview_Grid->selectRow(1);
     auto* mod = o->OverviewPopup->findChild<QAction*>(QStringLiteral("OverviewMod_MI"));
     ASSERT_TRUE(mod);
     mod->trigger();
-    EXPECT_FALSE(m_main->isRconMode());
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Second"));
+    EXPECT_FALSE(Connected(*m_main).isRcon());
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Second"));
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& p : second.received())
             if (p.data.endsWith("getstatus"))
@@ -388,8 +389,8 @@ TEST_F(OverviewFormTest, MenuAndConnectButtonOpenTheOverview)
     EXPECT_TRUE(o->isVisible());
     EXPECT_EQ(o->pollPeriodMs(), 10000) << "the default period";
     o->hide();
-    ASSERT_TRUE(m_main->Overview_MI->isEnabled());
-    m_main->Overview_MI->trigger();
+    ASSERT_TRUE(Control<QAction>(*m_main, "Overview_MI")->isEnabled());
+    Control<QAction>(*m_main, "Overview_MI")->trigger();
     EXPECT_TRUE(o->isVisible());
 }
 
@@ -769,7 +770,7 @@ TEST_F(OverviewFormTest, OneColouredPlayerPolledByBothWindowsIsOnePlayer)
     ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(m_main->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 2; }));
     ASSERT_TRUE(pollsPast(2));
     ASSERT_NE(o, nullptr);
 
@@ -805,7 +806,7 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
 
     // Commands from the main window at once: with the polls, past the burst.
     for (int i = 0; i < 11; ++i)
-        m_main->sendInMode("echo m" + QByteArray::number(i));
+        Part<ui::ConnectionPart>(*m_main).sendInMode("echo m" + QByteArray::number(i));
     o->OverviewAll_CB->click();
     o->OverviewCmd_Edit->setText(QStringLiteral("echo several"));
     ASSERT_TRUE(pollsPast(1));
@@ -816,8 +817,8 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
     ASSERT_TRUE(WaitUntil([&] { return o->OverviewResults_Grid->rowCount() == 2; }, 30000));
     EXPECT_EQ(o->OverviewResults_Grid->item(0, 1)->text(), QStringLiteral("complete"));
     EXPECT_EQ(o->OverviewResults_Grid->item(1, 1)->text(), QStringLiteral("complete"));
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }, 30000));
-    const QString console = m_main->console().plainText();
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 30000));
+    const QString console = Console(*m_main).plainText();
     for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(console.contains(QStringLiteral("m%1").arg(i))) << i;
     // The waits past a second were said in the console.

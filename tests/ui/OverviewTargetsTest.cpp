@@ -130,9 +130,10 @@ TEST_F(OverviewTargetsTest, ARowOpensItsOwnStoredServerWhateverTheConnectFieldsH
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
 
     ASSERT_TRUE(m_main->isVisible());
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Alpha"));
-    EXPECT_EQ(m_main->PortValue_Label->text(), QString::fromLatin1(stored.portText()));
-    EXPECT_EQ(m_main->connectionRconPass(), QByteArray("rpA"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(),
+              QString::fromLatin1(stored.portText()));
+    EXPECT_EQ(Connected(*m_main).rconPass, QByteArray("rpA"));
     ASSERT_TRUE(WaitUntil([&] { return commandsOf(stored).contains("rcon rpA status"); }));
     RunFor(100);
     EXPECT_TRUE(typed.received().isEmpty()) << typed.received().value(0).data.toStdString();

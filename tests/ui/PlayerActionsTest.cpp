@@ -29,34 +29,38 @@ protected:
 
     QRect rowRect(int row) const
     {
-        return m_main->PlayersGrid->visualRect(
-            m_main->players().index(row, PlayerTableModel::NameCol));
+        return Control<QTableView>(*m_main, "PlayersGrid")
+            ->visualRect(Players(*m_main).index(row, PlayerTableModel::NameCol));
     }
 
     void clickRow(int row)
     {
-        QTest::mouseClick(m_main->PlayersGrid->viewport(), Qt::LeftButton, {},
-                          rowRect(row).center());
+        QTest::mouseClick(Control<QTableView>(*m_main, "PlayersGrid")->viewport(), Qt::LeftButton,
+                          {}, rowRect(row).center());
     }
 
     // The list holds still; the polls go on.
     bool paused() const
     {
-        return m_main->infoTimer().isActive() &&
-               m_main->Players_GB->title() == QLatin1String("Live Player Info (Paused)") &&
-               m_main->Players_GB->styleSheet().contains(QLatin1String("red"));
+        return InfoTimer(*m_main).isActive() &&
+               Control<QGroupBox>(*m_main, "Players_GB")->title() ==
+                   QLatin1String("Live Player Info (Paused)") &&
+               Control<QGroupBox>(*m_main, "Players_GB")
+                   ->styleSheet()
+                   .contains(QLatin1String("red"));
     }
 
     bool live() const
     {
-        return m_main->infoTimer().isActive() &&
-               m_main->Players_GB->title() == QLatin1String("Live Player Info") &&
-               m_main->Players_GB->styleSheet().isEmpty();
+        return InfoTimer(*m_main).isActive() &&
+               Control<QGroupBox>(*m_main, "Players_GB")->title() ==
+                   QLatin1String("Live Player Info") &&
+               Control<QGroupBox>(*m_main, "Players_GB")->styleSheet().isEmpty();
     }
 
     bool highlightShown() const
     {
-        const QPalette p = m_main->PlayersGrid->palette();
+        const QPalette p = Control<QTableView>(*m_main, "PlayersGrid")->palette();
         return p.color(QPalette::Highlight) != p.color(QPalette::Base);
     }
 
@@ -65,30 +69,32 @@ protected:
     void rightClickRow(int row)
     {
         const QPoint at = rowRect(row).center();
-        QWidget* viewport = m_main->PlayersGrid->viewport();
+        QWidget* viewport = Control<QTableView>(*m_main, "PlayersGrid")->viewport();
         QTest::mousePress(viewport, Qt::RightButton, {}, at);
         QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &menuEvent);
-        ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Control<QMenu>(*m_main, "UserPopup")->isVisible(); }));
     }
 
     void waitForPlayers(int rows = 2)
     {
-        ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == rows + 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == rows + 1; }));
     }
 
     // Opens the player menu on a row with a right click and picks an entry.
     void pick(int row, const char* entry)
     {
         rightClickRow(row);
-        m_main->UserPopup->findChild<QAction*>(QLatin1String(entry))->trigger();
-        m_main->UserPopup->hide();
+        Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QLatin1String(entry))->trigger();
+        Control<QMenu>(*m_main, "UserPopup")->hide();
     }
 
     QString menuTitle() const
     {
-        return m_main->UserPopup->findChild<QAction*>(QStringLiteral("Actions1"))->text();
+        return Control<QMenu>(*m_main, "UserPopup")
+            ->findChild<QAction*>(QStringLiteral("Actions1"))
+            ->text();
     }
 
     // Connects in Rcon mode with player slots on and waits until the slot
@@ -100,8 +106,8 @@ protected:
         m_server->players = std::move(players);
         connectIn();
         waitForPlayers(int(m_server->players.size()));
-        ASSERT_TRUE(WaitUntil([&] { return m_main->players().detailsShown(); }));
-        ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).detailsShown(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !Part<ui::PlayerPanel>(*m_main).detailsCurrent(); }));
     }
 
     // The commands sent, without the background slot-list requests.
@@ -116,7 +122,7 @@ protected:
 
     ::testing::AssertionResult waitForActions(qsizetype count)
     {
-        if (!WaitUntil([&] { return actionsSent().size() >= count && m_main->link().isIdle(); }))
+        if (!WaitUntil([&] { return actionsSent().size() >= count && Link(*m_main).isIdle(); }))
             return ::testing::AssertionFailure() << "sent " << actionsSent().size();
         return ::testing::AssertionSuccess();
     }
@@ -124,22 +130,19 @@ protected:
 
 struct PromptCase
 {
-    QPushButton* ui::TMainForm::*button;
+    const char* button; // the object name
     const char* caption;
     const char* prompt;
     const char* verb;
 };
 
 const PromptCase kPromptButtons[] = {
-    {&ui::TMainForm::DUserBtn, "Dump User",
-     "Enter the player number for the player you want more info about.", "dumpuser "},
-    {&ui::TMainForm::SlapBtn, "Slap User",
-     "Enter the player number for the player you want to slap.", "slap "},
-    {&ui::TMainForm::KickBtn, "Kick User",
-     "Enter the player number for the player you want to kick.", "kick "},
-    {&ui::TMainForm::MuteBtn, "Mute User",
-     "Enter the player number for the player you want to mute.", "mute "},
-    {&ui::TMainForm::TgMuteBtn, "Togglemute User",
+    {"DUserBtn", "Dump User", "Enter the player number for the player you want more info about.",
+     "dumpuser "},
+    {"SlapBtn", "Slap User", "Enter the player number for the player you want to slap.", "slap "},
+    {"KickBtn", "Kick User", "Enter the player number for the player you want to kick.", "kick "},
+    {"MuteBtn", "Mute User", "Enter the player number for the player you want to mute.", "mute "},
+    {"TgMuteBtn", "Togglemute User",
      "Enter the player number for the player you want to togglemute.", "togglemute "},
 };
 
@@ -156,11 +159,11 @@ TEST_F(PlayerActionsTest, ButtonsPromptAndSendInBothModes)
         QStringList captions;
         for (const PromptCase& c : kPromptButtons) {
             m_dialogs.inputAnswers.push_back(QStringLiteral("3"));
-            QTest::mouseClick((*m_main).*c.button, Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(*m_main, c.button), Qt::LeftButton);
             expected.append(prefix(rcon) + c.verb + "3");
             ASSERT_TRUE(waitForCommands(expected.size())) << c.caption;
         }
-        QTest::mouseClick(m_main->StatusBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(*m_main, "StatusBtn"), Qt::LeftButton);
         expected.append(prefix(rcon) + "status");
         ASSERT_TRUE(waitForCommands(expected.size()));
         EXPECT_EQ(commands(), expected);
@@ -172,8 +175,8 @@ TEST_F(PlayerActionsTest, ButtonsPromptAndSendInBothModes)
             EXPECT_EQ(m_dialogs.shown[i].caption, QLatin1String(kPromptButtons[i].caption));
             EXPECT_EQ(m_dialogs.shown[i].text, QLatin1String(kPromptButtons[i].prompt));
         }
-        EXPECT_EQ(m_main->BanUser_Btn->isVisible(), rcon);
-        EXPECT_TRUE(m_main->FTeamBtn->isVisible());
+        EXPECT_EQ(Control<QPushButton>(*m_main, "BanUser_Btn")->isVisible(), rcon);
+        EXPECT_TRUE(Control<QPushButton>(*m_main, "FTeamBtn")->isVisible());
     }
 }
 
@@ -181,18 +184,18 @@ TEST_F(PlayerActionsTest, CancelledOrEmptyEntrySendsNothingAndBlanksAreKept)
 {
     connectIn();
     m_dialogs.inputAnswers = {std::nullopt, QString()};
-    QTest::mouseClick(m_main->MuteBtn, Qt::LeftButton);
-    QTest::mouseClick(m_main->MuteBtn, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "MuteBtn"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "MuteBtn"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(commands().isEmpty());
 
     // Typed but unsent text goes when the button's command has been answered.
-    m_main->rcon_mod_CB->setEditText(QStringLiteral("half typed"));
+    Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("half typed"));
     m_dialogs.inputAnswers = {QStringLiteral(" 3 ")};
-    QTest::mouseClick(m_main->KickBtn, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*m_main, "KickBtn"), Qt::LeftButton);
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick  3 "});
-    EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+    EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
 }
 
 TEST_F(PlayerActionsTest, MenuEntriesQuoteTheSelectedNameInBothModes)
@@ -224,7 +227,8 @@ TEST_F(PlayerActionsTest, MenuEntriesQuoteTheSelectedNameInBothModes)
         for (const Case& c : cases) {
             clickRow(c.row);
             ASSERT_TRUE(paused()) << c.entry;
-            auto* action = m_main->UserPopup->findChild<QAction*>(QLatin1String(c.entry));
+            auto* action =
+                Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QLatin1String(c.entry));
             ASSERT_TRUE(action) << c.entry;
             EXPECT_FALSE(action->icon().isNull());
             pick(c.row, c.entry);
@@ -232,7 +236,7 @@ TEST_F(PlayerActionsTest, MenuEntriesQuoteTheSelectedNameInBothModes)
             EXPECT_FALSE(highlightShown());
             expected.append(prefix(rcon) + c.command);
             ASSERT_TRUE(waitForCommands(expected.size())) << c.entry;
-            EXPECT_TRUE(m_main->rcon_mod_CB->currentText().isEmpty());
+            EXPECT_TRUE(Control<QComboBox>(*m_main, "rcon_mod_CB")->currentText().isEmpty());
         }
         EXPECT_EQ(commands(), expected);
     }
@@ -241,7 +245,7 @@ TEST_F(PlayerActionsTest, MenuEntriesQuoteTheSelectedNameInBothModes)
 TEST_F(PlayerActionsTest, PlayerMenuLayout)
 {
     connectIn();
-    const QList<QAction*> actions = m_main->UserPopup->actions();
+    const QList<QAction*> actions = Control<QMenu>(*m_main, "UserPopup")->actions();
     ASSERT_EQ(actions.size(), 14);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("          - Actions -"));
     EXPECT_FALSE(actions[0]->isEnabled());
@@ -271,23 +275,23 @@ TEST_F(PlayerActionsTest, ClickPausesAndLeavingResumes)
     clickRow(1);
     EXPECT_TRUE(paused());
     EXPECT_TRUE(highlightShown());
-    EXPECT_EQ(m_main->PlayersGrid->currentIndex().row(), 1);
+    EXPECT_EQ(Control<QTableView>(*m_main, "PlayersGrid")->currentIndex().row(), 1);
 
     // A right click on another row makes it current; the menu opens on it.
     rightClickRow(0);
-    EXPECT_EQ(m_main->PlayersGrid->currentIndex().row(), 0);
+    EXPECT_EQ(Control<QTableView>(*m_main, "PlayersGrid")->currentIndex().row(), 0);
     EXPECT_TRUE(paused());
-    m_main->UserPopup->hide();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
 
     // The focus moving to the console resumes the list.
-    m_main->ConsoleRE->setFocus(Qt::MouseFocusReason);
+    Control<QTextEdit>(*m_main, "ConsoleRE")->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(WaitUntil([&] { return live(); }));
     EXPECT_FALSE(highlightShown());
 
     // So does the command box, and a restore of the minimised program.
     clickRow(0);
     ASSERT_TRUE(paused());
-    m_main->rcon_mod_CB->setFocus(Qt::TabFocusReason);
+    Control<QComboBox>(*m_main, "rcon_mod_CB")->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(WaitUntil([&] { return live(); }));
     clickRow(0);
     ASSERT_TRUE(paused());
@@ -301,15 +305,18 @@ TEST_F(PlayerActionsTest, RightClickActsOnThePlayerUnderThePointer)
 {
     connectIn();
     waitForPlayers();
-    QAction* title = m_main->UserPopup->findChild<QAction*>(QStringLiteral("Actions1"));
+    QAction* title =
+        Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QStringLiteral("Actions1"));
     ASSERT_TRUE(title);
     // "X" is current; the right click lands on "Alpha Beta".
     clickRow(1);
     rightClickRow(0);
     EXPECT_EQ(title->text(), QStringLiteral("          - Actions: Alpha Beta -"));
     EXPECT_FALSE(title->isEnabled());
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
-    m_main->UserPopup->hide();
+    Control<QMenu>(*m_main, "UserPopup")
+        ->findChild<QAction*>(QStringLiteral("KickPlayer1"))
+        ->trigger();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"Alpha Beta\""});
     EXPECT_TRUE(live());
@@ -317,8 +324,10 @@ TEST_F(PlayerActionsTest, RightClickActsOnThePlayerUnderThePointer)
     // And back on "X" with the list live: the menu names and acts on it.
     rightClickRow(1);
     EXPECT_EQ(title->text(), QStringLiteral("          - Actions: X -"));
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("Movetoredteam1"))->trigger();
-    m_main->UserPopup->hide();
+    Control<QMenu>(*m_main, "UserPopup")
+        ->findChild<QAction*>(QStringLiteral("Movetoredteam1"))
+        ->trigger();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
     ASSERT_TRUE(waitForCommands(2));
     EXPECT_EQ(commands().back(), QByteArray("rcon secret forceteam \"X\" red"));
 }
@@ -331,13 +340,13 @@ TEST_F(PlayerActionsTest, PausedListIsNotRefreshed)
     ASSERT_TRUE(paused());
     m_server->players = {{1, 1, "Newcomer"}};
     RunFor(2800);
-    EXPECT_EQ(m_main->players().cell(1, PlayerTableModel::NameCol), "Alpha Beta");
+    EXPECT_EQ(Players(*m_main).cell(1, PlayerTableModel::NameCol), "Alpha Beta");
     // A menu entry acts on the row still selected, then polling resumes.
     pick(0, "KickPlayer1");
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"Alpha Beta\""});
     ASSERT_TRUE(WaitUntil(
-        [&] { return m_main->players().cell(1, PlayerTableModel::NameCol) == "Newcomer"; }, 6000));
+        [&] { return Players(*m_main).cell(1, PlayerTableModel::NameCol) == "Newcomer"; }, 6000));
 }
 
 // A live list that has the keyboard focus, or a command box that has it,
@@ -404,18 +413,18 @@ TEST_F(PlayerActionsTest, PollsChangeTheRowsWithoutMovingTheFocus)
 TEST_F(PlayerActionsTest, FullDetailsAsksForServerInfoWithTheRconPassword)
 {
     connectIn();
-    ASSERT_TRUE(m_main->Extended_Label->isVisible());
-    QTest::mouseClick(m_main->Extended_Label, Qt::LeftButton);
+    ASSERT_TRUE(Control<QLabel>(*m_main, "Extended_Label")->isVisible());
+    QTest::mouseClick(Control<QLabel>(*m_main, "Extended_Label"), Qt::LeftButton);
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret serverinfo"});
-    EXPECT_TRUE(m_main->console().plainText().startsWith(QLatin1String("Command: serverinfo - ")));
+    EXPECT_TRUE(Console(*m_main).plainText().startsWith(QLatin1String("Command: serverinfo - ")));
 }
 
 TEST_F(PlayerActionsTest, ModeratorModeHasNoFullDetailsLink)
 {
     connectIn("Mod_Conn_Btn");
-    EXPECT_FALSE(m_main->Extended_Label->isVisible());
-    EXPECT_FALSE(m_main->BanUser_Btn->isVisible());
+    EXPECT_FALSE(Control<QLabel>(*m_main, "Extended_Label")->isVisible());
+    EXPECT_FALSE(Control<QPushButton>(*m_main, "BanUser_Btn")->isVisible());
 }
 
 TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
@@ -423,7 +432,7 @@ TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
     connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
     // Kick on Alpha, then a click on Bravo while the slot list is on its way.
     pick(0, "KickPlayer1");
-    ASSERT_TRUE(m_main->link().backgroundPending());
+    ASSERT_TRUE(Link(*m_main).backgroundPending());
     clickRow(1);
     ASSERT_TRUE(waitForActions(1));
     EXPECT_EQ(actionsSent(), QByteArrayList{"rcon secret kick 3"});
@@ -435,7 +444,7 @@ TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
     // Kick on Bravo, then Slap on Alpha while the list is awaited: both go
     // out, in the order picked.
     pick(1, "KickPlayer1");
-    ASSERT_TRUE(m_main->link().backgroundPending());
+    ASSERT_TRUE(Link(*m_main).backgroundPending());
     pick(0, "SlapPlayer1");
     ASSERT_TRUE(waitForActions(3));
     EXPECT_EQ(actionsSent().mid(1), (QByteArrayList{"rcon secret kick 5", "rcon secret slap 3"}));
@@ -447,9 +456,9 @@ TEST_F(PlayerActionsTest, KeyboardMenuPausesTheListAndActsOnThePlayerItNames)
     connectIn();
     waitForPlayers();
     QApplication::setActiveWindow(m_main.get());
-    QTableView* grid = m_main->PlayersGrid;
+    QTableView* grid = Control<QTableView>(*m_main, "PlayersGrid");
     grid->setFocus(Qt::TabFocusReason);
-    grid->selectionModel()->setCurrentIndex(m_main->players().index(1, PlayerTableModel::NameCol),
+    grid->selectionModel()->setCurrentIndex(Players(*m_main).index(1, PlayerTableModel::NameCol),
                                             QItemSelectionModel::ClearAndSelect |
                                                 QItemSelectionModel::Rows);
     ASSERT_TRUE(live());
@@ -458,12 +467,13 @@ TEST_F(PlayerActionsTest, KeyboardMenuPausesTheListAndActsOnThePlayerItNames)
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
         QTest::keyClick(grid, key, modifiers);
-        ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); })) << key;
+        ASSERT_TRUE(WaitUntil([&] { return Control<QMenu>(*m_main, "UserPopup")->isVisible(); }))
+            << key;
         EXPECT_TRUE(paused()) << key;
         EXPECT_TRUE(highlightShown());
         EXPECT_EQ(menuTitle(), QStringLiteral("          - Actions: X -"));
-        m_main->UserPopup->hide();
-        m_main->PlayersGridExit();
+        Control<QMenu>(*m_main, "UserPopup")->hide();
+        Part<ui::PlayerPanel>(*m_main).PlayersGridExit();
         ASSERT_TRUE(live());
     }
 
@@ -472,13 +482,15 @@ TEST_F(PlayerActionsTest, KeyboardMenuPausesTheListAndActsOnThePlayerItNames)
     QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
                                 grid->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(grid, &menuEvent);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Control<QMenu>(*m_main, "UserPopup")->isVisible(); }));
     EXPECT_TRUE(paused());
     m_server->players = {{5, 40, "Alpha Beta"}, {1, 1, "Major Tom"}, {2, 60, "X"}};
     RunFor(2800);
-    EXPECT_EQ(m_main->players().cell(2, PlayerTableModel::NameCol), "X");
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
-    m_main->UserPopup->hide();
+    EXPECT_EQ(Players(*m_main).cell(2, PlayerTableModel::NameCol), "X");
+    Control<QMenu>(*m_main, "UserPopup")
+        ->findChild<QAction*>(QStringLiteral("KickPlayer1"))
+        ->trigger();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(commands(), QByteArrayList{"rcon secret kick \"X\""});
     EXPECT_TRUE(live());
@@ -512,7 +524,7 @@ TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
         connectIn();
         waitForPlayers();
         ASSERT_TRUE(WaitUntil(
-            [&] { return m_main->players().rowDetail(1).slot == "3" && m_main->link().isIdle(); }));
+            [&] { return Players(*m_main).rowDetail(1).slot == "3" && Link(*m_main).isIdle(); }));
         // Paused on Alpha in slot 3, the list in hand stays as it was while
         // the server changes.
         clickRow(0);
@@ -523,7 +535,7 @@ TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
         pick(0, "KickPlayer1");
         ASSERT_TRUE(WaitUntil([&] {
             return (commands().size() > before + 1 || !m_dialogs.shown.isEmpty()) &&
-                   m_main->link().isIdle();
+                   Link(*m_main).isIdle();
         }));
         settle();
         EXPECT_EQ(commands().at(before), "rcon secret players");
@@ -543,15 +555,15 @@ TEST_F(PlayerActionsTest, ActionsWaitingWhenTheConnectionChangesAreRefusedVisibl
     connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
     pick(0, "KickPlayer1");
     pick(1, "SlapPlayer1");
-    ASSERT_TRUE(m_main->link().backgroundPending());
-    QTest::mouseClick(m_main->SvrConnect_Btn, Qt::LeftButton);
+    ASSERT_TRUE(Link(*m_main).backgroundPending());
+    QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.messages().size(), 1);
     EXPECT_EQ(m_dialogs.messages().front(),
               QStringLiteral("The connection changed before the server's player list came, so "
                              "these player actions were not sent:\nKick User: Alpha\n"
                              "Slap User: Bravo"));
     RunFor(1000);
-    EXPECT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     EXPECT_TRUE(actionsSent().isEmpty()) << actionsSent().join(", ").toStdString();
 }
 

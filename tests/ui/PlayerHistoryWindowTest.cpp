@@ -136,7 +136,7 @@ TEST_F(PlayerHistoryWindowTest, EveryAppliedPollOfTheMainWindowIsRecorded)
     ui::App().settings.recordPlayers = false;
     ui::App().playerHistory().applySettings(ui::App().settings);
     m_server->players = {{1, 10, "Newcomer"}};
-    m_main->InfoTimerTimer();
+    Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
     settle();
     EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("Newcomer"))).isEmpty());
     EXPECT_FALSE(db().search(history::QueryFromText(QStringLiteral("alpha"))).isEmpty());
@@ -237,25 +237,26 @@ TEST_F(PlayerHistoryWindowTest, PlayerMenuOpensTheWindowSearchedForThatPlayer)
     openHistory();
     connectIn();
     historyForm();
-    ASSERT_TRUE(m_main->PlayerHistory_MI->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 3; }));
+    ASSERT_TRUE(Control<QAction>(*m_main, "PlayerHistory_MI")->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 3; }));
     ASSERT_TRUE(WaitUntil(
         [&] { return !db().search(history::QueryFromText(QStringLiteral("alpha"))).isEmpty(); }));
-    QWidget* viewport = m_main->PlayersGrid->viewport();
-    const QPoint at =
-        m_main->PlayersGrid->visualRect(m_main->players().index(0, PlayerTableModel::NameCol))
-            .center();
+    QWidget* viewport = Control<QTableView>(*m_main, "PlayersGrid")->viewport();
+    const QPoint at = Control<QTableView>(*m_main, "PlayersGrid")
+                          ->visualRect(Players(*m_main).index(0, PlayerTableModel::NameCol))
+                          .center();
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QApplication::sendEvent(viewport, &menuEvent);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->UserPopup->isVisible(); }));
-    QAction* entry = m_main->UserPopup->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
+    ASSERT_TRUE(WaitUntil([&] { return Control<QMenu>(*m_main, "UserPopup")->isVisible(); }));
+    QAction* entry =
+        Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QStringLiteral("PlayerHistory1"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->text(), QStringLiteral("&History of this player"));
     const QString player =
-        m_main->players().data(m_main->players().index(0, PlayerTableModel::NameCol)).toString();
+        Players(*m_main).data(Players(*m_main).index(0, PlayerTableModel::NameCol)).toString();
     answered(&history::HistoryRecorder::searched, [&] { entry->trigger(); });
-    m_main->UserPopup->hide();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
 
     ui::TPlayerHistoryForm* form = historyForm();
     ASSERT_TRUE(form->isVisible());
@@ -264,7 +265,7 @@ TEST_F(PlayerHistoryWindowTest, PlayerMenuOpensTheWindowSearchedForThatPlayer)
 
     // Tools > Player History opens it as it was left.
     form->hide();
-    m_main->PlayerHistory_MI->trigger();
+    Control<QAction>(*m_main, "PlayerHistory_MI")->trigger();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Search_Edit->text(), player);
 }
@@ -284,8 +285,8 @@ TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
 
     const QString line = QStringLiteral("Watched player Alpha Beta on 127.0.0.1:%1: evades mutes")
                              .arg(QString::fromLatin1(m_server->portText()));
-    ASSERT_TRUE(WaitUntil([&] { return m_main->console().plainText().contains(line); }));
-    PlayerTableModel& table = m_main->players();
+    ASSERT_TRUE(WaitUntil([&] { return Console(*m_main).plainText().contains(line); }));
+    PlayerTableModel& table = Players(*m_main);
     int alphaRow = 0;
     for (int row = 1; row < table.gridRowCount(); ++row)
         if (table.cell(row, PlayerTableModel::NameCol) == "Alpha Beta")
@@ -303,10 +304,10 @@ TEST_F(PlayerHistoryWindowTest, WatchedPlayerIsSaidOnceAndMarkedNeverActedOn)
     // Later polls keep the mark but say nothing again; nothing is sent.
     const qsizetype commandsBefore = commands().size();
     for (int i = 0; i < 2; ++i) {
-        m_main->InfoTimerTimer();
+        Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
         settle();
     }
-    EXPECT_EQ(m_main->console().plainText().count(line), 1);
+    EXPECT_EQ(Console(*m_main).plainText().count(line), 1);
     ASSERT_TRUE(WaitUntil([&] { return table.gridRowCount() == 3; }));
     EXPECT_TRUE(table.isWatchMarked(alphaRow));
     EXPECT_EQ(commands().size(), commandsBefore);

@@ -37,8 +37,8 @@ protected:
     ::testing::AssertionResult waitForDetails()
     {
         if (!WaitUntil([&] {
-                return m_main->players().detailsShown() && m_main->detailsCurrent() &&
-                       m_main->link().isIdle();
+                return Players(*m_main).detailsShown() &&
+                       Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Link(*m_main).isIdle();
             }))
             return ::testing::AssertionFailure() << "no current slot list";
         return ::testing::AssertionSuccess();
@@ -48,13 +48,15 @@ protected:
     // the row made current, the menu opened on it, the entry picked.
     void menuOnRow(int row, const char* entry)
     {
-        m_main->PlayersGrid->selectionModel()->setCurrentIndex(
-            m_main->players().index(row, PlayerTableModel::NameCol),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_main->PlayersGridClick();
-        m_main->UserPopup->popup(m_main->PlayersGrid->mapToGlobal(QPoint(5, 5)));
-        m_main->UserPopup->findChild<QAction*>(QLatin1String(entry))->trigger();
-        m_main->UserPopup->hide();
+        Control<QTableView>(*m_main, "PlayersGrid")
+            ->selectionModel()
+            ->setCurrentIndex(Players(*m_main).index(row, PlayerTableModel::NameCol),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Part<ui::PlayerPanel>(*m_main).PlayersGridClick();
+        Control<QMenu>(*m_main, "UserPopup")
+            ->popup(Control<QTableView>(*m_main, "PlayersGrid")->mapToGlobal(QPoint(5, 5)));
+        Control<QMenu>(*m_main, "UserPopup")->findChild<QAction*>(QLatin1String(entry))->trigger();
+        Control<QMenu>(*m_main, "UserPopup")->hide();
     }
 
     QByteArray lastCommand() const { return commands().isEmpty() ? "" : commands().last(); }
@@ -67,8 +69,8 @@ TEST_F(PlayerSlotsTest, KickOfABlankAndColouredNameSendsTheSlot)
     // The background request is the server's own slot list, and it leaves no
     // trace in the console.
     EXPECT_TRUE(asked("players"));
-    EXPECT_TRUE(m_main->ConsoleRE->toPlainText().trimmed().isEmpty());
-    const PlayerTableModel& table = m_main->players();
+    EXPECT_TRUE(Control<QTextEdit>(*m_main, "ConsoleRE")->toPlainText().trimmed().isEmpty());
+    const PlayerTableModel& table = Players(*m_main);
     EXPECT_EQ(table.cell(1, PlayerTableModel::NameCol), "Alpha Beta");
     EXPECT_EQ(table.rowDetail(1).slot, "4");
     EXPECT_EQ(table.rowDetail(1).team, "RED");
@@ -92,7 +94,7 @@ TEST_F(PlayerSlotsTest, SharedNameAsksWhichSlotListingSlotAndAddress)
 {
     connectWithSlots({{1, 40, "Twin", 2}, {3, 50, "Twin", 5}, {0, 10, "Solo", 7}});
     ASSERT_TRUE(waitForDetails());
-    EXPECT_EQ(m_main->players().rowDetail(1).slot, "2/5");
+    EXPECT_EQ(Players(*m_main).rowDetail(1).slot, "2/5");
     m_dialogs.inputAnswers = {QStringLiteral("5"), std::nullopt};
     const qsizetype before = commands().size();
     menuOnRow(0, "SlapPlayer1");
@@ -115,10 +117,10 @@ TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndAsksItAtTheAction)
 {
     connectWithSlots({{5, 40, "Alpha Beta", 6}, {2, 60, "X", 1}});
     m_server->answersPlayers = false;
-    m_main->RefreshDetailsClick();
-    ASSERT_TRUE(WaitUntil([&] { return asked("status") && m_main->link().isIdle(); }));
+    Part<ui::PlayerPanel>(*m_main).RefreshDetailsClick();
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Link(*m_main).isIdle(); }));
     ASSERT_TRUE(waitForDetails());
-    EXPECT_EQ(m_main->players().rowDetail(1).slot, "6");
+    EXPECT_EQ(Players(*m_main).rowDetail(1).slot, "6");
 
     // The action asks the engine's list again, not the one it knows fails.
     const qsizetype before = commands().size();
@@ -131,18 +133,22 @@ TEST_F(PlayerSlotsTest, OpeningTheMenuAsksNothingAndThePickedActionWaitsForAFres
 {
     connectWithSlots({{5, 40, "^1Alpha ^7Beta", 4}, {2, 60, "X", 9}});
     ASSERT_TRUE(waitForDetails());
-    ASSERT_TRUE(WaitUntil([&] { return !m_main->detailsCurrent(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Part<ui::PlayerPanel>(*m_main).detailsCurrent(); }));
     const qsizetype before = commands().size();
-    m_main->PlayersGrid->selectionModel()->setCurrentIndex(
-        m_main->players().index(0, PlayerTableModel::NameCol),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_main->UserPopup->popup(m_main->PlayersGrid->mapToGlobal(QPoint(5, 5)));
+    Control<QTableView>(*m_main, "PlayersGrid")
+        ->selectionModel()
+        ->setCurrentIndex(Players(*m_main).index(0, PlayerTableModel::NameCol),
+                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Control<QMenu>(*m_main, "UserPopup")
+        ->popup(Control<QTableView>(*m_main, "PlayersGrid")->mapToGlobal(QPoint(5, 5)));
     settle();
     EXPECT_EQ(commands().size(), before);
     // Picked now: the kick waits for the list it asks for.
-    m_main->UserPopup->findChild<QAction*>(QStringLiteral("KickPlayer1"))->trigger();
-    m_main->UserPopup->hide();
-    ASSERT_TRUE(m_main->link().backgroundPending());
+    Control<QMenu>(*m_main, "UserPopup")
+        ->findChild<QAction*>(QStringLiteral("KickPlayer1"))
+        ->trigger();
+    Control<QMenu>(*m_main, "UserPopup")->hide();
+    ASSERT_TRUE(Link(*m_main).backgroundPending());
     ASSERT_TRUE(waitForCommands(before + 2));
     EXPECT_EQ(commands().at(before), "rcon secret players");
     EXPECT_EQ(commands().at(before + 1), "rcon secret kick 4");
@@ -157,9 +163,9 @@ TEST_F(PlayerSlotsTest, ServerAnsweringNeitherKeepsTheQuotedName)
         return "unknown command: " + command + '\n';
     };
     connectIn();
-    ASSERT_TRUE(WaitUntil([&] { return asked("status") && m_main->link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Link(*m_main).isIdle(); }));
     EXPECT_TRUE(asked("players"));
-    EXPECT_FALSE(m_main->players().detailsShown());
+    EXPECT_FALSE(Players(*m_main).detailsShown());
     m_dialogs.shown.clear();
     const qsizetype before = commands().size();
     menuOnRow(0, "KickPlayer1");
@@ -179,8 +185,8 @@ TEST_F(PlayerSlotsTest, NamesReadAsAnotherPlayerGoBySlot)
     m_server->players = {
         {1, 10, "Bot0", 0}, {5, 40, "^^77", 4}, {2, 20, "123", 6}, {3, 30, "^2Green", 7}};
     connectIn();
-    ASSERT_TRUE(WaitUntil([&] { return m_main->players().gridRowCount() == 5; }));
-    EXPECT_EQ(m_main->players().cell(2, PlayerTableModel::NameCol), "");
+    ASSERT_TRUE(WaitUntil([&] { return Players(*m_main).gridRowCount() == 5; }));
+    EXPECT_EQ(Players(*m_main).cell(2, PlayerTableModel::NameCol), "");
     const struct
     {
         int row;
@@ -201,7 +207,7 @@ TEST_F(PlayerSlotsTest, NamesReadAsAnotherPlayerGoBySlot)
     }
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     // The lists asked for to act show no columns the setting did not ask for.
-    EXPECT_FALSE(m_main->players().detailsShown());
+    EXPECT_FALSE(Players(*m_main).detailsShown());
 }
 
 // Where no slot list can be had (a server that answers neither list, or
@@ -221,8 +227,8 @@ TEST_P(PlayerNamesWithoutSlotsTest, NamesReadAsAnotherPlayerAndTheBlankRowAreRef
         return "unknown command: " + command + '\n';
     };
     connectInMode(GetParam());
-    ASSERT_TRUE(WaitUntil(
-        [&] { return m_main->players().gridRowCount() == 3 && m_main->link().isIdle(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Players(*m_main).gridRowCount() == 3 && Link(*m_main).isIdle(); }));
     const auto kicksSince = [&](qsizetype from) {
         QByteArrayList kicks;
         for (const QByteArray& c : commands().mid(from))
@@ -244,7 +250,7 @@ TEST_P(PlayerNamesWithoutSlotsTest, NamesReadAsAnotherPlayerAndTheBlankRowAreRef
     // Every player gone: the blank row is nobody.
     m_server->players.clear();
     ASSERT_TRUE(
-        WaitUntil([&] { return m_main->players().cell(1, PlayerTableModel::ScoreCol).isEmpty(); }));
+        WaitUntil([&] { return Players(*m_main).cell(1, PlayerTableModel::ScoreCol).isEmpty(); }));
     m_dialogs.shown.clear();
     const qsizetype empty = commands().size();
     menuOnRow(0, "KickPlayer1");
@@ -265,9 +271,9 @@ TEST_F(PlayerSlotsTest, NeverInModeratorMode)
     m_server->players = {{5, 40, "Alpha Beta"}};
     connectInMode(false);
     ui::App().settings.playerSlots = true;
-    m_main->RefreshDetailsClick();
+    Part<ui::PlayerPanel>(*m_main).RefreshDetailsClick();
     RunFor(3000);
-    EXPECT_FALSE(m_main->players().detailsShown());
+    EXPECT_FALSE(Players(*m_main).detailsShown());
     for (const QByteArray& c : commands())
         EXPECT_FALSE(c.endsWith(" players") || c.endsWith(" status")) << c.toStdString();
 }
@@ -287,10 +293,13 @@ TEST_F(PlayerSlotsTest, QuickAnswersEndBeforeTheReadTimeOut)
     // The watch ends with the test: the window outlives it and changes its
     // text again when it goes.
     QObject watch;
-    QObject::connect(m_main->ConsoleRE, &QTextEdit::textChanged, &watch, [&] {
-        if (order.isEmpty() && m_main->ConsoleRE->toPlainText().contains(QStringLiteral("ok: hi")))
-            order.append(QStringLiteral("answer"));
-    });
+    QObject::connect(Control<QTextEdit>(*m_main, "ConsoleRE"), &QTextEdit::textChanged, &watch,
+                     [&] {
+                         if (order.isEmpty() && Control<QTextEdit>(*m_main, "ConsoleRE")
+                                                    ->toPlainText()
+                                                    .contains(QStringLiteral("ok: hi")))
+                             order.append(QStringLiteral("answer"));
+                     });
     marker.start(2500);
     typeAndSend(QStringLiteral("hi"));
     ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }, 8000));

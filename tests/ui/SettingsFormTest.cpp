@@ -54,7 +54,7 @@ protected:
 
     QColor consoleColor(QPalette::ColorRole role) const
     {
-        return m_main->ConsoleRE->palette().color(role);
+        return Control<QTextEdit>(*m_main, "ConsoleRE")->palette().color(role);
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(SettingsFormTest, CreationLoadsTheFileIntoTheControlsAndTheRun)
     EXPECT_EQ(run.receiveTimeoutMs, 2000);
     EXPECT_EQ(run.consoleBgColor, RgbColor(0, 0, 128));
     // The create step already set the main window's time-out.
-    EXPECT_EQ(m_main->link().readTimeout(), 2000);
+    EXPECT_EQ(Link(*m_main).readTimeout(), 2000);
 
     EXPECT_EQ(m_settings->windowTitle(), QStringLiteral("Ostrel Tarvex - Settings"));
     // Taller than the program settings alone: the console records' group is under them.
@@ -102,7 +102,7 @@ TEST_F(SettingsFormTest, MissingFileGivesTheDefaults)
     EXPECT_EQ(spinText(), QStringLiteral("1500 milliseconds"));
     EXPECT_EQ(m_settings->Console_BGC_Panel->color(), QColor(26, 26, 26));
     EXPECT_EQ(m_settings->Console_FC_Panel->color(), QColor(Qt::white));
-    EXPECT_EQ(m_main->link().readTimeout(), 1500);
+    EXPECT_EQ(Link(*m_main).readTimeout(), 1500);
     EXPECT_FALSE(QFile::exists(iniPath()));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
@@ -143,7 +143,7 @@ TEST_F(SettingsFormTest, TimeoutStepsStayWithinTheLimits)
         else if (c.notches != 0)
             wheel(spin, c.notches);
         EXPECT_EQ(spinText(), QLatin1String(c.shown));
-        EXPECT_EQ(m_main->link().readTimeout(), spin->value());
+        EXPECT_EQ(Link(*m_main).readTimeout(), spin->value());
         EXPECT_EQ(ui::App().settings.receiveTimeoutMs, spin->value());
         // The text can't be typed.
         QTest::keyClicks(spin, QStringLiteral("7"));
@@ -188,7 +188,7 @@ TEST_F(SettingsFormTest, CloseKeepsChangesForTheRunAndSaveWritesThem)
     EXPECT_EQ(run.receiveTimeoutMs, 2500);
     EXPECT_TRUE(run.statusOnConnect);
     EXPECT_EQ(run.gameExePath, QStringLiteral("/games/urt/Quake3-UrT.exe"));
-    EXPECT_EQ(m_main->link().readTimeout(), 2500);
+    EXPECT_EQ(Link(*m_main).readTimeout(), 2500);
 
     // Opened again it shows what it holds; Save writes the keys in order.
     openSettings();
@@ -266,23 +266,21 @@ TEST_F(SettingsFormTest, ATimeoutChangeReachesTheNextExchange)
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     createAllWindows(true);
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
     // The server answers after 2 s: beyond 1500 ms, within 2500 ms.
     server.delayMs = 2000;
-    m_main->sendInMode("say first");
-    ASSERT_TRUE(WaitUntil([&] { return m_main->link().isIdle(); }, 6000));
-    EXPECT_FALSE(m_main->console().plainText().contains(QLatin1String("rcon ok: say first")));
+    Part<ui::ConnectionPart>(*m_main).sendInMode("say first");
+    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 6000));
+    EXPECT_FALSE(Console(*m_main).plainText().contains(QLatin1String("rcon ok: say first")));
 
     RunFor(800); // the late answer to the first command passes
     openSettings();
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(m_settings->Timeout_SpinEdit, Qt::Key_Up);
     QTest::mouseClick(m_settings->Close_Btn, Qt::LeftButton);
-    m_main->sendInMode("say second");
+    Part<ui::ConnectionPart>(*m_main).sendInMode("say second");
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            return m_main->console().plainText().contains(QLatin1String("rcon ok: say second"));
-        },
+        [&] { return Console(*m_main).plainText().contains(QLatin1String("rcon ok: say second")); },
         8000));
     EXPECT_FALSE(QFile::exists(iniPath()));
 }
@@ -300,9 +298,9 @@ TEST_F(SettingsFormTest, PlayerSlotsAndQuickAnswersLoadApplyAndSave)
     // Held to 20..1000, and in force for the main window's exchanges at once.
     EXPECT_EQ(m_settings->QuickAnswers_SpinEdit->value(), 1000);
     EXPECT_EQ(ui::App().settings.answerSilenceMs, 1000);
-    EXPECT_EQ(m_main->link().answerSilence(), 1000);
+    EXPECT_EQ(Link(*m_main).answerSilence(), 1000);
     m_settings->QuickAnswers_CB->setChecked(false);
-    EXPECT_EQ(m_main->link().answerSilence(), 0);
+    EXPECT_EQ(Link(*m_main).answerSilence(), 0);
     EXPECT_FALSE(m_settings->QuickAnswers_SpinEdit->isEnabled());
     EXPECT_EQ(ui::App().settings.answerSilenceMs, 0);
     m_settings->PlayerSlots_CB->setChecked(false);

@@ -5,6 +5,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
+#include "Controls.h"
 #include "SimServer.h"
 #include "platform/CredentialStore.h"
 #include "platform/SoundPlayer.h"

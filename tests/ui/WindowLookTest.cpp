@@ -119,12 +119,12 @@ TEST_F(WindowLookTest, EveryWindowShowsItsOwnCaptionAndEveryTextFits)
     servers->setCurrentIndex(1);
     emit servers->activated(1);
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && m_main->link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Link(*m_main).isIdle(); }));
     look(m_main.get());
-    m_main->Console_Find_IamgeClick();
-    ASSERT_TRUE(m_main->findDialog());
-    look(m_main->findDialog());
-    m_main->findDialog()->hide();
+    Part<ui::ConsolePanel>(*m_main).Console_Find_IamgeClick();
+    ASSERT_TRUE(Part<ui::ConsolePanel>(*m_main).findDialog());
+    look(Part<ui::ConsolePanel>(*m_main).findDialog());
+    Part<ui::ConsolePanel>(*m_main).findDialog()->hide();
 
     m_cmds->FTeamBtnClick();
     look(m_cmds.get());

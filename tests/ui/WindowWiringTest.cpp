@@ -46,7 +46,7 @@ TEST_F(WindowWiringTest, EveryServerBoxShowsTheOneListAndPicksByRow)
 
     auto* connectBox = connectChild<QComboBox>("SvrsCB");
     EXPECT_EQ(connectBox->model(), &ui::App().servers);
-    EXPECT_EQ(m_main->SvrsCB2->model(), &ui::App().servers);
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->model(), &ui::App().servers);
     EXPECT_EQ(connectBox->count(), 3);
 
     pickInConnectBox(1);
@@ -54,16 +54,16 @@ TEST_F(WindowWiringTest, EveryServerBoxShowsTheOneListAndPicksByRow)
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(m_main->isVisible());
     EXPECT_FALSE(m_connect->isVisible());
-    EXPECT_EQ(m_main->SvrValue_Label->text(), QStringLiteral("Twin"));
-    EXPECT_EQ(m_main->IPValue_Label->text(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(m_main->PortValue_Label->text(), QStringLiteral("27962"));
-    EXPECT_EQ(m_main->SvrsCB2->currentIndex(), 1);
+    EXPECT_EQ(Control<QLabel>(*m_main, "SvrValue_Label")->text(), QStringLiteral("Twin"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "IPValue_Label")->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(Control<QLabel>(*m_main, "PortValue_Label")->text(), QStringLiteral("27962"));
+    EXPECT_EQ(Control<QComboBox>(*m_main, "SvrsCB2")->currentIndex(), 1);
 
     // The main window's box moves the one current record.
-    m_main->SvrsCB2->setCurrentIndex(0);
-    emit m_main->SvrsCB2->activated(0);
+    Control<QComboBox>(*m_main, "SvrsCB2")->setCurrentIndex(0);
+    emit Control<QComboBox>(*m_main, "SvrsCB2")->activated(0);
     EXPECT_EQ(ui::App().servers.currentIndex(), 0);
-    EXPECT_EQ(m_main->SvrIP_Edit2->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Control<QLineEdit>(*m_main, "SvrIP_Edit2")->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ui::App().servers.current().RconPass, "r1");
 }
 
@@ -107,7 +107,8 @@ TEST_F(WindowWiringTest, ReloadedListReachesEveryBox)
     m_list->openServersPage();
     QTest::mouseClick(m_list->ListForm_CloseBtn1, Qt::LeftButton);
     EXPECT_EQ(reloaded.count(), 1);
-    for (QComboBox* box : {connectChild<QComboBox>("SvrsCB"), m_main->SvrsCB2}) {
+    for (QComboBox* box :
+         {connectChild<QComboBox>("SvrsCB"), Control<QComboBox>(*m_main, "SvrsCB2")}) {
         ASSERT_EQ(box->count(), 2);
         EXPECT_EQ(box->itemText(1), QStringLiteral("Beta"));
         EXPECT_EQ(box->currentIndex(), 0);

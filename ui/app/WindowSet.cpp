@@ -73,7 +73,7 @@ TMainForm* WindowSet::createMainForm()
     if (TConnectForm* connect = connectForm.get()) {
         QObject::connect(connect, &TConnectForm::connectRequested, main,
                          [main](ConnectionMode mode, const ServerRecord& server) {
-                             main->handOver(mode, server.ServerName, server.IP, server.Port);
+                             main->handOver(mode, server);
                              main->show();
                          });
         QObject::connect(main, &TMainForm::endProgramRequested, connect, &TConnectForm::close);
@@ -109,8 +109,8 @@ TListForm* WindowSet::createListForm()
                          &TConnectForm::refillServerBox);
     }
     if (TMainForm* main = mainForm.get()) {
-        Open(main->ManageServers_MI, list, &TListForm::ManageServers1Click);
-        Open(main->ManageCommands_MI, list, &TListForm::CommandList1Click);
+        Open(main->menus().ManageServers_MI, list, &TListForm::ManageServers1Click);
+        Open(main->menus().ManageCommands_MI, list, &TListForm::CommandList1Click);
         QObject::connect(list, &TListForm::commandListClosed, main, &TMainForm::reloadCommandList);
     }
     return list;
@@ -120,7 +120,7 @@ TAboutForm* WindowSet::createAboutForm()
 {
     aboutForm = std::make_unique<TAboutForm>();
     if (TMainForm* main = mainForm.get()) {
-        Open(main->About_MI, aboutForm.get(), &TAboutForm::About2Click);
+        Open(main->menus().About_MI, aboutForm.get(), &TAboutForm::About2Click);
         QObject::connect(aboutForm.get(), &TAboutForm::okClicked, main, &TMainForm::show);
     }
     return aboutForm.get();
@@ -142,7 +142,7 @@ TUpdateForm* WindowSet::createUpdateForm()
         QObject::connect(update, &TUpdateForm::endProgramRequested, connect, &TConnectForm::close);
     }
     if (mainForm)
-        Open(mainForm->CheckUpdate_MI, update, &TUpdateForm::Checkforupdate1Click);
+        Open(mainForm->menus().CheckUpdate_MI, update, &TUpdateForm::Checkforupdate1Click);
     return update;
 }
 
@@ -174,17 +174,17 @@ TSettingsForm* WindowSet::createSettingsForm()
     settingsForm = std::make_unique<TSettingsForm>();
     TSettingsForm* settings = settingsForm.get();
     if (TMainForm* main = mainForm.get()) {
-        Open(main->Settings_MI, settings, &TSettingsForm::Settings1Click);
+        Open(main->menus().Settings_MI, settings, &TSettingsForm::Settings1Click);
         QObject::connect(settings, &TSettingsForm::answerSilenceChanged, main,
-                         [main](int ms) { main->link().setAnswerSilence(ms); });
+                         &TMainForm::setAnswerSilence);
         QObject::connect(settings, &TSettingsForm::readTimeoutChanged, main,
-                         [main](int ms) { main->link().setReadTimeout(ms); });
+                         &TMainForm::setReadTimeout);
         QObject::connect(settings, &TSettingsForm::settingsSaved, main, &TMainForm::applySettings);
         // The settings window loaded the run's settings as it was created,
         // before these connections: the main window's link takes the two
         // values in force at once from them now.
-        main->link().setReadTimeout(App().settings.receiveTimeoutMs);
-        main->link().setAnswerSilence(App().settings.answerSilenceMs);
+        main->setReadTimeout(App().settings.receiveTimeoutMs);
+        main->setAnswerSilence(App().settings.answerSilenceMs);
     }
     return settings;
 }
@@ -194,8 +194,8 @@ TCalcForm* WindowSet::createCalcForm()
     calcForm = std::make_unique<TCalcForm>();
     TCalcForm* calc = calcForm.get();
     if (TMainForm* main = mainForm.get()) {
-        Open(main->VoteCalc_MI, calc, &TCalcForm::VoteCalculator1Click);
-        Open(main->GearCalc_MI, calc, &TCalcForm::GearCalculator1Click);
+        Open(main->menus().VoteCalc_MI, calc, &TCalcForm::VoteCalculator1Click);
+        Open(main->menus().GearCalc_MI, calc, &TCalcForm::GearCalculator1Click);
         QObject::connect(calc, &TCalcForm::commandReady, main, &TMainForm::sendAsTyped);
     }
     return calc;
@@ -215,7 +215,7 @@ TPlayerHistoryForm* WindowSet::createPlayerHistoryForm()
     playerHistoryForm = std::make_unique<TPlayerHistoryForm>();
     TPlayerHistoryForm* history = playerHistoryForm.get();
     if (TMainForm* main = mainForm.get()) {
-        main->PlayerHistory_MI->setEnabled(true);
+        main->menus().PlayerHistory_MI->setEnabled(true);
         QObject::connect(main, &TMainForm::playerHistoryRequested, history,
                          &TPlayerHistoryForm::showHistoryOf);
     }
@@ -235,7 +235,7 @@ TOverviewForm* WindowSet::createOverviewForm()
         QObject::connect(connect, &TConnectForm::overviewRequested, overview,
                          &TOverviewForm::showOverview);
     if (main)
-        Open(main->Overview_MI, overview, &TOverviewForm::showOverview);
+        Open(main->menus().Overview_MI, overview, &TOverviewForm::showOverview);
     // The chosen row is the list's current record. A main window that is
     // connected switches to it as its own Connect does; otherwise it opens
     // on the row's own record through the connect window's checks, whatever

@@ -108,8 +108,9 @@ CommandPanel::~CommandPanel()
 
 void CommandPanel::setMode(ConnectionMode mode)
 {
+    m_mode = mode;
     const bool rcon = mode == ConnectionMode::Rcon;
-    rcon_mod_label->setText(rcon ? QStringLiteral("/rcon") : QStringLiteral("/mod"));
+    rcon_mod_label->setText(modeText());
     setTitle(rcon ? QStringLiteral("Rcon Control Panel") : QStringLiteral("Mod Control Panel"));
     m_commandFile = DataFilePath(QLatin1String(rcon ? kRconCommandsFile : kModCommandsFile));
     BanUser_Btn->setVisible(rcon);
@@ -117,12 +118,7 @@ void CommandPanel::setMode(ConnectionMode mode)
 
 QString CommandPanel::modeText() const
 {
-    return rcon_mod_label->text();
-}
-
-bool CommandPanel::isRconMode() const
-{
-    return modeText() == QLatin1String("/rcon");
+    return isRconMode() ? QStringLiteral("/rcon") : QStringLiteral("/mod");
 }
 
 CommandListResult CommandPanel::fillCommandBox()
@@ -174,10 +170,11 @@ QStringList CommandPanel::completionWords() const
     return words;
 }
 
-void CommandPanel::setServer(const QByteArray&, const QByteArray& ip, const QByteArray& port)
+void CommandPanel::setServer(const ConnectedServer& server)
 {
-    m_ip = ip;
-    m_port = port;
+    m_ip = server.ip;
+    m_port = server.port;
+    setMode(server.mode);
 }
 
 QByteArray CommandPanel::historyKey() const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/SentCommandRecorder.h"
+#include "core/ConnectedServer.h"
 #include "protocol/Packets.h"
 #include "storage/Records.h"
 
@@ -33,9 +34,9 @@ public:
 
     // The connection's mode: the label, the title, the command list's file.
     void setMode(ConnectionMode mode);
-    // "/rcon" or "/mod".
+    // "/rcon" or "/mod", as the label shows it.
     QString modeText() const;
-    bool isRconMode() const;
+    bool isRconMode() const { return m_mode == ConnectionMode::Rcon; }
 
     // Reads the mode's command list into the box; reloadCommandList reports
     // a failure itself.
@@ -57,7 +58,9 @@ public:
     void BanUser_BtnClick() { emit banRequested(); }
 
     // The connection's news.
-    void setServer(const QByteArray& name, const QByteArray& ip, const QByteArray& port);
+    // The connected server: its address keys the history, its mode is the
+    // panel's.
+    void setServer(const ot::ConnectedServer& server);
     void commandSent(const QByteArray& command);
     void exchangeFinished();
     void setLinkBusy(bool busy);
@@ -94,6 +97,7 @@ private:
     QString m_commandFile;
     QList<CommandRecord> m_commands;
     QByteArrayList m_variablesSeen; // server variables named by status and cvarlist answers
+    ConnectionMode m_mode = ConnectionMode::Rcon;
     QByteArray m_ip;
     QByteArray m_port;
     bool m_linkBusy = false;

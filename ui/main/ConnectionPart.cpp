@@ -85,39 +85,28 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     });
 }
 
-QByteArray ConnectionPart::ip() const
+void ConnectionPart::takeServer(ConnectedServer server)
 {
-    return IPValue_Label->text().toLatin1();
+    m_server = std::move(server);
+    SvrValue_Label->setText(QString::fromLatin1(m_server.name));
+    IPValue_Label->setText(QString::fromLatin1(m_server.ip));
+    PortValue_Label->setText(QString::fromLatin1(m_server.port));
+    emit serverTaken(m_server);
 }
 
-QByteArray ConnectionPart::port() const
+void ConnectionPart::handOver(ConnectionMode mode, const ServerRecord& record)
 {
-    return PortValue_Label->text().toLatin1();
-}
-
-void ConnectionPart::showServer(const QString& name, const QByteArray& ip, const QByteArray& port)
-{
-    SvrValue_Label->setText(name);
-    IPValue_Label->setText(QString::fromLatin1(ip));
-    PortValue_Label->setText(QString::fromLatin1(port));
-    emit serverShown(name.toLatin1(), ip, port);
-}
-
-void ConnectionPart::handOver(ConnectionMode mode, const QByteArray& serverName,
-                              const QByteArray& ip, const QByteArray& port)
-{
-    m_mode = mode;
-    showServer(QString::fromLatin1(serverName), ip, port);
+    takeServer({record.ServerName, record.IP, record.Port, mode, record.RconPass, record.ModPass,
+                std::nullopt});
     ++m_generation;
     emit serverChanged();
     startPing();
     Extended_Label->setVisible(mode == ConnectionMode::Rcon);
 }
 
-void ConnectionPart::setPasswords(const QByteArray& rconPass, const QByteArray& modPass)
+void ConnectionPart::noteNeedsPassword(std::optional<bool> needsPassword)
 {
-    m_rconPass = rconPass;
-    m_modPass = modPass;
+    m_server.needsPassword = needsPassword;
 }
 
 void ConnectionPart::applySettings()
@@ -130,10 +119,9 @@ void ConnectionPart::applySettings()
 void ConnectionPart::queryFirstStatus()
 {
     const quint64 generation = m_generation;
-    const QString error =
-        QueryStatus(m_link, ip(), port(), [this, generation](const StatusAnswer& answer) {
-            onFirstStatus(answer, generation);
-        });
+    const QString error = QueryStatus(
+        m_link, m_server.ip, m_server.port,
+        [this, generation](const StatusAnswer& answer) { onFirstStatus(answer, generation); });
     if (!error.isEmpty())
         failFirstShow(error);
 }
@@ -163,7 +151,7 @@ void ConnectionPart::failFirstShow(const QString& error)
     m_infoTimer.stop();
 }
 
-void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownName)
+void ConnectionPart::connectTo(const ServerRecord& record)
 {
     ++m_generation;
     m_lastAnswer = QDateTime();
@@ -174,7 +162,7 @@ void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownN
     if (!IsValidIPv4(record.IP)) {
         m_infoTimer.stop();
         Extended_Label->setEnabled(false);
-        showServer({}, {}, {});
+        takeServer({{}, {}, {}, m_server.mode, {}, {}, std::nullopt});
         PingValue_Label->clear();
         MapValue_Label->clear();
         emit connectRefused();
@@ -182,8 +170,8 @@ void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownN
     }
     m_infoTimer.start();
     Extended_Label->setEnabled(true);
-    showServer(shownName, record.IP, record.Port);
-    setPasswords(record.RconPass, record.ModPass);
+    takeServer({record.ServerName, record.IP, record.Port, m_server.mode, record.RconPass,
+                record.ModPass, std::nullopt});
     MapValue_Label->clear();
     startPing();
     emit connected();
@@ -191,7 +179,7 @@ void ConnectionPart::connectTo(const ServerRecord& record, const QString& shownN
 
 void ConnectionPart::startPing()
 {
-    m_pinger.ping(ip(), m_generation);
+    m_pinger.ping(m_server.ip, m_generation);
 }
 
 void ConnectionPart::InfoTimerTimer()
@@ -203,7 +191,7 @@ void ConnectionPart::InfoTimerTimer()
     startPing();
     const quint64 generation = m_generation;
     const QString error =
-        QueryStatus(m_link, ip(), port(),
+        QueryStatus(m_link, m_server.ip, m_server.port,
                     [this, generation](const StatusAnswer& a) { onPollStatus(a, generation); });
     if (!error.isEmpty())
         pollFailed();
@@ -280,7 +268,7 @@ void ConnectionPart::showServerSilence()
 
 void ConnectionPart::sendInMode(const QByteArray& command)
 {
-    sendWith(m_mode, command);
+    sendWith(m_server.mode, command);
 }
 
 void ConnectionPart::sendWith(ConnectionMode mode, const QByteArray& command)
@@ -288,7 +276,7 @@ void ConnectionPart::sendWith(ConnectionMode mode, const QByteArray& command)
     const bool rcon = mode == ConnectionMode::Rcon;
     const quint64 generation = m_generation;
     const QString error = m_link.sendCommand(
-        mode, ip(), port(), rcon ? m_rconPass : m_modPass, command,
+        mode, m_server.ip, m_server.port, rcon ? m_server.rconPass : m_server.modPass, command,
         [this, generation](const CommandExchange& e) { onExchangeDone(e, generation); });
     if (!error.isEmpty())
         Dialogs::instance().error(window(), error);
@@ -313,8 +301,8 @@ void ConnectionPart::requestDetails(const QByteArray& command, quint64 number)
 {
     const quint64 generation = m_generation;
     const QString error =
-        m_link.sendBackground(ConnectionMode::Rcon, ip(), port(), m_rconPass, command,
-                              [this, generation, number](const CommandExchange& e) {
+        m_link.sendBackground(ConnectionMode::Rcon, m_server.ip, m_server.port, m_server.rconPass,
+                              command, [this, generation, number](const CommandExchange& e) {
                                   if (generation != m_generation)
                                       emit detailsOutdated();
                                   else
@@ -360,21 +348,21 @@ void ConnectionPart::JoinSvr_LabelClick()
     }
     // The game would read digits and dots that are no dotted quad in a short
     // or octal form and join another server.
-    const QString refused = RefusedAddressMessage(ip());
+    const QString refused = RefusedAddressMessage(m_server.ip);
     if (!refused.isEmpty()) {
         Dialogs::instance().message(window(), refused);
         return;
     }
     std::optional<QString> password;
-    if (IsPassProt_Label->text() == QLatin1String("1")) {
+    if (m_server.needsPassword.value_or(false)) {
         password = Dialogs::instance().input(
             window(), QStringLiteral("Enter Password"),
             QStringLiteral("Enter your password to join this server."), QString(), true);
         if (!password)
             return;
     }
-    const QStringList arguments =
-        JoinArguments(IPValue_Label->text(), PortValue_Label->text(), password);
+    const QStringList arguments = JoinArguments(QString::fromLatin1(m_server.ip),
+                                                QString::fromLatin1(m_server.port), password);
     const QString folder = QFileInfo(game).absolutePath();
     if (!DesktopOpen::instance().startProgram(game, arguments, folder))
         Dialogs::instance().error(

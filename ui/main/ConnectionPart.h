@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ConnectedServer.h"
 #include "platform/IcmpPinger.h"
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
@@ -36,12 +37,10 @@ class ConnectionPart final : public QGroupBox
 public:
     explicit ConnectionPart(QWidget* parent = nullptr);
 
-    // Takes over the server the connect window connected to.
-    void handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
-                  const QByteArray& port);
-    // Connects to `record`, shown as `shownName` (the Connect button).
-    void connectTo(const ServerRecord& record, const QString& shownName);
-    void setPasswords(const QByteArray& rconPass, const QByteArray& modPass);
+    // Takes over the server the connect window connected to, in `mode`.
+    void handOver(ConnectionMode mode, const ServerRecord& record);
+    // Connects to `record` (the Connect button), in the connection's mode.
+    void connectTo(const ServerRecord& record);
     // Asks the first status of the window's first show.
     void queryFirstStatus();
     // A first show that cannot go on: the error is shown and polling stops.
@@ -62,12 +61,13 @@ public:
     void stopPolling() { m_infoTimer.stop(); }
     LinkState linkState() const;
 
-    bool isRconMode() const { return m_mode == ConnectionMode::Rcon; }
+    // The connected server: where every poll and command goes.
+    const ConnectedServer& server() const { return m_server; }
+    // The last status answer's password flag.
+    void noteNeedsPassword(std::optional<bool> needsPassword);
     ServerLink& link() { return m_link; }
     IcmpPinger& pinger() { return m_pinger; }
     QTimer& infoTimer() { return m_infoTimer; }
-    QByteArray rconPass() const { return m_rconPass; }
-    QByteArray modPass() const { return m_modPass; }
 
     // The links under the server information.
     void Extended_LabelClick();
@@ -82,8 +82,8 @@ signals:
     // The connected server changed (hand-over or Connect): what belongs to
     // the one before is dropped.
     void serverChanged();
-    // The server shown: name, address and port ("" each when none).
-    void serverShown(const QByteArray& name, const QByteArray& ip, const QByteArray& port);
+    // The connected server, taken now (address and port "" when refused).
+    void serverTaken(const ot::ConnectedServer& server);
     // Connect found a valid address and polls it now; connectRefused: it did
     // not and nothing is polled.
     void connected();
@@ -105,7 +105,8 @@ signals:
     void detailsUnsent(quint64 number);
 
 private:
-    void showServer(const QString& name, const QByteArray& ip, const QByteArray& port);
+    // Takes `server` as the connected one, shows it and says so.
+    void takeServer(ConnectedServer server);
     void startPing();
     void onFirstStatus(const StatusAnswer& answer, quint64 generation);
     void onPollStatus(const StatusAnswer& answer, quint64 generation);
@@ -114,15 +115,11 @@ private:
     void statusAnswered();
     void statusUnanswered();
     void showServerSilence();
-    QByteArray ip() const;
-    QByteArray port() const;
 
     ServerLink m_link;
     IcmpPinger m_pinger;
     QTimer m_infoTimer;
-    ConnectionMode m_mode = ConnectionMode::Rcon;
-    QByteArray m_rconPass;
-    QByteArray m_modPass;
+    ConnectedServer m_server;
     quint64 m_generation = 0;   // bumped whenever the connected server changes
     int m_unansweredPolls = 0;  // polls in a row the connected server left unanswered
     QDateTime m_lastAnswer;     // when it last answered a status query

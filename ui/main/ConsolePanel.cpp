@@ -155,11 +155,11 @@ void ConsolePanel::applySettings()
             .arg(ConsoleBgQColor(s).name(), ConsoleFontQColor(s).name()));
 }
 
-void ConsolePanel::setServer(const QByteArray& name, const QByteArray& ip, const QByteArray& port)
+void ConsolePanel::setServer(const ConnectedServer& server)
 {
-    m_serverName = name;
-    m_ip = ip;
-    m_port = port;
+    m_serverName = server.name;
+    m_ip = server.ip;
+    m_port = server.port;
 }
 
 void ConsolePanel::scrollConsoleToEnd()

@@ -3,6 +3,7 @@
 
 #include "console/ConsoleDocument.h"
 #include "console/SentCommandRecorder.h"
+#include "core/ConnectedServer.h"
 #include "protocol/ServerLink.h"
 
 #include <QDateTime>
@@ -45,7 +46,7 @@ public:
     ConsoleFindDialog* findDialog() const { return m_findDialog; }
 
     // The server shown, for the session log.
-    void setServer(const QByteArray& name, const QByteArray& ip, const QByteArray& port);
+    void setServer(const ot::ConnectedServer& server);
     // A finished exchange: its record goes into the console and the log.
     void showExchange(const CommandExchange& exchange);
     // A command run here without the server (TrackIP), and a line about it.

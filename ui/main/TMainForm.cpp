@@ -54,8 +54,7 @@ TMainForm::TMainForm(ServerListModel& servers, QWidget* parent)
     setWindowTitle(QStringLiteral("Ostrel Tarvex - Main (Rcon Mode)"));
     ApplyWindowLook(this);
     buildLayout();
-    buildMenus(menuBar(), this);
-    takeControls(*m_connection, *m_playerPanel, *m_consolePanel, *m_commands);
+    m_menus.build(menuBar(), this);
     m_statusView = std::make_unique<MainStatusView>(*m_connection, *m_playerPanel);
     wireParts();
     wireMenus();
@@ -91,14 +90,14 @@ void TMainForm::buildLayout()
 
     // The player side and the console side share the room below the header;
     // the console side takes the most of any extra width.
-    Main_Splitter = new ShareSplitter(central);
-    Main_Splitter->setObjectName(QStringLiteral("Main_Splitter"));
-    Main_Splitter->setChildrenCollapsible(false);
-    Main_Splitter->setHandleWidth(6);
-    Main_Splitter->setContentsMargins(6, 0, 6, 4);
-    column->addWidget(Main_Splitter, 1);
+    m_splitter = new ShareSplitter(central);
+    m_splitter->setObjectName(QStringLiteral("Main_Splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(6);
+    m_splitter->setContentsMargins(6, 0, 6, 4);
+    column->addWidget(m_splitter, 1);
 
-    auto* left = new QWidget(Main_Splitter);
+    auto* left = new QWidget(m_splitter);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(6);
@@ -110,7 +109,7 @@ void TMainForm::buildLayout()
     m_playerPanel->setMinimumSize(ShareSplitter::kPlayerSideWidth, 410);
     leftColumn->addWidget(m_playerPanel, 1);
 
-    auto* right = new QWidget(Main_Splitter);
+    auto* right = new QWidget(m_splitter);
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(6);
@@ -122,17 +121,16 @@ void TMainForm::buildLayout()
     m_commands->setMaximumHeight(124);
     rightColumn->addWidget(m_commands);
 
-    Main_Splitter->addWidget(left);
-    Main_Splitter->addWidget(right);
-    Main_Splitter->setSizes({ShareSplitter::kPlayerSideWidth, ShareSplitter::kConsoleSideWidth});
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(right);
+    m_splitter->setSizes({ShareSplitter::kPlayerSideWidth, ShareSplitter::kConsoleSideWidth});
 
-    VersionStatus_Label =
-        new QLabel(QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT), this);
-    VersionStatus_Label->setObjectName(QStringLiteral("VersionStatus_Label"));
+    auto* version = new QLabel(QStringLiteral(" Version: ") + QLatin1String(OT_VERSION_TEXT), this);
+    version->setObjectName(QStringLiteral("VersionStatus_Label"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(kStatusBarHeight);
-    statusBar()->addWidget(VersionStatus_Label, 1);
+    statusBar()->addWidget(version, 1);
 }
 
 void TMainForm::buildHeader(QWidget* central, QVBoxLayout* column)
@@ -145,24 +143,24 @@ void TMainForm::buildHeader(QWidget* central, QVBoxLayout* column)
     header->layout()->addWidget(tools);
     QLabel* serverCaption = Caption(QStringLiteral("Server&name:"), tools, 8, 13, 90);
     serverCaption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    SvrsCB2 = new QComboBox(tools);
-    SvrsCB2->setObjectName(QStringLiteral("SvrsCB2"));
-    LabelField(serverCaption, SvrsCB2);
-    SvrsCB2->setEditable(false);
-    SvrsCB2->setModel(&m_servers);
-    SvrsCB2->setGeometry(100, 10, 190, 22);
-    SvrConnect_Btn = Button("SvrConnect_Btn", QStringLiteral("Connect"), tools);
-    SvrConnect_Btn->setGeometry(298, 9, 78, 24);
+    m_serverBox = new QComboBox(tools);
+    m_serverBox->setObjectName(QStringLiteral("SvrsCB2"));
+    LabelField(serverCaption, m_serverBox);
+    m_serverBox->setEditable(false);
+    m_serverBox->setModel(&m_servers);
+    m_serverBox->setGeometry(100, 10, 190, 22);
+    m_connectButton = Button("SvrConnect_Btn", QStringLiteral("Connect"), tools);
+    m_connectButton->setGeometry(298, 9, 78, 24);
     auto hidden = [](auto* edit, const char* name) {
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
         edit->hide();
         return edit;
     };
-    SvrIP_Edit2 = hidden(new QLineEdit(header), "SvrIP_Edit2");
-    SvrPort_Edit2 = hidden(new QLineEdit(header), "SvrPort_Edit2");
-    SvrModPass_Edit2 = hidden(new PasswordEdit(header), "SvrModPass_Edit2");
-    SvrRconPass_Edit2 = hidden(new PasswordEdit(header), "SvrRconPass_Edit2");
+    m_recordIp = hidden(new QLineEdit(header), "SvrIP_Edit2");
+    m_recordPort = hidden(new QLineEdit(header), "SvrPort_Edit2");
+    m_recordModPass = hidden(new PasswordEdit(header), "SvrModPass_Edit2");
+    m_recordRconPass = hidden(new PasswordEdit(header), "SvrRconPass_Edit2");
 }
 
 // The parts hear of each other only here, each through its own signals and
@@ -174,27 +172,35 @@ void TMainForm::wireParts()
     ConsolePanel* k = m_consolePanel;
     CommandPanel* m = m_commands;
 
+    // The connected server is the connection's; the others take its mode
+    // and address from here.
+    connect(c, &ConnectionPart::serverTaken, this, [this](const ConnectedServer& server) {
+        m_commands->setServer(server);
+        m_consolePanel->setServer(server);
+        m_playerPanel->setMode(server.mode);
+        setWindowTitle(server.isRcon() ? QStringLiteral("Ostrel Tarvex - Main (Rcon Mode)")
+                                       : QStringLiteral("Ostrel Tarvex - Main (Moderator Mode)"));
+    });
     connect(c, &ConnectionPart::serverChanged, p, &PlayerPanel::resetDetails);
-    connect(c, &ConnectionPart::serverShown, m, &CommandPanel::setServer);
-    connect(c, &ConnectionPart::serverShown, k, &ConsolePanel::setServer);
     connect(c, &ConnectionPart::connected, this, [this] {
         m_commands->setEnabled(true);
         m_commands->resetRecall();
-        console().clear();
+        m_consolePanel->console().clear();
         m_playerPanel->emptyDisplays();
         if (App().settings.statusOnConnect) {
-            console().clear();
-            sendInMode("status");
+            m_consolePanel->console().clear();
+            m_connection->sendInMode("status");
         }
     });
     connect(c, &ConnectionPart::connectRefused, this, [this] {
         m_commands->setEnabled(false);
-        MaxPlayers_Label->clear();
+        m_playerPanel->MaxPlayers_Label->clear();
         m_playerPanel->emptyDisplays();
-        console().clear();
-        console().appendText("The IP address for this server is not valid. Please click Tools > "
-                             "Manage Servers");
-        console().appendText("and revise the IP address for this server and try again.");
+        ConsoleDocument& console = m_consolePanel->console();
+        console.clear();
+        console.appendText("The IP address for this server is not valid. Please click Tools > "
+                           "Manage Servers");
+        console.appendText("and revise the IP address for this server and try again.");
     });
     connect(c, &ConnectionPart::statusArrived, this, &TMainForm::applyStatus);
     connect(c, &ConnectionPart::silenceChanged, p, &PlayerPanel::setServerSilent);
@@ -233,32 +239,53 @@ void TMainForm::wireParts()
 void TMainForm::wireMenus()
 {
     ConsolePanel* k = m_consolePanel;
-    connect(SaveConsoleAs_MI, &QAction::triggered, k, &ConsolePanel::Console_Savelog_ImageClick);
-    connect(Copy_MI, &QAction::triggered, k, &ConsolePanel::Console_Copy_ImageClick);
-    connect(Clear_MI, &QAction::triggered, k, &ConsolePanel::Console_Clear_ImageClick);
-    connect(Find_MI, &QAction::triggered, k, &ConsolePanel::Console_Find_IamgeClick);
-    connect(SelectAll_MI, &QAction::triggered, k, &ConsolePanel::SelectAll2Click);
-    connect(OpenLogsFolder_MI, &QAction::triggered, k, &ConsolePanel::OpenLogsFolder_MIClick);
-    connect(Help_MI, &QAction::triggered, this, &TMainForm::N1Click);
-    connect(PlayerHistory_MI, &QAction::triggered, this,
+    const MainMenus& menus = m_menus;
+    connect(menus.SaveConsoleAs_MI, &QAction::triggered, k,
+            &ConsolePanel::Console_Savelog_ImageClick);
+    connect(menus.Copy_MI, &QAction::triggered, k, &ConsolePanel::Console_Copy_ImageClick);
+    connect(menus.Clear_MI, &QAction::triggered, k, &ConsolePanel::Console_Clear_ImageClick);
+    connect(menus.Find_MI, &QAction::triggered, k, &ConsolePanel::Console_Find_IamgeClick);
+    connect(menus.SelectAll_MI, &QAction::triggered, k, &ConsolePanel::SelectAll2Click);
+    connect(menus.OpenLogsFolder_MI, &QAction::triggered, k, &ConsolePanel::OpenLogsFolder_MIClick);
+    connect(menus.Help_MI, &QAction::triggered, this, [this] { ShowHelpFile(this); });
+    connect(menus.PlayerHistory_MI, &QAction::triggered, this,
             [this] { emit playerHistoryRequested(QString()); });
 
     connect(&m_servers, &ServerListModel::currentChanged, this,
             &TMainForm::showCurrentRecordFields);
     connect(&m_servers, &ServerListModel::reloaded, this, &TMainForm::refillServerBox);
-    connect(SvrsCB2, &QComboBox::activated, this, &TMainForm::SvrsCB2Change);
-    connect(SvrConnect_Btn, &QPushButton::clicked, this, &TMainForm::SvrConnect_BtnClick);
+    connect(m_serverBox, &QComboBox::activated, this, &TMainForm::SvrsCB2Change);
+    connect(m_connectButton, &QPushButton::clicked, this, &TMainForm::SvrConnect_BtnClick);
 }
 
-void TMainForm::handOver(ConnectionMode mode, const QByteArray& serverName, const QByteArray& ip,
-                         const QByteArray& port)
+void TMainForm::handOver(ConnectionMode mode, const ServerRecord& server)
 {
-    const bool rcon = mode == ConnectionMode::Rcon;
-    m_commands->setMode(mode);
-    m_playerPanel->setMode(mode);
-    setWindowTitle(rcon ? QStringLiteral("Ostrel Tarvex - Main (Rcon Mode)")
-                        : QStringLiteral("Ostrel Tarvex - Main (Moderator Mode)"));
-    m_connection->handOver(mode, serverName, ip, port);
+    m_connection->handOver(mode, server);
+}
+
+void TMainForm::sendThroughCommandBox(const QByteArray& command)
+{
+    m_commands->sendAsTyped(QString::fromLatin1(command));
+}
+
+void TMainForm::sendAsTyped(const QString& command)
+{
+    m_commands->sendAsTyped(command);
+}
+
+void TMainForm::reloadCommandList()
+{
+    m_commands->reloadCommandList();
+}
+
+void TMainForm::setReadTimeout(int ms)
+{
+    m_connection->setReadTimeout(ms);
+}
+
+void TMainForm::setAnswerSilence(int ms)
+{
+    m_connection->link().setAnswerSilence(ms);
 }
 
 void TMainForm::applySettings()
@@ -278,9 +305,6 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    // The connection's passwords are those of the record connected to.
-    const ServerRecord record = m_servers.current();
-    m_connection->setPasswords(record.RconPass, record.ModPass);
     applySettings();
     refillServerBox();
     const CommandListResult commands = m_commands->fillCommandBox();
@@ -288,7 +312,7 @@ void TMainForm::FormShow()
         m_connection->failFirstShow(commands.error);
         return;
     }
-    rcon_mod_CB->setFocus();
+    m_commands->rcon_mod_CB->setFocus();
     m_connection->queryFirstStatus();
 }
 
@@ -296,10 +320,11 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
 {
     const ServerStatus status = ServerStatus::parse(answer);
     m_commands->noteVariables(StatusVariableNames(status));
+    m_connection->noteNeedsPassword(status.needsPassword());
     if (first)
         m_statusView->onFirstShow = [this] {
             if (App().settings.statusOnConnect)
-                sendInMode("status");
+                m_connection->sendInMode("status");
         };
     ApplyStatusReply(status, first, *m_statusView, m_playerPanel->statusTable());
     m_statusView->onFirstShow = nullptr;
@@ -312,9 +337,9 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
 
 void TMainForm::announcePoll(const ServerStatus& status)
 {
-    const int period = infoTimer().interval();
-    m_polled = PolledPlayers(status, period, playerDetails());
-    m_polledServer = historyKey();
+    const int period = m_connection->infoTimer().interval();
+    m_polled = PolledPlayers(status, period, m_playerPanel->playerDetails());
+    m_polledServer = m_commands->historyKey();
     emit pollApplied(m_polledServer, period, m_polled);
 }
 
@@ -334,20 +359,20 @@ void TMainForm::showWatchNotice(const QString& text)
 void TMainForm::refillServerBox()
 {
     // The box shows the list itself; only its row follows the current record.
-    SvrsCB2->setCurrentIndex(m_servers.currentIndex());
+    m_serverBox->setCurrentIndex(m_servers.currentIndex());
     showCurrentRecordFields();
 }
 
 void TMainForm::showCurrentRecordFields()
 {
     const ServerRecord r = m_servers.current();
-    SvrIP_Edit2->setText(QString::fromLatin1(r.IP));
-    SvrPort_Edit2->setText(QString::fromLatin1(r.Port));
+    m_recordIp->setText(QString::fromLatin1(r.IP));
+    m_recordPort->setText(QString::fromLatin1(r.Port));
     // Only whether a password is stored: the fields never hold one.
-    SvrModPass_Edit2->showStored(!r.ModPass.isEmpty());
-    SvrRconPass_Edit2->showStored(!r.RconPass.isEmpty());
-    if (m_servers.currentIndex() < SvrsCB2->count())
-        SvrsCB2->setCurrentIndex(m_servers.currentIndex());
+    m_recordModPass->showStored(!r.ModPass.isEmpty());
+    m_recordRconPass->showStored(!r.RconPass.isEmpty());
+    if (m_servers.currentIndex() < m_serverBox->count())
+        m_serverBox->setCurrentIndex(m_servers.currentIndex());
 }
 
 void TMainForm::SvrsCB2Change(int index)
@@ -359,14 +384,13 @@ void TMainForm::SvrsCB2Change(int index)
 
 void TMainForm::SvrConnect_BtnClick()
 {
-    m_connection->connectTo(m_servers.current(), SvrsCB2->currentText());
+    m_connection->connectTo(m_servers.current());
 }
 
 void TMainForm::connectInMode(ConnectionMode mode)
 {
-    if (mode != (isRconMode() ? ConnectionMode::Rcon : ConnectionMode::Moderator)) {
-        const ServerRecord record = m_servers.current();
-        handOver(mode, record.ServerName, record.IP, record.Port);
+    if (mode != m_connection->server().mode) {
+        handOver(mode, m_servers.current());
         reloadCommandList();
     }
     refillServerBox();
@@ -418,13 +442,12 @@ QSize TMainForm::defaultSize() const
 
 void TMainForm::restorePlace()
 {
-    RestoreWindowPlace(*this, defaultSize(), *static_cast<ShareSplitter*>(Main_Splitter),
-                       *m_playerPanel);
+    RestoreWindowPlace(*this, defaultSize(), *m_splitter, *m_playerPanel);
 }
 
 void TMainForm::savePlace() const
 {
-    SaveWindowPlace(*this, *Main_Splitter, *m_playerPanel);
+    SaveWindowPlace(*this, *m_splitter, *m_playerPanel);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

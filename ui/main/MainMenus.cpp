@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MainControls.h"
+#include "MainMenus.h"
 
-#include "CommandPanel.h"
-#include "ConnectionPart.h"
 #include "ConsolePanel.h"
-#include "PlayerPanel.h"
 #include "platform/DesktopOpen.h"
 #include "storage/ProgramFolder.h"
 #include "ui/common/Dialogs.h"
@@ -23,54 +20,7 @@ const QString kHelpFile = QStringLiteral("help.html");
 
 } // namespace
 
-// The parts' controls, reachable by the window's names for them.
-void MainControls::takeControls(ConnectionPart& c, PlayerPanel& p, ConsolePanel& k, CommandPanel& m)
-{
-    SvrInfo_GB = &c;
-    SvrValue_Label = c.SvrValue_Label;
-    IPValue_Label = c.IPValue_Label;
-    PortValue_Label = c.PortValue_Label;
-    PingValue_Label = c.PingValue_Label;
-    MapValue_Label = c.MapValue_Label;
-    Extended_Label = c.Extended_Label;
-    JoinServer_Label = c.JoinServer_Label;
-    PassProt_Image = c.PassProt_Image;
-    IsPassProt_Label = c.IsPassProt_Label;
-
-    Players_GB = &p;
-    PlayersGrid = p.PlayersGrid;
-    PlayersOn_Label = p.PlayersOn_Label;
-    MaxPlayers_Label = p.MaxPlayers_Label;
-    PlayersPB = p.PlayersPB;
-    UserPopup = p.UserPopup;
-    TrackIPPlayer1 = p.TrackIPPlayer1;
-    RefreshDetails1 = p.RefreshDetails1;
-
-    ConsoleRE = k.ConsoleRE;
-    Console_Copy_Image = k.Console_Copy_Image;
-    Console_Clear_Image = k.Console_Clear_Image;
-    Console_Find_Image = k.Console_Find_Image;
-    Console_Savelog_Image = k.Console_Savelog_Image;
-    ConsolePopup = k.ConsolePopup;
-    IPInfo_Panel = k.IPInfo_Panel;
-    FlagImage = k.FlagImage;
-    IPInfo_Label = k.IPInfo_Label;
-
-    Rcon_Mod_GB = &m;
-    rcon_mod_label = m.rcon_mod_label;
-    rcon_mod_CB = m.rcon_mod_CB;
-    SendBtn = m.SendBtn;
-    StatusBtn = m.StatusBtn;
-    DUserBtn = m.DUserBtn;
-    SlapBtn = m.SlapBtn;
-    KickBtn = m.KickBtn;
-    MuteBtn = m.MuteBtn;
-    TgMuteBtn = m.TgMuteBtn;
-    FTeamBtn = m.FTeamBtn;
-    BanUser_Btn = m.BanUser_Btn;
-}
-
-void MainControls::buildMenus(QMenuBar* bar, QWidget* window)
+void MainMenus::build(QMenuBar* bar, QWidget* window)
 {
     auto add = [](QMenu* menu, const char* name, const QString& text,
                   const QKeySequence& shortcut = {}) {
