@@ -849,7 +849,9 @@ TEST_F(PlayerHistoryWindowTest, RetentionAtStartAndTheWindowsSettings)
     form->RecordPlayers_Check->setChecked(false);
     form->WatchSound_Check->setChecked(false);
     QTest::mouseClick(form->SaveHistorySettings_Btn, Qt::LeftButton);
-    EXPECT_TRUE(db().search(history::QueryFromText(QStringLiteral("old"))).isEmpty());
+    // The purge runs on the history's own thread.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return db().search(history::QueryFromText(QStringLiteral("old"))).isEmpty(); }));
     EXPECT_EQ(db().search(history::QueryFromText(QStringLiteral("recent"))).size(), 1);
     EXPECT_FALSE(db().recording());
     EXPECT_FALSE(ui::App().playerHistory().soundOn());
