@@ -29,9 +29,11 @@ std::optional<ServerStatus::Player> ReadPlayerLine(const QByteArray& line)
         QByteArray::fromRawData(line.constData() + scoreEnd + 1, pingEnd - scoreEnd - 1));
     if (!score || !ping)
         return std::nullopt;
-    // pingEnd + 1 is the opening quote, `last` the closing one.
+    // pingEnd + 1 is the opening quote, `last` the closing one; a line whose
+    // one quote is both ("4 48 \"" and blanks) has an empty name.
     const qsizetype nameStart = pingEnd + 2;
-    const qsizetype nameSize = std::min<qsizetype>(last - nameStart, ServerStatus::kMaxNameBytes);
+    const qsizetype nameSize =
+        std::clamp<qsizetype>(last - nameStart, 0, ServerStatus::kMaxNameBytes);
     ServerStatus::Player player{*score, *ping, line.mid(nameStart, nameSize), {}};
     player.shownName = StripColourCodes(player.sentName);
     return player;

@@ -511,6 +511,14 @@ TEST(ServerStatusTest, ReadingIsBounded)
     EXPECT_EQ(status.players()[2].shownName, QByteArray(62, 'c'));
     EXPECT_EQ(status.players().back().sentName, "p60");
 
+    // A line whose one quote both opens and closes the name, trailed by
+    // control bytes that read as blanks, has an empty name, not the rest of
+    // the line.
+    const ServerStatus lone =
+        ServerStatus::parse(Answer(sim::DefaultVariables(), {"4 48 \"" + QByteArray(100, '\x11')}));
+    ASSERT_EQ(lone.players().size(), 1);
+    EXPECT_EQ(lone.players()[0].sentName, QByteArray());
+
     PlayerTableModel table;
     FillGridFromLines(status, table);
     EXPECT_EQ(table.gridColumnCount(), 4);
