@@ -19,6 +19,13 @@ trap 'rm -rf "$stage"' EXIT
 cp -r /usr/include/qt6keychain "$stage/"
 cp -r /usr/include/sodium.h /usr/include/sodium "$stage/"
 
+# A source that includes what moc makes of its own classes ("Name.moc") gets
+# an empty one: only the syntax is checked, nothing is linked.
+mkdir "$stage/moc"
+(cd "$root" && grep -rhoE --include='*.cpp' '^#include "[A-Za-z0-9_]+\.moc"' app base calc cli \
+  console core history platform protocol storage tools ui update || true) |
+  sed 's/.*"\(.*\)"/\1/' | while read -r moc; do : >"$stage/moc/$moc"; done
+
 version="$(sed -n 's/^project(OstrelTarvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   -DUNICODE -D_UNICODE -DWIN32 -D_WIN32_WINNT=0x0A00
@@ -26,7 +33,7 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   -DQT_NO_URL_CAST_FROM_STRING "-DOT_VERSION_TEXT=\"$version\""
   "-DOT_SHIPPED_FROM_EXECUTABLE=\".\"" "-DOT_MODULE_FROM_EXECUTABLE=\".\""
   "-DOT_WINDOW_FONTS_DIR=\":/fonts\""
-  -I"$root" -isystem "$stage" -isystem "$qt")
+  -I"$root" -isystem "$stage" -isystem "$stage/moc" -isystem "$qt")
 for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSql QtTest; do
   flags+=(-isystem "$qt/$module")
 done
