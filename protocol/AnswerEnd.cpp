@@ -3,6 +3,8 @@
 
 #include "Packets.h"
 
+#include <QByteArrayList>
+
 #include <algorithm>
 
 namespace ot {
@@ -16,7 +18,35 @@ QByteArray PieceText(const QByteArray& payload)
     return payload.startsWith(kPrintLine) ? payload.mid(kPrintLine.size()) : payload;
 }
 
+// The command of an "rcon PASSWORD COMMAND" or "mod PASSWORD COMMAND" packet.
+QByteArray PacketCommand(const QByteArray& packet)
+{
+    if (!packet.startsWith(kOobPrefix))
+        return {};
+    const qsizetype verbEnd = packet.indexOf(' ', kOobPrefix.size());
+    const qsizetype passwordEnd = verbEnd < 0 ? -1 : packet.indexOf(' ', verbEnd + 1);
+    return passwordEnd < 0 ? QByteArray() : packet.mid(passwordEnd + 1);
+}
+
+bool LoadsAMap(const QByteArray& command)
+{
+    static const QByteArrayList kLoading{"map",         "devmap",  "spmap",    "spdevmap",
+                                         "map_restart", "restart", "cyclemap", "exec",
+                                         "vstr",        "reload",  "nextmap"};
+    QByteArray word = command.trimmed();
+    while (word.startsWith('/') || word.startsWith('\\'))
+        word.remove(0, 1);
+    const qsizetype end = word.indexOf(' ');
+    word = (end < 0 ? word : word.left(end)).toLower();
+    return kLoading.contains(word);
+}
+
 } // namespace
+
+int AnswerEnd::SilenceForPacket(const QByteArray& packet, int silenceMs)
+{
+    return LoadsAMap(PacketCommand(packet)) ? 0 : silenceMs;
+}
 
 AnswerEnd::AnswerEnd(int silenceMs, int firstWaitMs, int longestMs, AnswerLimits limits)
     : m_silence(SilenceFromSetting(silenceMs)), m_firstWait(std::max(1, firstWaitMs)),

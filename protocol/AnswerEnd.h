@@ -54,6 +54,13 @@ public:
     // A stored or given silence as it is used: 0, or held to the range.
     static int SilenceFromSetting(int ms) { return AnswerSilenceInRange(ms); }
 
+    // The shortest silence for the command a packet carries: 0 (the plain
+    // rule) for a command that loads a map or runs a script (map, devmap,
+    // map_restart, restart, cyclemap, exec, vstr and the like), since the
+    // engine stops in the middle of such an answer for as long as the load
+    // takes; `silenceMs` for any other.
+    static int SilenceForPacket(const QByteArray& packet, int silenceMs);
+
     int firstWait() const { return m_firstWait; }
 
     // A datagram of the answer came `atMs` after the request went out. Returns

@@ -244,7 +244,8 @@ void RequestScheduler::writePacket(Exchange& exchange)
     exchange.sentAt.start();
     const int wait = static_cast<int>(std::max<qint64>(1, m_readTimeout - lookupMs));
     if (!exchange.request.isStatus && !exchange.end)
-        exchange.end.emplace(m_answerSilence, wait, m_readTimeout, m_limits);
+        exchange.end.emplace(AnswerEnd::SilenceForPacket(packet, m_answerSilence), wait,
+                             m_readTimeout, m_limits);
     exchange.timer.start(wait);
 }
 

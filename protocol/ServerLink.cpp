@@ -108,7 +108,8 @@ AnswerEnd ServerLink::answerEnd(const Request& request) const
         return AnswerEnd(m_answerSilence > 0 ? m_answerSilence : longest, m_readTimeout, longest,
                          m_limits);
     }
-    return AnswerEnd(m_answerSilence, m_readTimeout, m_readTimeout, m_limits);
+    return AnswerEnd(AnswerEnd::SilenceForPacket(request.packet, m_answerSilence), m_readTimeout,
+                     m_readTimeout, m_limits);
 }
 
 QString ServerLink::queryStatus(const QByteArray& ip, const QByteArray& port, StatusCallback done)

@@ -127,3 +127,32 @@ TEST(AnswerEndTest, CutAnswerIsNeverComplete)
 }
 
 } // namespace
+
+// A command that loads a map or runs a script stops the engine in the middle
+// of its answer: its answer ends by the plain rule; every other keeps the
+// quick one.
+TEST(AnswerEndTest, MapLoadsKeepThePlainRule)
+{
+    const struct
+    {
+        ConnectionMode mode;
+        const char* command;
+        bool plain;
+    } cases[] = {
+        {ConnectionMode::Rcon, "map oa_dm1", true},
+        {ConnectionMode::Rcon, "  /MAP ut4_casa", true},
+        {ConnectionMode::Rcon, "devmap x", true},
+        {ConnectionMode::Rcon, "map_restart", true},
+        {ConnectionMode::Moderator, "cyclemap", true},
+        {ConnectionMode::Rcon, "exec server.cfg", true},
+        {ConnectionMode::Rcon, "status", false},
+        {ConnectionMode::Rcon, "say map change soon", false},
+        {ConnectionMode::Rcon, "mapname", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QByteArray packet = BuildCommandPacket(c.mode, "pw", c.command);
+        EXPECT_EQ(AnswerEnd::SilenceForPacket(packet, 60), c.plain ? 0 : 60);
+    }
+    EXPECT_EQ(AnswerEnd::SilenceForPacket(kOobPrefix + "getstatus", 60), 60);
+}
