@@ -92,12 +92,14 @@ void AppendStatusLines(const StatusReport& report, QByteArray* out)
     out->append('\n');
     int row = 0;
     for (const ServerStatus::Player& p : status.players()) {
-        AppendNumber(out, ++row);
-        out->append('\t');
-        AppendNumber(out, p.score);
-        out->append('\t');
-        AppendNumber(out, p.ping);
-        out->append('\t').append(TextValue(p.shownName)).append('\n');
+        // The three numbers of a line written at once: hundreds of servers.
+        char numbers[3 * 12 + 3];
+        char* at = numbers;
+        for (const int n : {++row, p.score, p.ping}) {
+            at = std::to_chars(at, numbers + sizeof numbers - 1, n).ptr;
+            *at++ = '\t';
+        }
+        out->append(numbers, at - numbers).append(TextValue(p.shownName)).append('\n');
     }
 }
 
@@ -208,11 +210,11 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
             continue;
         }
         if (several) {
-            if (i > 0)
-                text += '\n';
-            text += "server\t" + TextValue(targets[i].label) + '\n';
+            text.append(i > 0 ? "\nserver\t" : "server\t")
+                .append(TextValue(targets[i].label))
+                .append('\n');
             if (!report.error.isEmpty())
-                text += "error\t" + TextValue(report.error.toLatin1()) + '\n';
+                text.append("error\t").append(TextValue(report.error.toLatin1())).append('\n');
         }
         if (report.status)
             AppendStatusLines(report, &text);

@@ -51,14 +51,27 @@ public:
     // The local port, 0 when closed.
     quint16 localPort() const;
 
+    // What tells the event loop's thread when a socket can be read: one
+    // notifier per socket, or (Linux) one for all the thread's sockets.
+    struct Watch;
+
 private:
+    friend struct Watch;
     // The system's handle of no socket (-1, or INVALID_SOCKET on Windows).
     static constexpr qintptr kClosedHandle = -1;
-    // Takes `handle` as the open socket and reports when it can be read.
+    // Takes `handle` as the open socket and reports when it can be read;
+    // unwatch() stops that before the handle is closed.
     void watch(qintptr handle);
+    void unwatch();
+    void readable()
+    {
+        if (m_onReadable)
+            m_onReadable();
+    }
 
     qintptr m_handle = kClosedHandle;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QSocketNotifier> m_notifier; // a notifier of its own
+    quint64 m_watchId = 0;                       // its place in the thread's set
     std::function<void()> m_onReadable;
 };
 

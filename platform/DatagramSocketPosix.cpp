@@ -47,7 +47,7 @@ void DatagramSocket::close()
 {
     if (m_handle == kClosedHandle)
         return;
-    m_notifier.reset();
+    unwatch();
     ::close(static_cast<int>(m_handle));
     m_handle = kClosedHandle;
 }

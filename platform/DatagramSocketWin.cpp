@@ -68,7 +68,7 @@ void DatagramSocket::close()
 {
     if (m_handle == kClosedHandle)
         return;
-    m_notifier.reset();
+    unwatch();
     ::closesocket(Handle(m_handle));
     m_handle = kClosedHandle;
 }

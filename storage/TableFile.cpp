@@ -325,9 +325,11 @@ RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList
             position[column] = i;
     }
 
+    result.records.reserve(lines.size() - 1);
     for (qsizetype l = 1; l < lines.size(); ++l) {
         const QByteArrayList fields = SplitRecordLine(lines[l]);
         TableRecord record;
+        record.values.reserve(columnNames.size());
         for (qsizetype c = 0; c < columnNames.size(); ++c) {
             const qsizetype p = position[c];
             QByteArray value = p >= 0 && p < fields.size() ? fields[p] : QByteArray();
