@@ -4,12 +4,54 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
 
 namespace ot::watch {
 
 namespace {
 
 constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
+
+// Hands the HTTP server connections it may read: no more than `maxOpen` at
+// once, each closed when it sends more than `maxBytes` between two answers.
+class BoundedTcpServer final : public QTcpServer
+{
+public:
+    BoundedTcpServer(qint64 maxBytes, int maxOpen, QObject* parent)
+        : QTcpServer(parent), m_maxBytes(maxBytes), m_maxOpen(maxOpen)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle) || m_open >= m_maxOpen) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        // Connected before the HTTP server's own reading: what is available
+        // at each signal is what came since the last one.
+        auto received = std::make_shared<qint64>(0);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+            *received += socket->bytesAvailable();
+            if (*received > m_maxBytes)
+                socket->abort();
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [received] { *received = 0; });
+        addPendingConnection(socket);
+    }
+
+private:
+    qint64 m_maxBytes;
+    int m_maxOpen;
+    int m_open = 0;
+};
 
 } // namespace
 
@@ -45,7 +87,7 @@ MetricsServer::MetricsServer(Source source, QObject* parent)
 
 bool MetricsServer::start(const ListenAddress& where, QString* error)
 {
-    auto* server = new QTcpServer(this);
+    auto* server = new BoundedTcpServer(kMaxRequestBytes, kMaxConnections, this);
     if (!server->listen(where.address, where.port)) {
         *error = QStringLiteral("Cannot listen on %1 port %2: %3")
                      .arg(where.address.toString())

@@ -27,13 +27,19 @@ std::optional<ListenAddress> ParseListenAddress(const QString& text, QString* er
 // The /metrics page over HTTP, on Qt's HTTP server. GET /metrics answers
 // 200 with the page `source` gives at that moment (WatchMetricsText), as
 // text/plain version 0.0.4; another method on /metrics answers 405 (with
-// Allow: GET), any other path 404. The watcher makes one, calls start() with
-// the --metrics address, and keeps its source current.
+// Allow: GET), any other path 404. Qt's server reads a request's body
+// whole, however long: a connection that sends more than kMaxRequestBytes
+// before it is answered is closed, and at most kMaxConnections are open at
+// once, so that a listener on a public address keeps its memory bounded.
+// The watcher makes one, calls start() with the --metrics address, and
+// keeps its source current.
 class MetricsServer final : public QAbstractHttpServer
 {
     Q_OBJECT
 public:
     using Source = std::function<QByteArray()>;
+    static constexpr qint64 kMaxRequestBytes = 16 * 1024;
+    static constexpr int kMaxConnections = 16;
     explicit MetricsServer(Source source, QObject* parent = nullptr);
 
     // False, with a message in `error`, when it cannot listen there (the

@@ -198,6 +198,50 @@ TEST(MetricsServerTest, OnlyGetMetricsIsServed)
     }
 }
 
+TEST(MetricsServerTest, RequestsAndConnectionsAreBounded)
+{
+    MetricsServer server([] { return QByteArray("# HELP x y\n# TYPE x gauge\nx 1\n"); });
+    QString error;
+    ASSERT_TRUE(server.start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
+    const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: h\r\n\r\n";
+
+    // A body past the bound closes the connection unanswered.
+    const QByteArray big(4 * MetricsServer::kMaxRequestBytes, 'x');
+    EXPECT_EQ(Exchange(server.port(), "POST /metrics HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+                                          QByteArray::number(big.size()) + "\r\n\r\n" + big),
+              QByteArray());
+
+    // A connection that stays is answered again and again: the bound is
+    // per request, not per connection.
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(kept.waitForConnected(5000));
+    const QByteArray padded = "GET /metrics HTTP/1.1\r\nHost: h\r\nX-Pad: " +
+                              QByteArray(MetricsServer::kMaxRequestBytes / 2, 'p') + "\r\n\r\n";
+    QByteArray answers;
+    for (int i = 0; i < 5; ++i) {
+        kept.write(padded);
+        ASSERT_TRUE(WaitUntil([&] {
+            answers += kept.readAll();
+            return answers.count("HTTP/1.1 200") == i + 1;
+        })) << i;
+    }
+
+    // Connections past the limit are closed at once; one that frees a
+    // place lets the next in.
+    QList<QTcpSocket*> idle;
+    for (int i = 0; i < MetricsServer::kMaxConnections - 1; ++i) {
+        idle.append(new QTcpSocket(&server));
+        idle.last()->connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(idle.last()->waitForConnected(5000));
+    }
+    test::RunFor(50);
+    EXPECT_EQ(Exchange(server.port(), get), QByteArray());
+    kept.disconnectFromHost();
+    test::RunFor(50);
+    EXPECT_TRUE(Exchange(server.port(), get).startsWith("HTTP/1.1 200"));
+}
+
 TEST(MetricsServerTest, ListenAddresses)
 {
     struct Case
