@@ -76,6 +76,8 @@ void WebhookQueue::post(const WatchEvent& event)
 
 void WebhookQueue::loadSpool()
 {
+    if (m_config.spoolPath.isEmpty())
+        return;
     QFile file(m_config.spoolPath);
     if (!file.open(QIODevice::ReadOnly))
         return;
