@@ -25,10 +25,13 @@ bool WorthRetrying(int status)
 
 } // namespace
 
-QString WebhookSpoolPath(const QString& folder, const QUrl& url)
+QString WebhookSpoolPath(const QString& folder, const QUrl& url, WebhookFormat format)
 {
+    const QByteArray form = format == WebhookFormat::Discord ? "discord " : "json ";
     const QByteArray digest =
-        QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex().left(16);
+        QCryptographicHash::hash(form + url.toEncoded(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     return QDir(folder).filePath(QStringLiteral("webhook-%1.spool").arg(QLatin1String(digest)));
 }
 

@@ -25,9 +25,10 @@ struct WebhookConfig
     QString spoolPath; // where the posts not yet delivered wait (WebhookSpoolPath)
 };
 
-// The spool file of the webhook `url` in `folder`: one file per webhook,
-// named by a digest of its address (which may hold a token).
-QString WebhookSpoolPath(const QString& folder, const QUrl& url);
+// The spool file of the webhook `url` posted to in `format`, in `folder`:
+// one file per webhook and form, named by a digest of both (the address may
+// hold a token).
+QString WebhookSpoolPath(const QString& folder, const QUrl& url, WebhookFormat format);
 
 // The posts to one webhook. post() returns at once: the event's body is
 // added to the spool file (replaced whole, through a temporary file, for

@@ -115,7 +115,7 @@ TEST(WebhookQueueTest, FailingReceiverStillGetsEveryEventOnceInOrderSigned)
     Receiver receiver;
     receiver.failFirst = 3;
     WebhookConfig config{receiver.url(), WebhookFormat::Json, "s3cret",
-                         WebhookSpoolPath(dir.path(), receiver.url())};
+                         WebhookSpoolPath(dir.path(), receiver.url(), WebhookFormat::Json)};
     WebhookQueue queue(config);
     queue.setBackoff(20, 80);
     QSignalSpy began(&queue, &WebhookQueue::outageBegan);
@@ -130,6 +130,8 @@ TEST(WebhookQueueTest, FailingReceiverStillGetsEveryEventOnceInOrderSigned)
     // file does not show the webhook's token.
     EXPECT_FALSE(QFileInfo(config.spoolPath).permissions() & kOthers);
     EXPECT_FALSE(config.spoolPath.contains(QStringLiteral("secret-token")));
+    EXPECT_NE(config.spoolPath,
+              WebhookSpoolPath(dir.path(), receiver.url(), WebhookFormat::Discord));
 
     ASSERT_TRUE(
         WaitUntil([&] { return receiver.accepted.size() == 5 && queue.waiting() == 0; }, 10000));
@@ -166,8 +168,10 @@ TEST(WebhookQueueTest, QueueMadeAgainFromItsSpoolDeliversWhatWasLeft)
     QTemporaryDir dir;
     Receiver receiver;
     receiver.failFirst = 1000;
-    const WebhookConfig config{
-        receiver.url(), WebhookFormat::Json, {}, WebhookSpoolPath(dir.path(), receiver.url())};
+    const WebhookConfig config{receiver.url(),
+                               WebhookFormat::Json,
+                               {},
+                               WebhookSpoolPath(dir.path(), receiver.url(), WebhookFormat::Json)};
     QList<WatchEvent> events;
     {
         WebhookQueue queue(config);
@@ -235,10 +239,11 @@ struct TlsReceiver
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                       key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
         EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
             << openssl.readAllStandardError().toStdString();
         QFile certFile(cert);
