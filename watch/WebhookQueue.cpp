@@ -42,6 +42,11 @@ WebhookQueue::WebhookQueue(WebhookConfig config, QObject* parent)
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &WebhookQueue::sendNext);
+    // The changes of one turn of the event loop (the events of one reading,
+    // a delivery) are written together.
+    m_save.setSingleShot(true);
+    m_save.setInterval(0);
+    connect(&m_save, &QTimer::timeout, this, &WebhookQueue::saveSpool);
     loadSpool();
     if (!m_waiting.isEmpty())
         QTimer::singleShot(0, this, &WebhookQueue::sendNext);
@@ -49,6 +54,8 @@ WebhookQueue::WebhookQueue(WebhookConfig config, QObject* parent)
 
 WebhookQueue::~WebhookQueue()
 {
+    if (m_save.isActive())
+        saveSpool();
     // What is out stays on the spool and goes again next time.
     if (m_out) {
         m_out->disconnect(this);
@@ -72,7 +79,7 @@ void WebhookQueue::post(const WatchEvent& event)
     }
     m_waiting.append({QUuid::createUuid().toByteArray(QUuid::WithoutBraces),
                       WebhookBody(event, m_config.format)});
-    saveSpool();
+    m_save.start();
     if (!m_out && !m_retry.isActive())
         sendNext();
 }
@@ -96,6 +103,7 @@ void WebhookQueue::loadSpool()
 
 void WebhookQueue::saveSpool()
 {
+    m_save.stop();
     if (m_config.spoolPath.isEmpty())
         return;
     if (m_waiting.isEmpty()) {
@@ -148,7 +156,7 @@ void WebhookQueue::finished(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         m_waiting.removeFirst();
-        saveSpool();
+        m_save.start();
         m_backoffMs = m_firstBackoffMs;
         if (m_failing) {
             m_failing = false;
@@ -164,7 +172,7 @@ void WebhookQueue::finished(QNetworkReply* reply)
         status != 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
     if (!WorthRetrying(status)) {
         m_waiting.removeFirst();
-        saveSpool();
+        m_save.start();
         ++m_dropped;
         failed(error + QStringLiteral(" (the post was refused and dropped)"));
         sendNext();

@@ -32,7 +32,8 @@ QString WebhookSpoolPath(const QString& folder, const QUrl& url, WebhookFormat f
 
 // The posts to one webhook. post() returns at once: the event's body is
 // added to the spool file (replaced whole, through a temporary file, for
-// its owner alone) and sent in the background. One post is out at a time,
+// its owner alone, once for all the posts and deliveries of one turn of the
+// event loop) and sent in the background. One post is out at a time,
 // so the webhook gets them in order; one is taken off the spool only when
 // the webhook accepted it (a 2xx answer). A failed one (no connection, a
 // time-out, a 5xx, 408 or 429 answer) is sent again after a wait that
@@ -79,7 +80,7 @@ signals:
     // many posts were dropped (refused by the webhook, or pushed out of a
     // full spool) in the outage, how many still wait.
     void outageEnded(const QString& webhook, int failedAttempts, int dropped, int waiting);
-    // A post was accepted (the spool is written already).
+    // A post was accepted.
     void delivered();
 
 private:
@@ -100,6 +101,7 @@ private:
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_out;
     QTimer m_retry;
+    QTimer m_save; // the spool is written when it runs
     int m_firstBackoffMs = 1000;
     int m_longestBackoffMs = 300000;
     int m_backoffMs = 1000;

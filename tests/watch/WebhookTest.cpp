@@ -128,6 +128,7 @@ TEST(WebhookQueueTest, FailingReceiverStillGetsEveryEventOnceInOrderSigned)
     }
     // Kept on disk for the owner alone while they wait; the name of the
     // file does not show the webhook's token.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(config.spoolPath); }));
     EXPECT_FALSE(QFileInfo(config.spoolPath).permissions() & kOthers);
     EXPECT_FALSE(config.spoolPath.contains(QStringLiteral("secret-token")));
     EXPECT_NE(config.spoolPath,
