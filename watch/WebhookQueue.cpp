@@ -168,8 +168,11 @@ void WebhookQueue::finished(QNetworkReply* reply)
         sendNext();
         return;
     }
-    const QString error =
-        status != 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    // Qt's texts may quote the address, whose path is a credential.
+    QString error = status != 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    for (const QString& full :
+         {m_config.url.toString(), QString::fromLatin1(m_config.url.toEncoded())})
+        error.replace(full, m_shownName);
     if (!WorthRetrying(status)) {
         m_waiting.removeFirst();
         m_save.start();

@@ -285,6 +285,9 @@ TEST(WebhookQueueTest, HttpsPostsGoOnlyToACertificateTheSystemTrusts)
         QSignalSpy began(&queue, &WebhookQueue::outageBegan);
         queue.post(Joined("untrusted"));
         ASSERT_TRUE(WaitUntil([&] { return !began.isEmpty(); }));
+        EXPECT_TRUE(began[0][1].toString().contains(QStringLiteral("SSL")))
+            << began[0][1].toString().toStdString();
+        EXPECT_FALSE(began[0][1].toString().contains(QStringLiteral("/hook")));
         EXPECT_EQ(receiver.requests, 0);
         EXPECT_EQ(queue.waiting(), 1); // kept for when the certificate is right
     }
