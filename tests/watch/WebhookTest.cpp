@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Webhook posts: their bodies, signatures and secrets, and the queue against
 // a real HTTP receiver on 127.0.0.1 that fails when told to.
+#include "LocalHttpsServer.h"
 #include "support/TestSupport.h"
 #include "watch/WebhookQueue.h"
 
@@ -13,14 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
-#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -225,84 +221,38 @@ TEST(WebhookQueueTest, PostTheWebhookRefusesIsDroppedAndTheRestGoOn)
     EXPECT_EQ(ended[0][2].toInt(), 1); // dropped
 }
 
-// A certificate for 127.0.0.1 made for the test, and an HTTPS receiver
-// with it that counts the requests it could read.
-struct TlsReceiver
-{
-    QSslServer server;
-    int requests = 0;
-    QSslCertificate certificate;
-
-    explicit TlsReceiver(const QString& folder)
-    {
-        const QString key = folder + QStringLiteral("/key.pem");
-        const QString cert = folder + QStringLiteral("/cert.pem");
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
-        EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
-            << openssl.readAllStandardError().toStdString();
-        QFile certFile(cert);
-        QFile keyFile(key);
-        EXPECT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        certificate = QSslCertificate(&certFile, QSsl::Pem);
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(certificate);
-        config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
-        server.setSslConfiguration(config);
-        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (socket->readAll().contains("\r\n\r\n")) {
-                        ++requests;
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"
-                                      "Connection: close\r\n\r\n");
-                        socket->disconnectFromHost();
-                    }
-                });
-        });
-    }
-    QUrl url() const
-    {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1/hook").arg(server.serverPort()));
-    }
-};
-
 TEST(WebhookQueueTest, HttpsPostsGoOnlyToACertificateTheSystemTrusts)
 {
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
-    QTemporaryDir dir;
-    TlsReceiver receiver(dir.path());
+    // A receiver whose certificate (for 127.0.0.1) is self-signed.
+    ot::test::LocalHttpsServer receiver;
+    if (!receiver.start())
+        GTEST_SKIP() << "no TLS backend or no test certificate";
+    receiver.setRoute("/hook", {});
+    const QUrl url(receiver.baseUrl() + QStringLiteral("/hook"));
     {
-        WebhookQueue queue({receiver.url(), WebhookFormat::Json, {}, {}});
+        WebhookQueue queue({url, WebhookFormat::Json, {}, {}});
         QSignalSpy began(&queue, &WebhookQueue::outageBegan);
         queue.post(Joined("untrusted"));
         ASSERT_TRUE(WaitUntil([&] { return !began.isEmpty(); }));
         EXPECT_TRUE(began[0][1].toString().contains(QStringLiteral("SSL")))
             << began[0][1].toString().toStdString();
         EXPECT_FALSE(began[0][1].toString().contains(QStringLiteral("/hook")));
-        EXPECT_EQ(receiver.requests, 0);
+        EXPECT_TRUE(receiver.requests.isEmpty());
         EXPECT_EQ(queue.waiting(), 1); // kept for when the certificate is right
     }
 
     // The same receiver once its certificate is trusted: delivered.
     const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = before;
-    trusting.addCaCertificate(receiver.certificate);
+    trusting.addCaCertificate(ot::test::LocalHttpsServer::certificate());
     QSslConfiguration::setDefaultConfiguration(trusting);
-    WebhookQueue queue({receiver.url(), WebhookFormat::Json, {}, {}});
+    WebhookQueue queue({url, WebhookFormat::Json, {}, {}});
     QSignalSpy delivered(&queue, &WebhookQueue::delivered);
     queue.post(Joined("trusted"));
     EXPECT_TRUE(WaitUntil([&] { return !delivered.isEmpty(); }));
-    EXPECT_EQ(receiver.requests, 1);
     QSslConfiguration::setDefaultConfiguration(before);
+    ASSERT_EQ(receiver.requests.size(), 1);
+    EXPECT_EQ(receiver.requests[0].method, "POST");
 }
 
 TEST(WebhookBodyTest, DiscordMessagesNeitherMentionNorFormat)
