@@ -263,10 +263,18 @@ std::optional<quint32> DottedQuadAddress(const QByteArray& text)
 {
     if (!IsValidIPv4(text))
         return std::nullopt;
+    // Four groups of one to three digits, each at most 255 (checked above).
     quint32 address = 0;
-    for (const QByteArray& group : text.split('.'))
-        address = address << 8 | static_cast<quint32>(group.toUInt());
-    return address;
+    quint32 group = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            address = address << 8 | group;
+            group = 0;
+        } else {
+            group = group * 10 + static_cast<quint32>(c - '0');
+        }
+    }
+    return address << 8 | group;
 }
 
 QByteArray PlainAddressText(const QByteArray& text)

@@ -194,6 +194,8 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
     QJsonArray array;
     QList<PrometheusTarget> metrics;
     QByteArray text;
+    if (!request.prometheus && !request.json)
+        text.reserve(targets.size() * 512); // about a server's lines with a few players
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const StatusReport report = Report(targets[i], results[i]);
         exitCode = WorseExitCode(exitCode, report.exitCode);

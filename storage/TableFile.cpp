@@ -100,6 +100,7 @@ QByteArray TrimBlanks(const QByteArray& text)
 QByteArrayList SplitRecordLine(const QByteArray& line)
 {
     QByteArrayList fields;
+    fields.reserve(8);
     bool quoted = false;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
