@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ot {
@@ -286,6 +287,37 @@ QByteArray PlainAddressText(const QByteArray& text)
         if (!out.isEmpty())
             out += '.';
         out += QByteArray::number((*address >> shift) & 0xFF);
+    }
+    return out;
+}
+
+namespace {
+
+bool IsControlByte(unsigned char c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+QByteArray EscapeControlBytes(const QByteArray& bytes, bool keepLayout)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // Most text has nothing to escape: it is then shared, not copied.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return IsControlByte(static_cast<unsigned char>(c)); }))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControlByte(c) && !(keepLayout && (c == '\n' || c == '\t'))) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
     }
     return out;
 }

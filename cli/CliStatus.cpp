@@ -3,7 +3,6 @@
 
 #include "CliJson.h"
 #include "CliNagios.h"
-#include "CliPrometheus.h"
 #include "CliText.h"
 
 #include "core/ServerAddress.h"
@@ -11,6 +10,7 @@
 #include "protocol/RequestScheduler.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
+#include "watch/PrometheusText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,6 +19,9 @@
 #include <optional>
 
 namespace ot::cli {
+
+using watch::PrometheusTarget;
+using watch::PrometheusText;
 
 namespace {
 
