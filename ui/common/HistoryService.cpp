@@ -2,6 +2,7 @@
 #include "HistoryService.h"
 
 #include "Dialogs.h"
+#include "history/WatcherMark.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/SoundPlayer.h"
 #include "storage/ProgramSettings.h"
@@ -54,6 +55,8 @@ HistoryService::HistoryService(QObject* parent) : QObject(parent)
     m_db.setBusyTimeout(kWindowBusyMs);
     m_dailyPurge.setInterval(kDayMs);
     connect(&m_dailyPurge, &QTimer::timeout, this, &HistoryService::purgeNow);
+    m_watcherCheck.setInterval(kWatcherCheckMs);
+    connect(&m_watcherCheck, &QTimer::timeout, this, &HistoryService::checkWatcher);
     connect(&m_recorder, &history::HistoryRecorder::purged, this, [this](quint64, int gone) {
         if (gone > 0)
             emit historyChanged();
@@ -153,6 +156,18 @@ void HistoryService::begin()
         connect(app, &QObject::destroyed, this, &HistoryService::close, Qt::UniqueConnection);
     reloadWatchlist();
     m_dailyPurge.start();
+    checkWatcher();
+    m_watcherCheck.start();
+}
+
+void HistoryService::checkWatcher()
+{
+    const bool records = !m_programDir.isEmpty() &&
+                         history::WatcherRecordsInto(history::HistoryFilePath(m_programDir));
+    if (records != m_watcherRecords) {
+        m_watcherRecords = records;
+        emit watcherChanged(records);
+    }
 }
 
 void HistoryService::tellMovedAside(const QString& programDir, const QString& movedTo, bool ok)
@@ -170,6 +185,7 @@ void HistoryService::tellMovedAside(const QString& programDir, const QString& mo
 void HistoryService::close()
 {
     m_dailyPurge.stop();
+    m_watcherCheck.stop();
     m_recorder.close();
     m_db.close();
     m_watchlist.clear();

@@ -77,6 +77,13 @@ public:
     // The watchlist was edited: the next polls match the new one.
     void reloadWatchlist();
 
+    // Whether a watcher (ostrel-tarvex-cli watch) records into this history
+    // too, as its mark beside the file says; looked at every few seconds.
+    bool watcherRecords() const { return m_watcherRecords; }
+    static constexpr int kWatcherCheckMs = 5000;
+    // Looks at the mark now.
+    void checkWatcher();
+
 signals:
     // openInBackground ended: isOpen() tells how.
     void opened();
@@ -93,6 +100,8 @@ signals:
     // a window, said once until writing works again (recordingRecovered).
     void recordingFailed(const QString& text);
     void recordingRecovered();
+    // A watcher began or ended recording into this history.
+    void watcherChanged(bool records);
 
 private:
     void finishOpening(const QString& programDir, const history::HistoryOpenResult& result,
@@ -109,6 +118,8 @@ private:
     QList<history::WatchEntry> m_watchlist;
     history::WatchArrivals m_arrivals;
     QTimer m_dailyPurge;
+    QTimer m_watcherCheck;
+    bool m_watcherRecords = false;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;
     int m_maxMb = kDefaultHistoryMb;

@@ -9,6 +9,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/Look.h"
 #include "ui/common/SingleLineValidator.h"
+#include "ui/common/WatcherLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -76,6 +77,7 @@ void TOverviewForm::buildLayout()
     LabelField(filterLabel, OverviewFilter_Edit);
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(OverviewFilter_Edit, 1);
+    filterRow->addWidget(MakeWatcherLabel(this));
     root->addLayout(filterRow);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
