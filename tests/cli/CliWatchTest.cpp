@@ -37,6 +37,9 @@ constexpr int kPeriodMs = 2000;
 class WatchTest : public ::testing::Test
 {
 protected:
+    // The stored passwords' key in a key file of a configuration folder of
+    // the test's own, which the watcher processes share.
+    KeyFileScope keys;
     QTemporaryDir dir;
     SimServer alpha;
     SimServer beta;
@@ -62,6 +65,7 @@ protected:
     QString historyPath() const { return history::HistoryFilePath(dir.path()); }
     QString eventsPath() const { return dir.filePath(QStringLiteral("events.jsonl")); }
 
+    // Alpha with its rcon password, stored protected as the windows store it.
     void writeServers(bool withBeta)
     {
         TableRows rows{ServerColumns()};
@@ -82,9 +86,10 @@ protected:
         ASSERT_TRUE(db.addWatch(entry));
     }
 
-    void startWatcher(const QStringList& more = {})
+    void startWatcher(const QStringList& more = {},
+                      const QProcessEnvironment& env = CliEnvironment())
     {
-        watcher.setProcessEnvironment(CliEnvironment());
+        watcher.setProcessEnvironment(env);
         watcher.start(QStringLiteral(OT_CLI_PATH),
                       QStringList{QStringLiteral("--program-dir"), dir.path(),
                                   QStringLiteral("watch"), QStringLiteral("--events"),
@@ -234,6 +239,66 @@ TEST_F(WatchTest, HangUpReadsTheServerListAgainAndKillLeavesAnIntactStore)
         seen.append(s.cleanName);
     seen.sort();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Ann"), QStringLiteral("Cid")}));
+}
+
+// A stored rcon password without a desktop session: only with the key that
+// watch-key exported does the watcher read the slot list.
+TEST_F(WatchTest, TheExportedKeyOpensStoredPasswordsWithoutTheCredentialStore)
+{
+    writeServers(false);
+    QFile table(dir.filePath(QStringLiteral("data/servers.db")));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(table.readAll().contains(kProtectedPasswordMarker));
+    watchFor(QStringLiteral("ann"));
+    alpha.players = {SimPlayer{5, 40, "Ann", 1}};
+
+    const QString keyFile = dir.filePath(QStringLiteral("watch.key"));
+    const QStringList exportKey{QStringLiteral("watch-key"), QStringLiteral("export"),
+                                QStringLiteral("--to"), keyFile};
+    const CliRun exported = RunCli(exportKey);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.constData();
+    EXPECT_EQ(QFile::permissions(keyFile) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    // A file there is never replaced.
+    const CliRun again = RunCli(exportKey);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("is there already")) << again.err.constData();
+
+    // A session without the credential store or the key file of the windows.
+    QTemporaryDir elsewhere;
+    QProcessEnvironment bare = CliEnvironment();
+    bare.insert(QStringLiteral("XDG_CONFIG_HOME"), elsewhere.path());
+    bare.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+    // A key file others may read is refused.
+    QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    startWatcher({QStringLiteral("--key-file"), keyFile}, bare);
+    ASSERT_TRUE(watcher.waitForFinished(10000));
+    EXPECT_EQ(watcher.exitCode(), 1);
+    EXPECT_TRUE(watcher.readAllStandardError().contains("may be read by others"));
+    QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // Without the key: names only, and why.
+    startWatcher({}, bare);
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(stop(SIGTERM));
+    EXPECT_TRUE(watcher.readAllStandardError().contains("cannot be read"));
+    EXPECT_EQ(Described(events()), QStringList{QStringLiteral("watch_hit Alpha Ann")});
+    // With it, as a systemd credential: the slot and the address.
+    QFile::remove(eventsPath());
+    QProcessEnvironment service = bare;
+    QDir(dir.path()).mkpath(QStringLiteral("credentials"));
+    ASSERT_TRUE(QFile::copy(keyFile, dir.filePath(QStringLiteral("credentials/password-key"))));
+    service.insert(QStringLiteral("CREDENTIALS_DIRECTORY"),
+                   dir.filePath(QStringLiteral("credentials")));
+    startWatcher({}, service);
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(stop(SIGTERM));
+    EXPECT_EQ(Described(events()),
+              QStringList{QStringLiteral("watch_hit Alpha Ann #1 127.0.0.11")})
+        << watcher.readAllStandardError().constData();
 }
 
 TEST(WatchArguments, WrongOnesAreRefusedWithAMessage)
