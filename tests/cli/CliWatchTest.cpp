@@ -7,11 +7,15 @@
 #include "history/WatcherMark.h"
 #include "storage/Records.h"
 #include "tools/SimServer.h"
+#include "watch/WebhookBody.h"
+#include "watch/WebhookReceiver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -296,9 +300,90 @@ TEST_F(WatchTest, TheExportedKeyOpensStoredPasswordsWithoutTheCredentialStore)
     startWatcher({}, service);
     ASSERT_TRUE(waitForEvents(1));
     ASSERT_TRUE(stop(SIGTERM));
-    EXPECT_EQ(Described(events()),
-              QStringList{QStringLiteral("watch_hit Alpha Ann #1 127.0.0.11")})
+    EXPECT_EQ(Described(events()), QStringList{QStringLiteral("watch_hit Alpha Ann #1 127.0.0.11")})
         << watcher.readAllStandardError().constData();
+}
+
+// A port free on the loopback address a moment ago.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+QByteArray Get(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    test::WaitUntil([&] { return reply->isFinished(); }, 5000);
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+
+// Posts that fail wait on disk: a watcher killed meanwhile leaves them, and
+// the next one delivers them first, once each, in order, signed. The outage
+// is said once; the metrics page counts its failed attempts.
+TEST_F(WatchTest, UndeliveredPostsSurviveAKillAndMetricsCountTheFailures)
+{
+    writeServers(false);
+    watchFor(QStringLiteral("ann"));
+    alpha.players = {SimPlayer{5, 40, "Ann", 1}};
+    test::Receiver receiver;
+    receiver.failFirst = 1000;
+    const QString secretFile = dir.filePath(QStringLiteral("secret"));
+    {
+        QFile secret(secretFile);
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("s3cret\n");
+        secret.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const quint16 metricsPort = FreePort();
+    const QStringList hooks{QStringLiteral("--webhook"), receiver.url().toString(),
+                            QStringLiteral("--webhook-secret-file"), secretFile};
+    startWatcher(hooks + QStringList{QStringLiteral("--metrics"),
+                                     QStringLiteral("127.0.0.1:%1").arg(metricsPort)});
+    ASSERT_TRUE(waitForEvents(1));
+    alpha.players.append(SimPlayer{0, 50, "Bob", 2});
+    ASSERT_TRUE(waitForEvents(2));
+    // The first attempt and the one a second later failed.
+    ASSERT_TRUE(test::WaitUntil([&] { return receiver.requests >= 2; }, 5000));
+    const QByteArray page =
+        Get(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(metricsPort)));
+    EXPECT_TRUE(page.contains("ostrel_watch_events_total{event=\"watch_hit\"} 1\n"))
+        << page.constData();
+    EXPECT_TRUE(page.contains("ostrel_watch_events_total{event=\"player_joined\"} 1\n"));
+    EXPECT_TRUE(page.contains(
+        "ostrel_server_up{server=\"Alpha\",address=\"127.0.0.1:" + alpha.portText() + "\"} 1\n"));
+    EXPECT_TRUE(page.contains("ostrel_webhook_failures_total{webhook=\"1\"} "));
+    EXPECT_FALSE(page.contains("ostrel_webhook_failures_total{webhook=\"1\"} 0\n"));
+    EXPECT_TRUE(page.contains("ostrel_server_last_answer_seconds{server=\"Alpha\""));
+    test::RunFor(300); // the spool is written in the turn after a post
+    ASSERT_TRUE(stop(SIGKILL));
+    const QByteArray said = watcher.readAllStandardError();
+    EXPECT_EQ(said.count("fails"), 1) << said.constData();
+    EXPECT_FALSE(said.contains("secret-token")); // the webhook's path is a credential
+    const QList<QJsonObject> first = events();
+    ASSERT_EQ(first.size(), 2);
+
+    receiver.failFirst = 0;
+    receiver.requests = 0;
+    startWatcher(hooks);
+    ASSERT_TRUE(waitForEvents(3));
+    ASSERT_TRUE(test::WaitUntil([&] { return receiver.accepted.size() >= 3; }, 5000));
+    ASSERT_TRUE(stop(SIGTERM));
+    QFile lines(eventsPath());
+    ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+    const QList<QByteArray> written = lines.readAll().trimmed().split('\n');
+    ASSERT_EQ(written.size(), 3);
+    ASSERT_EQ(receiver.accepted.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(receiver.accepted[i].body, written[i]) << i;
+        EXPECT_EQ(receiver.accepted[i].headers.value("x-signature-256"),
+                  watch::WebhookSignature("s3cret", written[i]))
+            << i;
+    }
 }
 
 TEST(WatchArguments, WrongOnesAreRefusedWithAMessage)
