@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WatchedServers.h"
+
+#include <cmath>
+
+namespace ot {
+
+WatchedServers::WatchedServers(ServerBudgetRegistry& budgets, QObject* parent)
+    : QObject(parent), m_budgets(budgets)
+{
+}
+
+WatchedServers::~WatchedServers() = default;
+
+WatchedServer* WatchedServers::watch(const ServerRecord& record, const void* viewer, int periodMs,
+                                     WatchedServer::Start start, QString* error)
+{
+    const std::optional<ServerAddress> address =
+        ServerAddress::parse(record.IP, record.Port, error);
+    if (!address)
+        return nullptr;
+    WatchedServer*& server = m_servers[*address];
+    if (!server) {
+        server = new WatchedServer(*address, record, m_budgets, this);
+        server->setReadTimeout(m_readTimeout);
+        if (m_answerSilence >= 0)
+            server->setAnswerSilence(m_answerSilence);
+    } else {
+        server->setRecord(record);
+    }
+    server->setViewer(viewer, periodMs, start);
+    return server;
+}
+
+void WatchedServers::release(WatchedServer* server, const void* viewer)
+{
+    if (!server)
+        return;
+    server->dropViewer(viewer);
+    if (server->hasViewers())
+        return;
+    // Its polls have stopped with its last viewer; it goes once the event
+    // loop is back, so a caller inside one of its signals stays safe.
+    auto it = m_servers.find(server->address());
+    if (it != m_servers.end() && it.value() == server)
+        m_servers.erase(it);
+    server->deleteLater();
+}
+
+void WatchedServers::setReadTimeout(int ms)
+{
+    m_readTimeout = ms;
+    for (WatchedServer* server : std::as_const(m_servers))
+        server->setReadTimeout(ms);
+}
+
+void WatchedServers::setAnswerSilence(int ms)
+{
+    m_answerSilence = ms;
+    for (WatchedServer* server : std::as_const(m_servers))
+        server->setAnswerSilence(ms);
+}
+
+int WatchedServers::staggerDelay(int periodMs)
+{
+    // The golden ratio's fractions: each new point falls into the largest gap
+    // left by those before it.
+    constexpr double kGolden = 0.6180339887498949;
+    const double fraction = std::fmod(static_cast<double>(m_started++) * kGolden, 1.0);
+    return static_cast<int>(fraction * periodMs);
+}
+
+void WatchedServers::noteAnswered(WatchedServer* server, const ServerStatus& status)
+{
+    emit pollAnswered(server, status);
+}
+
+} // namespace ot
