@@ -34,26 +34,35 @@ QByteArray WatchedServer::historyKey() const
     return CommandHistory::serverKey(m_record.IP, m_record.Port);
 }
 
-void WatchedServer::setViewer(const void* viewer, int periodMs, Start start)
+void WatchedServer::setViewer(const void* viewer, int periodMs, int firstPollMs)
 {
     m_viewers.insert(viewer, periodMs > 0 ? periodMs : 0);
-    updatePeriod(start);
+    updatePeriod(firstPollMs);
 }
 
 void WatchedServer::dropViewer(const void* viewer)
 {
     m_viewers.remove(viewer);
-    updatePeriod(Start::AfterPeriod);
+    updatePeriod(kAfterPeriod);
 }
 
-void WatchedServer::updatePeriod(Start start)
+void WatchedServer::retire()
+{
+    m_retired = true;
+    m_viewers.clear();
+    updatePeriod(kAfterPeriod);
+    if (!m_pollOut)
+        deleteLater();
+}
+
+void WatchedServer::updatePeriod(int firstPollMs)
 {
     int period = 0;
     for (const int p : std::as_const(m_viewers))
         if (p > 0 && (period == 0 || p < period))
             period = p;
     const bool wasPolling = m_period > 0;
-    if (period == 0) {
+    if (period == 0 || m_retired) {
         m_period = 0;
         m_pollTimer.stop();
         m_firstPoll.stop();
@@ -65,10 +74,14 @@ void WatchedServer::updatePeriod(Start start)
     }
     if (m_pollTimer.isActive() || m_firstPoll.isActive())
         return;
-    if (!wasPolling && start == Start::Staggered && m_registry)
-        m_firstPoll.start(m_registry->staggerDelay(period));
-    else
+    if (wasPolling || firstPollMs < 0) {
         m_pollTimer.start();
+    } else if (firstPollMs == 0) {
+        m_pollTimer.start();
+        poll();
+    } else {
+        m_firstPoll.start(firstPollMs);
+    }
 }
 
 void WatchedServer::setReadTimeout(int ms)
@@ -180,6 +193,8 @@ void WatchedServer::pollEnded()
 {
     m_pollOut = false;
     m_onPoller = false;
+    if (m_retired)
+        deleteLater(); // after its answer has been said
     // The commands given meanwhile go now, in their order.
     std::deque<std::function<void()>> waiting = std::exchange(m_waiting, {});
     for (const std::function<void()>& send : waiting)
@@ -188,10 +203,10 @@ void WatchedServer::pollEnded()
 
 QString WatchedServer::silenceText() const
 {
-    const QDateTime since = m_lastAnswer.isValid() ? m_lastAnswer : m_firstAsked;
-    if (!since.isValid())
+    if (!m_lastAnswer.isValid())
         return QStringLiteral("No answer yet");
-    return QStringLiteral("No answer since %1").arg(since.toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("No answer since %1")
+        .arg(m_lastAnswer.toString(QStringLiteral("HH:mm:ss")));
 }
 
 QString WatchedServer::sendCommand(ConnectionMode mode, const QByteArray& password,

@@ -37,18 +37,16 @@ public:
     // ("not responding").
     static constexpr int kSilentAfter = 2;
 
-    // How polling starts when a viewer turns it on: after one period, or at
-    // a point of the period the registry picks, so that many servers turned
-    // on at once are not polled in one burst.
-    enum class Start
-    {
-        AfterPeriod,
-        Staggered
-    };
+    // A viewer's polls start after one period.
+    static constexpr int kAfterPeriod = -1;
 
     WatchedServer(ServerAddress address, ServerRecord record, ServerBudgetRegistry& budgets,
                   WatchedServers* registry);
     ~WatchedServer() override;
+
+    // Polling stops for good; the server is deleted once a poll still out
+    // has ended (its answer still said), or at once from the event loop.
+    void retire();
 
     const ServerAddress& address() const { return m_address; }
     // The stored record this server was last asked for.
@@ -59,8 +57,12 @@ public:
     QByteArray historyKey() const;
 
     // A viewer wants polls every `periodMs` (0: it keeps the server but
-    // wants no polls now).
-    void setViewer(const void* viewer, int periodMs, Start start = Start::AfterPeriod);
+    // wants no polls now). When that turns polling on, the first poll goes
+    // `firstPollMs` from now (0: at once), or after one period: a viewer of
+    // many servers spreads their first polls, and so all their polls, over
+    // the period instead of sending them in one burst. A server polled
+    // already keeps its rhythm.
+    void setViewer(const void* viewer, int periodMs, int firstPollMs = kAfterPeriod);
     void dropViewer(const void* viewer);
     bool hasViewer(const void* viewer) const { return m_viewers.contains(viewer); }
     bool hasViewers() const { return !m_viewers.isEmpty(); }
@@ -72,6 +74,8 @@ public:
     // this one too).
     void pollNow();
     bool pollPending() const { return m_pollOut; }
+    // A poll is out, or a first one is due.
+    bool pollDue() const { return m_pollOut || m_firstPoll.isActive(); }
     int pollsSent() const { return m_pollsSent; }
 
     void setReadTimeout(int ms);
@@ -89,8 +93,7 @@ public:
     bool silent() const { return m_unanswered >= kSilentAfter; }
     // The system said the port is closed at the last poll.
     bool offline() const { return m_offline; }
-    // "No answer since HH:mm:ss" (the last answer, else the first poll), or
-    // "No answer yet" when it never answered nor was asked.
+    // "No answer since HH:mm:ss" (the last answer), or "No answer yet".
     QString silenceText() const;
 
     // The slot list a viewer fetched (rcon), recorded with the next polls
@@ -124,7 +127,7 @@ signals:
     void budgetWait(int ms);
 
 private:
-    void updatePeriod(Start start);
+    void updatePeriod(int firstPollMs);
     void poll();
     void onScheduled(const QList<ScheduledResult>& results);
     void onLinkStatus(const StatusAnswer& answer);
@@ -146,6 +149,7 @@ private:
     int m_period = 0;
     bool m_pollOut = false;
     bool m_onPoller = false; // the poll out is the poller's
+    bool m_retired = false;
     int m_pollsSent = 0;
     std::optional<ServerStatus> m_lastStatus;
     QDateTime m_lastAnswer;

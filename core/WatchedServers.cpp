@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WatchedServers.h"
 
-#include <cmath>
-
 namespace ot {
 
 WatchedServers::WatchedServers(ServerBudgetRegistry& budgets, QObject* parent)
@@ -13,7 +11,7 @@ WatchedServers::WatchedServers(ServerBudgetRegistry& budgets, QObject* parent)
 WatchedServers::~WatchedServers() = default;
 
 WatchedServer* WatchedServers::watch(const ServerRecord& record, const void* viewer, int periodMs,
-                                     WatchedServer::Start start, QString* error)
+                                     int firstPollMs, QString* error)
 {
     const std::optional<ServerAddress> address =
         ServerAddress::parse(record.IP, record.Port, error);
@@ -28,7 +26,7 @@ WatchedServer* WatchedServers::watch(const ServerRecord& record, const void* vie
     } else {
         server->setRecord(record);
     }
-    server->setViewer(viewer, periodMs, start);
+    server->setViewer(viewer, periodMs, firstPollMs);
     return server;
 }
 
@@ -39,12 +37,10 @@ void WatchedServers::release(WatchedServer* server, const void* viewer)
     server->dropViewer(viewer);
     if (server->hasViewers())
         return;
-    // Its polls have stopped with its last viewer; it goes once the event
-    // loop is back, so a caller inside one of its signals stays safe.
     auto it = m_servers.find(server->address());
     if (it != m_servers.end() && it.value() == server)
         m_servers.erase(it);
-    server->deleteLater();
+    server->retire();
 }
 
 void WatchedServers::setReadTimeout(int ms)
@@ -59,15 +55,6 @@ void WatchedServers::setAnswerSilence(int ms)
     m_answerSilence = ms;
     for (WatchedServer* server : std::as_const(m_servers))
         server->setAnswerSilence(ms);
-}
-
-int WatchedServers::staggerDelay(int periodMs)
-{
-    // The golden ratio's fractions: each new point falls into the largest gap
-    // left by those before it.
-    constexpr double kGolden = 0.6180339887498949;
-    const double fraction = std::fmod(static_cast<double>(m_started++) * kGolden, 1.0);
-    return static_cast<int>(fraction * periodMs);
 }
 
 void WatchedServers::noteAnswered(WatchedServer* server, const ServerStatus& status)

@@ -26,10 +26,10 @@ public:
     // saying why, when the record's address does not parse. The record is
     // taken as the one the server came from.
     WatchedServer* watch(const ServerRecord& record, const void* viewer, int periodMs,
-                         WatchedServer::Start start = WatchedServer::Start::AfterPeriod,
-                         QString* error = nullptr);
-    // `viewer` leaves `server`; a server without viewers is let go (deleted
-    // from the event loop: a caller inside one of its signals stays safe).
+                         int firstPollMs = WatchedServer::kAfterPeriod, QString* error = nullptr);
+    // `viewer` leaves `server`; a server without viewers is let go: its polls
+    // stop and it is deleted from the event loop (a caller inside one of its
+    // signals stays safe) once a poll still out has been answered.
     void release(WatchedServer* server, const void* viewer);
 
     // The server watched at `address`, or null.
@@ -41,11 +41,6 @@ public:
     void setAnswerSilence(int ms);
     int readTimeout() const { return m_readTimeout; }
     int answerSilence() const { return m_answerSilence; }
-
-    // Where in a period of `periodMs` the next server turned on is first
-    // polled: successive servers fall evenly over the period, however many
-    // come.
-    int staggerDelay(int periodMs);
 
     // Said by a server once its own viewers have heard of the answer: each
     // answered poll once, whoever shows the server (the player history
@@ -60,7 +55,6 @@ private:
     QHash<ServerAddress, WatchedServer*> m_servers;
     int m_readTimeout = ServerLink::kMinReadTimeout;
     int m_answerSilence = -1; // the link's own until set
-    quint64 m_started = 0;
 };
 
 } // namespace ot

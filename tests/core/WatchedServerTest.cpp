@@ -58,7 +58,7 @@ TEST_F(WatchedServerTest, OneObjectPerAddressPolledOncePerPeriodUntilItsLastView
 {
     QString error;
     WatchedServer* a = m_servers.watch(Record(m_sim, "First"), &m_viewerA, 400,
-                                       WatchedServer::Start::AfterPeriod, &error);
+                                       WatchedServer::kAfterPeriod, &error);
     ASSERT_NE(a, nullptr) << error.toStdString();
     WatchedServer* b = m_servers.watch(Record(m_sim, "Second"), &m_viewerB, 200);
     EXPECT_EQ(a, b);
@@ -87,7 +87,7 @@ TEST_F(WatchedServerTest, OneObjectPerAddressPolledOncePerPeriodUntilItsLastView
 
     // A port that is not one is refused with why.
     EXPECT_EQ(m_servers.watch({"Bad", "127.0.0.1", "99999", {}, {}}, &m_viewerA, 400,
-                              WatchedServer::Start::AfterPeriod, &error),
+                              WatchedServer::kAfterPeriod, &error),
               nullptr);
     EXPECT_FALSE(error.isEmpty());
 }
@@ -104,7 +104,8 @@ TEST_F(WatchedServerTest, SilenceAfterTwoUnansweredPollsUntilTheNextAnswer)
     s->pollNow();
     ASSERT_TRUE(WaitUntil([&] { return s->unansweredPolls() == 1; }));
     EXPECT_FALSE(s->silent());
-    EXPECT_TRUE(s->silenceText().startsWith(QStringLiteral("No answer since ")));
+    EXPECT_EQ(s->silenceText(), QStringLiteral("No answer yet"));
+    EXPECT_TRUE(s->firstAsked().isValid());
     s->pollNow();
     ASSERT_TRUE(WaitUntil([&] { return s->unansweredPolls() == 2; }));
     EXPECT_TRUE(s->silent());
@@ -124,6 +125,13 @@ TEST_F(WatchedServerTest, SilenceAfterTwoUnansweredPollsUntilTheNextAnswer)
     EXPECT_EQ(s->lastStatus()->needsPassword(), true);
     EXPECT_TRUE(s->lastAnswer().isValid());
     EXPECT_GE(s->pingMs(), 0);
+    m_sim.silent = true;
+    for (int poll = 1; poll <= 2; ++poll) {
+        s->pollNow();
+        ASSERT_TRUE(WaitUntil([&] { return s->unansweredPolls() == poll; }));
+    }
+    EXPECT_EQ(s->silenceText(), QStringLiteral("No answer since ") +
+                                    s->lastAnswer().toString(QStringLiteral("HH:mm:ss")));
 }
 
 // A closed port is known at once as offline.
@@ -168,24 +176,45 @@ TEST_F(WatchedServerTest, CommandsGoInOrderAndNeverOverlapAPoll)
     EXPECT_TRUE(s->lastStatus().has_value());
 }
 
-// Servers turned on together start at points spread over the period, never
-// in one burst, however many come.
-TEST_F(WatchedServerTest, StaggeredStartsSpreadOverThePeriod)
+// A server let go with a poll out still says that answer (the history
+// records it under the address asked), then goes.
+TEST_F(WatchedServerTest, ServerLetGoWithAPollOutSaysItsAnswerThenGoes)
 {
-    for (const int count : {5, 20, 500}) {
-        WatchedServers servers(m_budgets);
-        QList<int> delays;
-        for (int i = 0; i < count; ++i)
-            delays.append(servers.staggerDelay(10000));
-        std::sort(delays.begin(), delays.end());
-        delays.append(delays.first() + 10000);
-        const int even = 10000 / count;
-        for (int i = 1; i < delays.size(); ++i) {
-            const int gap = delays[i] - delays[i - 1];
-            EXPECT_GE(gap, even / 3) << count << " servers, gap " << i;
-            EXPECT_LE(gap, even * 3) << count << " servers, gap " << i;
-        }
-    }
+    m_sim.delayMs = 200;
+    m_servers.setReadTimeout(1500);
+    WatchedServer* s = m_servers.watch(Record(m_sim), &m_viewerA, 0);
+    QSignalSpy answered(&m_servers, &WatchedServers::pollAnswered);
+    s->pollNow();
+    QPointer<WatchedServer> gone = s;
+    m_servers.release(s, &m_viewerA);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(gone.isNull()) << "kept while its poll is out";
+    ASSERT_TRUE(WaitUntil([&] { return answered.count() == 1; }));
+    EXPECT_EQ(answered.at(0).at(0).value<WatchedServer*>(), s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+// A viewer of many servers says when each is first polled (0: at once);
+// a server polled already keeps its rhythm when another viewer comes.
+TEST_F(WatchedServerTest, FirstPollAtTheTimeTheViewerGivesThenEveryPeriod)
+{
+    WatchedServer* now = m_servers.watch(Record(m_sim), &m_viewerA, 10000, 0);
+    EXPECT_TRUE(now->pollPending()) << "asked at once";
+    EXPECT_EQ(now->pollsSent(), 1);
+    m_servers.watch(Record(m_sim), &m_viewerB, 5000, 0);
+    EXPECT_EQ(now->pollsSent(), 1) << "polled already: no second poll";
+    EXPECT_EQ(now->pollTimer().interval(), 5000);
+
+    SimServer other;
+    ASSERT_TRUE(other.start());
+    WatchedServer* later = m_servers.watch(Record(other), &m_viewerA, 10000, 300);
+    EXPECT_FALSE(later->pollPending());
+    EXPECT_TRUE(later->pollDue());
+    RunFor(150);
+    EXPECT_EQ(StatusQueries(other), 0);
+    ASSERT_TRUE(WaitUntil([&] { return StatusQueries(other) == 1; }));
+    EXPECT_TRUE(later->pollTimer().isActive());
 }
 
 } // namespace
