@@ -106,7 +106,7 @@ TEST_F(ConnectionPartTest, TwoSilentPollsMarkTheServerUntilItAnswers)
     m_server->silent = true;
     for (int poll = 0; poll < 2; ++poll) {
         m_part.InfoTimerTimer();
-        ASSERT_TRUE(WaitUntil([&] { return m_part.link().isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_part.watched()->isIdle(); }));
     }
     ASSERT_FALSE(silence.isEmpty());
     EXPECT_TRUE(silence.last()[0].toBool());
@@ -136,7 +136,7 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     EXPECT_EQ(connected.size(), 1);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(m_part.SvrValue_Label->text(), QStringLiteral("Other"));
-    ASSERT_TRUE(WaitUntil([&] { return m_part.link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_part.watched()->isIdle(); }));
     EXPECT_TRUE(m_exchanges.isEmpty());
     EXPECT_EQ(detailsOutdated.size(), 1);
 
