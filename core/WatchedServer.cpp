@@ -51,8 +51,17 @@ void WatchedServer::retire()
     m_retired = true;
     m_viewers.clear();
     updatePeriod(kAfterPeriod);
-    if (!m_pollOut)
-        deleteLater();
+    exchangeEnded();
+}
+
+void WatchedServer::exchangeEnded()
+{
+    // Checked once the link has moved on from the exchange that ended.
+    if (m_retired)
+        QTimer::singleShot(0, this, [this] {
+            if (isIdle())
+                deleteLater();
+        });
 }
 
 void WatchedServer::updatePeriod(int firstPollMs)
@@ -193,8 +202,7 @@ void WatchedServer::pollEnded()
 {
     m_pollOut = false;
     m_onPoller = false;
-    if (m_retired)
-        deleteLater(); // after its answer has been said
+    exchangeEnded(); // a server let go goes after its answer has been said
     // The commands given meanwhile go now, in their order.
     std::deque<std::function<void()>> waiting = std::exchange(m_waiting, {});
     for (const std::function<void()>& send : waiting)
@@ -228,8 +236,13 @@ QString WatchedServer::queueCommand(ConnectionMode mode, const QByteArray& passw
     auto send = [this, mode, password, command, background](ServerLink::CommandCallback then) {
         const QByteArray& host = m_address.host();
         const QByteArray port = m_address.portText();
-        return background ? m_link.sendBackground(mode, host, port, password, command, then)
-                          : m_link.sendCommand(mode, host, port, password, command, then);
+        auto ended = [this, then = std::move(then)](const CommandExchange& exchange) {
+            if (then)
+                then(exchange);
+            exchangeEnded();
+        };
+        return background ? m_link.sendBackground(mode, host, port, password, command, ended)
+                          : m_link.sendCommand(mode, host, port, password, command, ended);
     };
     if (!m_onPoller)
         return send(std::move(done));

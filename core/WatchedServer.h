@@ -44,8 +44,8 @@ public:
                   WatchedServers* registry);
     ~WatchedServer() override;
 
-    // Polling stops for good; the server is deleted once a poll still out
-    // has ended (its answer still said), or at once from the event loop.
+    // Polling stops for good; the server is deleted from the event loop once
+    // no exchange is out or queued (their answers are still said).
     void retire();
 
     const ServerAddress& address() const { return m_address; }
@@ -135,6 +135,7 @@ private:
     void takeSilence(bool offline);
     void takeFailure(const QString& error);
     void pollEnded();
+    void exchangeEnded();
     QString queueCommand(ConnectionMode mode, const QByteArray& password, const QByteArray& command,
                          ServerLink::CommandCallback done, bool background);
 

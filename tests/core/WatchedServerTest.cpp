@@ -30,6 +30,15 @@ int StatusQueries(const SimServer& server)
         [](const ot::sim::ReceivedPacket& p) { return p.data.contains("getstatus"); }));
 }
 
+// Runs the event loop, deferred deletes included, until `server` is gone.
+bool Deleted(const QPointer<WatchedServer>& server)
+{
+    return WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return server.isNull();
+    });
+}
+
 ServerRecord Record(const SimServer& server, const char* name = "Sim")
 {
     return {name, "127.0.0.1", server.portText(), "modpass", "secret"};
@@ -78,8 +87,7 @@ TEST_F(WatchedServerTest, OneObjectPerAddressPolledOncePerPeriodUntilItsLastView
     m_servers.release(a, &m_viewerA);
     const ServerAddress address = a->address();
     EXPECT_EQ(m_servers.find(address), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(gone.isNull());
+    ASSERT_TRUE(Deleted(gone));
     ASSERT_TRUE(WaitUntil([&] { return !m_sim.received().isEmpty(); }));
     const int asked = StatusQueries(m_sim);
     RunFor(600);
@@ -191,8 +199,7 @@ TEST_F(WatchedServerTest, ServerLetGoWithAPollOutSaysItsAnswerThenGoes)
     ASSERT_FALSE(gone.isNull()) << "kept while its poll is out";
     ASSERT_TRUE(WaitUntil([&] { return answered.count() == 1; }));
     EXPECT_EQ(answered.at(0).at(0).value<WatchedServer*>(), s);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(Deleted(gone));
 }
 
 // A viewer of many servers says when each is first polled (0: at once);

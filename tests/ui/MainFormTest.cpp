@@ -124,14 +124,16 @@ TEST_F(MainFormTest, ServerSilentFromTheStartIsPolledUntilItAnswers)
     connectWith("Mod_Conn_Btn");
     // The first query goes unanswered: no error, the command list is there,
     // and polling goes on.
-    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty() && Watched(*m_main).isIdle(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !server.received().isEmpty() && Watched(*m_main).isIdle(); }));
     EXPECT_TRUE(InfoTimer(*m_main).isActive());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_GT(Control<QComboBox>(*m_main, "rcon_mod_CB")->count(), 0);
     EXPECT_EQ(Control<QLabel>(*m_main, "PlayersOn_Label")->text(), QStringLiteral("0"));
     holdTimer();
 
-    pollOnce();
+    // The first show's query was the first unanswered poll: the next makes
+    // two in a row, the one silence rule every view of the server shares.
     EXPECT_EQ(Control<QGroupBox>(*m_main, "Players_GB")->title(),
               QStringLiteral("Live Player Info"));
     pollOnce();
@@ -398,9 +400,12 @@ TEST_F(MainFormTest, ConnectWhileACommandIsPendingDropsItsAnswer)
         Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("serverinfo"));
         QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
         ASSERT_TRUE(Watched(*m_main).commandPending());
+        QPointer<WatchedServer> before = &Watched(*m_main);
         pickMainServer(target); // the same server again, then another one
         QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
+        // The server left still answers the command it was given.
+        ASSERT_TRUE(
+            WaitUntil([&] { return (!before || before->isIdle()) && Watched(*m_main).isIdle(); }));
         EXPECT_EQ(commandsSeenBy(first).size(), target + 1);
         // The answer came, for a connection that is gone: the new console
         // stays empty.

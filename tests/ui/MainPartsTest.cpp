@@ -84,7 +84,8 @@ TEST_F(ConnectionPartTest, HandOverAsksStatusThenPollsAndSendsWithThePassword)
 
     m_part.queryFirstStatus();
     ASSERT_TRUE(WaitUntil([&] { return status.size() == 1; }));
-    EXPECT_EQ(status[0][0].toByteArray(), m_server->buildStatusAnswer());
+    EXPECT_EQ(status[0][0].value<ServerStatus>().variables(),
+              ServerStatus::parse(m_server->buildStatusAnswer()).variables());
     EXPECT_TRUE(status[0][1].toBool());
     EXPECT_TRUE(m_part.infoTimer().isActive());
     m_part.InfoTimerTimer();

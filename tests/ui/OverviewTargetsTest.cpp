@@ -221,7 +221,9 @@ TEST_F(OverviewTargetsTest, APollIsRecordedUnderTheAddressItAsked)
 
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("alpha", before).isEmpty(); }));
     EXPECT_TRUE(seenOn("alpha", after).isEmpty()) << "recorded under an address never asked";
-    EXPECT_TRUE(o->model().server(0).playerList.isEmpty());
+    // The row shows the new address's answers only (it is asked at once).
+    for (const ServerStatus::Player& player : o->model().server(0).playerList)
+        EXPECT_NE(player.sentName, QByteArray("Alpha"));
 
     o->pollNow();
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("bravo", after).isEmpty(); }));

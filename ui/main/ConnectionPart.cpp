@@ -107,6 +107,8 @@ void ConnectionPart::watch(const ServerRecord& record)
     if (before && before != m_watched)
         App().watched.release(before, this);
     WatchedServer* w = m_watched;
+    // The command box follows the exchanges of the server shown now.
+    emit commandBusyChanged(w && w->commandPending());
     if (!w)
         return;
     connect(w, &WatchedServer::pollSent, this, [this] {
@@ -254,9 +256,11 @@ void ConnectionPart::stopPolling()
 void ConnectionPart::InfoTimerTimer()
 {
     // A poll still out answers for this tick: at most one status query
-    // waits in the queue.
+    // waits in the queue. An address that cannot be asked fails the poll.
     if (m_watched)
         m_watched->pollNow();
+    else
+        pollFailed();
 }
 
 void ConnectionPart::pollFailed()
@@ -332,15 +336,15 @@ void ConnectionPart::requestDetails(const QByteArray& command, quint64 number)
 {
     const quint64 generation = m_generation;
     const QString error =
-        !m_watched ? m_refused
-                   : m_watched->sendBackground(
-                         ConnectionMode::Rcon, m_server.rconPass, command,
-                         [this, generation, number](const CommandExchange& e) {
-                             if (generation != m_generation)
-                                 emit detailsOutdated();
-                             else
-                                 emit detailsAnswered(e, number);
-                         });
+        !m_watched
+            ? m_refused
+            : m_watched->sendBackground(ConnectionMode::Rcon, m_server.rconPass, command,
+                                        [this, generation, number](const CommandExchange& e) {
+                                            if (generation != m_generation)
+                                                emit detailsOutdated();
+                                            else
+                                                emit detailsAnswered(e, number);
+                                        });
     // No list can come: the waiting actions go out by name, and the send
     // reports the same error.
     if (!error.isEmpty())
