@@ -298,7 +298,7 @@ protected:
     {
         UiFixture::SetUp();
         m_panel.setMode(ConnectionMode::Rcon);
-        m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
+        m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}});
         ASSERT_TRUE(m_panel.fillCommandBox().ok());
     }
 
@@ -372,7 +372,7 @@ protected:
 TEST_F(ConsolePanelTest, ExchangesGoToTheConsoleAndTheSessionLog)
 {
     QSignalSpy variables(&m_panel, &ConsolePanel::variablesNamed);
-    m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
+    m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}});
     CommandExchange exchange;
     exchange.command = "cvarlist";
     exchange.ip = "127.0.0.1";

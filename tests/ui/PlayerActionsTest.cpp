@@ -523,8 +523,9 @@ TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
         m_server->players = {{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}};
         connectIn();
         waitForPlayers();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return Players(*m_main).rowDetail(1).slot == "3" && Watched(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Players(*m_main).rowDetail(1).slot == "3" && Watched(*m_main).isIdle();
+        }));
         // Paused on Alpha in slot 3, the list in hand stays as it was while
         // the server changes.
         clickRow(0);

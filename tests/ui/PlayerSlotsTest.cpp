@@ -227,8 +227,8 @@ TEST_P(PlayerNamesWithoutSlotsTest, NamesReadAsAnotherPlayerAndTheBlankRowAreRef
         return "unknown command: " + command + '\n';
     };
     connectInMode(GetParam());
-    ASSERT_TRUE(
-        WaitUntil([&] { return Players(*m_main).gridRowCount() == 3 && Watched(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Players(*m_main).gridRowCount() == 3 && Watched(*m_main).isIdle(); }));
     const auto kicksSince = [&](qsizetype from) {
         QByteArrayList kicks;
         for (const QByteArray& c : commands().mid(from))

@@ -95,8 +95,7 @@ signals:
     void opened();
     // An answered poll of `server` was recorded: its players as recorded
     // and the watchlist's matches among them, for the views to mark.
-    void pollRecorded(const ot::WatchedServer* server,
-                      const QList<ot::history::SeenPlayer>& polled,
+    void pollRecorded(const ot::WatchedServer* server, const QList<ot::history::SeenPlayer>& polled,
                       const QList<ot::ui::WatchHit>& hits);
     // A watched player came onto `server`: the desktop notification and the
     // sound have been started.

@@ -124,8 +124,7 @@ void ConnectionPart::watch(const ServerRecord& record)
 
 void ConnectionPart::handOver(ConnectionMode mode, const ServerRecord& record)
 {
-    takeServer({record.ServerName, record.IP, record.Port, mode, record.RconPass, record.ModPass,
-                std::nullopt});
+    takeServer({record.ServerName, record.IP, record.Port, mode, record.RconPass, record.ModPass});
     ++m_generation;
     m_firstPending = false;
     watch(record);
@@ -216,7 +215,7 @@ void ConnectionPart::connectTo(const ServerRecord& record)
         showServerSilence();
         emit serverChanged();
         Extended_Label->setEnabled(false);
-        takeServer({{}, {}, {}, m_server.mode, {}, {}, std::nullopt});
+        takeServer({{}, {}, {}, m_server.mode, {}, {}});
         PingValue_Label->clear();
         MapValue_Label->clear();
         emit connectRefused();
@@ -228,7 +227,7 @@ void ConnectionPart::connectTo(const ServerRecord& record)
     emit serverChanged();
     Extended_Label->setEnabled(true);
     takeServer({record.ServerName, record.IP, record.Port, m_server.mode, record.RconPass,
-                record.ModPass, std::nullopt});
+                record.ModPass});
     MapValue_Label->clear();
     startPing();
     emit connected();

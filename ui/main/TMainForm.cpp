@@ -343,8 +343,7 @@ void TMainForm::announcePoll()
     server->setPlayerDetails(m_playerPanel->playerDetails());
 }
 
-void TMainForm::showWatchHits(const WatchedServer* server,
-                              const QList<history::SeenPlayer>& polled,
+void TMainForm::showWatchHits(const WatchedServer* server, const QList<history::SeenPlayer>& polled,
                               const QList<WatchHit>& hits)
 {
     // Only the answers this window applied: its own server, while it polls.
