@@ -260,6 +260,8 @@ void TOverviewForm::setPollPeriodMs(int ms)
 void TOverviewForm::watchRows()
 {
     const QList<OverviewServer>& rows = m_model.servers();
+    // The run's read time-out, as the main window's link takes it.
+    App().watched.setReadTimeout(App().settings.receiveTimeoutMs);
     QHash<ServerListModel::RowKey, WatchedServer*> next;
     QSet<WatchedServer*> watching;
     // The first polls fall over the period's first half, so the rows are
