@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ot {
@@ -262,10 +263,18 @@ std::optional<quint32> DottedQuadAddress(const QByteArray& text)
 {
     if (!IsValidIPv4(text))
         return std::nullopt;
+    // Four groups of one to three digits, each at most 255 (checked above).
     quint32 address = 0;
-    for (const QByteArray& group : text.split('.'))
-        address = address << 8 | static_cast<quint32>(group.toUInt());
-    return address;
+    quint32 group = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            address = address << 8 | group;
+            group = 0;
+        } else {
+            group = group * 10 + static_cast<quint32>(c - '0');
+        }
+    }
+    return address << 8 | group;
 }
 
 QByteArray PlainAddressText(const QByteArray& text)
@@ -278,6 +287,37 @@ QByteArray PlainAddressText(const QByteArray& text)
         if (!out.isEmpty())
             out += '.';
         out += QByteArray::number((*address >> shift) & 0xFF);
+    }
+    return out;
+}
+
+namespace {
+
+bool IsControlByte(unsigned char c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+QByteArray EscapeControlBytes(const QByteArray& bytes, bool keepLayout)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // Most text has nothing to escape: it is then shared, not copied.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return IsControlByte(static_cast<unsigned char>(c)); }))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControlByte(c) && !(keepLayout && (c == '\n' || c == '\t'))) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
     }
     return out;
 }

@@ -65,4 +65,9 @@ std::optional<quint32> DottedQuadAddress(const QByteArray& text);
 // "127.0.0.10"); any other text comes back unchanged.
 QByteArray PlainAddressText(const QByteArray& text);
 
+// Server text made safe to show as one value: each control byte (0x00 to
+// 0x1F, 0x7F to 0x9F) written as "\xNN" (two upper-case hex digits); with
+// `keepLayout`, line feeds and tabs stay. Other bytes stay as they are.
+QByteArray EscapeControlBytes(const QByteArray& bytes, bool keepLayout);
+
 } // namespace ot

@@ -3,7 +3,6 @@
 
 #include "CliJson.h"
 #include "CliNagios.h"
-#include "CliPrometheus.h"
 #include "CliText.h"
 
 #include "core/ServerAddress.h"
@@ -11,6 +10,7 @@
 #include "protocol/RequestScheduler.h"
 #include "storage/ProgramFolder.h"
 #include "storage/Records.h"
+#include "watch/PrometheusText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,6 +19,9 @@
 #include <optional>
 
 namespace ot::cli {
+
+using watch::PrometheusTarget;
+using watch::PrometheusText;
 
 namespace {
 
@@ -92,12 +95,14 @@ void AppendStatusLines(const StatusReport& report, QByteArray* out)
     out->append('\n');
     int row = 0;
     for (const ServerStatus::Player& p : status.players()) {
-        AppendNumber(out, ++row);
-        out->append('\t');
-        AppendNumber(out, p.score);
-        out->append('\t');
-        AppendNumber(out, p.ping);
-        out->append('\t').append(TextValue(p.shownName)).append('\n');
+        // The three numbers of a line written at once: hundreds of servers.
+        char numbers[3 * 12 + 3];
+        char* at = numbers;
+        for (const int n : {++row, p.score, p.ping}) {
+            at = std::to_chars(at, numbers + sizeof numbers - 1, n).ptr;
+            *at++ = '\t';
+        }
+        out->append(numbers, at - numbers).append(TextValue(p.shownName)).append('\n');
     }
 }
 
@@ -191,6 +196,8 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
     QJsonArray array;
     QList<PrometheusTarget> metrics;
     QByteArray text;
+    if (!request.prometheus && !request.json)
+        text.reserve(targets.size() * 512); // about a server's lines with a few players
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const StatusReport report = Report(targets[i], results[i]);
         exitCode = WorseExitCode(exitCode, report.exitCode);
@@ -206,11 +213,11 @@ void WriteReports(const CliRequest& request, const QList<StatusTarget>& targets,
             continue;
         }
         if (several) {
-            if (i > 0)
-                text += '\n';
-            text += "server\t" + TextValue(targets[i].label) + '\n';
+            text.append(i > 0 ? "\nserver\t" : "server\t")
+                .append(TextValue(targets[i].label))
+                .append('\n');
             if (!report.error.isEmpty())
-                text += "error\t" + TextValue(report.error.toLatin1()) + '\n';
+                text.append("error\t").append(TextValue(report.error.toLatin1())).append('\n');
         }
         if (report.status)
             AppendStatusLines(report, &text);

@@ -41,9 +41,15 @@ std::optional<ServerStatus::Player> ReadPlayerLine(const QByteArray& line)
 
 } // namespace
 
+QByteArray ServerStatus::view(qsizetype at, qsizetype size) const
+{
+    return QByteArray::fromRawData(m_answer.constData() + at, size);
+}
+
 ServerStatus ServerStatus::parse(const QByteArray& answer)
 {
     ServerStatus status;
+    status.m_answer = answer;
     // The "statusResponse" line, the variables line, then the player lines.
     const qsizetype prefixEnd = answer.indexOf('\n');
     const qsizetype variablesStart = prefixEnd < 0 ? answer.size() : prefixEnd + 1;
@@ -58,6 +64,7 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
         --end;
     if (at < end && answer[at] == '\\')
         ++at;
+    status.m_variables.reserve(24);
     while (at < end) {
         const qsizetype nameEnd = answer.indexOf('\\', at);
         if (nameEnd < 0 || nameEnd >= end)
@@ -65,8 +72,7 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
         qsizetype valueEnd = answer.indexOf('\\', nameEnd + 1);
         if (valueEnd < 0 || valueEnd > end)
             valueEnd = end;
-        status.m_variables.append(
-            {answer.mid(at, nameEnd - at), answer.mid(nameEnd + 1, valueEnd - nameEnd - 1)});
+        status.m_variables.append({at, nameEnd - at, nameEnd + 1, valueEnd - nameEnd - 1});
         at = valueEnd + 1;
     }
 
@@ -75,17 +81,22 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
     bool seenFlag = false;
     bool seenMaximum = false;
     bool seenHost = false;
-    const auto take = [](bool* seen, const QByteArray& value) -> std::optional<QByteArray> {
+    // What is kept is copied out of the answer: it may outlive it.
+    const auto owned = [](const QByteArray& view) {
+        return QByteArray(view.constData(), view.size());
+    };
+    const auto take = [&owned](bool* seen, const QByteArray& value) -> std::optional<QByteArray> {
         *seen = true;
         QByteArray clean = StripColourCodes(value);
         if (clean.isEmpty())
             return std::nullopt;
-        return clean;
+        return owned(clean);
     };
-    for (const auto& [sentName, value] : std::as_const(status.m_variables)) {
+    for (const Span& span : std::as_const(status.m_variables)) {
         if (seenMap && seenFlag && seenMaximum && seenHost)
             break;
-        const QByteArray name = StripColourCodes(sentName);
+        const QByteArray name = StripColourCodes(status.view(span.nameAt, span.nameSize));
+        const QByteArray value = status.view(span.valueAt, span.valueSize);
         if (name == "mapname" && !seenMap) {
             status.m_map = take(&seenMap, value);
         } else if (name == "g_needpass" && !seenFlag) {
@@ -98,10 +109,11 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
                 status.m_maximum = number;
         } else if (name == "sv_hostname" && !seenHost) {
             seenHost = true;
-            status.m_hostName = StripColourCodes(value);
+            status.m_hostName = owned(StripColourCodes(value));
         }
     }
 
+    status.m_players.reserve(16);
     for (qsizetype start = playersStart; start < answer.size();) {
         qsizetype stop = answer.indexOf('\n', start);
         if (stop < 0)
@@ -124,11 +136,21 @@ ServerStatus ServerStatus::parse(const QByteArray& answer)
     return status;
 }
 
+QList<QPair<QByteArray, QByteArray>> ServerStatus::variables() const
+{
+    QList<QPair<QByteArray, QByteArray>> variables;
+    variables.reserve(m_variables.size());
+    for (const Span& span : m_variables)
+        variables.append(
+            {m_answer.mid(span.nameAt, span.nameSize), m_answer.mid(span.valueAt, span.valueSize)});
+    return variables;
+}
+
 std::optional<QByteArray> ServerStatus::variable(const QByteArray& name) const
 {
-    for (const auto& [sentName, value] : m_variables)
-        if (StripColourCodes(sentName) == name)
-            return value;
+    for (const Span& span : m_variables)
+        if (StripColourCodes(view(span.nameAt, span.nameSize)) == name)
+            return m_answer.mid(span.valueAt, span.valueSize);
     return std::nullopt;
 }
 

@@ -32,11 +32,14 @@ public:
         QByteArray shownName; // sentName without colour codes (StripColourCodes)
     };
 
+    // The answer is kept (shared, never changed): a view made with
+    // QByteArray::fromRawData must outlive the reading.
     static ServerStatus parse(const QByteArray& answer);
 
     // Every variable as sent (names and values with their colour codes), in
-    // the answer's order.
-    const QList<QPair<QByteArray, QByteArray>>& variables() const { return m_variables; }
+    // the answer's order; made when asked for (a status line of the command
+    // line needs none of them).
+    QList<QPair<QByteArray, QByteArray>> variables() const;
     // The value of the first variable whose name, colour codes removed, is
     // `name`; as sent. Nothing when there is none.
     std::optional<QByteArray> variable(const QByteArray& name) const;
@@ -58,7 +61,18 @@ public:
     bool playersCut() const { return m_playersCut; }
 
 private:
-    QList<QPair<QByteArray, QByteArray>> m_variables;
+    struct Span
+    {
+        qsizetype nameAt = 0;
+        qsizetype nameSize = 0;
+        qsizetype valueAt = 0;
+        qsizetype valueSize = 0;
+    };
+    // A view of part of m_answer, valid while it is.
+    QByteArray view(qsizetype at, qsizetype size) const;
+
+    QByteArray m_answer; // shared with the caller's copy, never changed
+    QList<Span> m_variables;
     std::optional<QByteArray> m_map;
     std::optional<QByteArray> m_passFlag;
     std::optional<int> m_maximum;

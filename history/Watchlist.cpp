@@ -162,6 +162,37 @@ QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<S
     return matches;
 }
 
+QList<WatchArrival> WatchArrivals::match(const QByteArray& server, const QList<WatchEntry>& entries,
+                                         const QList<SeenPlayer>& players)
+{
+    QList<WatchArrival> arrivals;
+    if (entries.isEmpty() && m_matched.value(server).isEmpty())
+        return arrivals;
+    QStringList folded;
+    for (const SeenPlayer& player : players)
+        folded.append(foldedName(player.name));
+    const QSet<QString> before = m_matched.value(server);
+    QSet<QString> matched;
+    for (const WatchMatch& match : MatchWatchlist(entries, players, folded)) {
+        const QString key = QString::number(entries.at(match.entry).id) + QLatin1Char('/') +
+                            folded.at(match.player);
+        matched.insert(key);
+        arrivals.append({match.player, match.entry, !before.contains(key)});
+    }
+    m_matched.insert(server, matched);
+    return arrivals;
+}
+
+const QString& WatchArrivals::foldedName(const QByteArray& sent)
+{
+    if (m_folded.size() >= kMaxFoldedNames)
+        m_folded.clear();
+    auto it = m_folded.find(sent);
+    if (it == m_folded.end())
+        it = m_folded.insert(sent, FoldedName(CleanName(sent)));
+    return *it;
+}
+
 QByteArray WatchlistCsv(const QList<WatchEntry>& entries)
 {
     QByteArray out = QByteArray(kHeader) + "\r\n";

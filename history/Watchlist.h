@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,37 @@ QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries,
 // one for each player: for a caller that keeps them between polls.
 QList<WatchMatch> MatchWatchlist(const QList<WatchEntry>& entries, const QList<SeenPlayer>& players,
                                  const QStringList& folded);
+
+struct WatchArrival
+{
+    int player = 0;       // index into the poll's players
+    int entry = 0;        // index into the entries
+    bool arrived = false; // not matched by the poll before on that server
+};
+
+// Which watchlist matches of a poll are new: a watched player is told once
+// per stay on a server, not at every poll. Kept per server as the matches of
+// its last poll ("entry id/folded name"); what the windows and the watcher
+// both go by.
+class WatchArrivals final
+{
+public:
+    // The matches of `players` (one poll of `server`) in the players' order,
+    // each marked arrived when the server's poll before did not have it.
+    QList<WatchArrival> match(const QByteArray& server, const QList<WatchEntry>& entries,
+                              const QList<SeenPlayer>& players);
+    // The server is no longer watched: its next poll starts afresh.
+    void forget(const QByteArray& server) { m_matched.remove(server); }
+    void clear() { m_matched.clear(); }
+
+private:
+    // The folded name of each name as sent, kept between polls: the same
+    // players come back at every poll of every server.
+    const QString& foldedName(const QByteArray& sent);
+    QHash<QByteArray, QString> m_folded;
+    static constexpr int kMaxFoldedNames = 50000;
+    QHash<QByteArray, QSet<QString>> m_matched;
+};
 
 // "kind,pattern,note,added" and one line per entry, UTF-8, the added time as
 // ISO 8601 in UTC. A pattern or note that begins with =, +, -, @, a tab or a

@@ -24,4 +24,9 @@ bool MakeOwnerOnlyFolder(const QString& folder);
 // should its write fail); failures are left to the write that follows.
 bool PrepareOwnerOnlyFile(const QString& path);
 
+// Whether the group and others have no right on the existing file `path`
+// (what a file holding a secret must show before it is read). On Windows
+// always true, for the reason above.
+bool IsOwnerOnlyFile(const QString& path);
+
 } // namespace ot

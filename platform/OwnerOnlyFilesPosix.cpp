@@ -55,4 +55,13 @@ bool PrepareOwnerOnlyFile(const QString& path)
     return false;
 }
 
+bool IsOwnerOnlyFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (st.st_mode & kGroupAndOthers) == 0;
+}
+
 } // namespace ot

@@ -17,4 +17,9 @@ bool PrepareOwnerOnlyFile(const QString&)
     return false;
 }
 
+bool IsOwnerOnlyFile(const QString&)
+{
+    return true;
+}
+
 } // namespace ot

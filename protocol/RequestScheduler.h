@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AnswerEnd.h"
+#include "ExchangeEngine.h"
 #include "ServerBudget.h"
 
 #include <QByteArray>
@@ -32,16 +33,9 @@ struct ScheduledRequest
     static ScheduledRequest status(const QByteArray& host, const QByteArray& port);
 };
 
-// What one request handed back.
-struct ScheduledResult
-{
-    QByteArray answer;    // the status datagram, or the command's datagrams joined
-    QString error;        // non-empty: it could not be asked (or the port is closed)
-    QString cut;          // non-empty: a command's answer reached a cap and was cut (why)
-    bool offline = false; // the system said the port is closed
-    int attempts = 0;     // datagrams actually sent
-    qint64 pingNs = -1;   // from the last send to the answer's first datagram
-};
+// What one request handed back (the engine's result: the answer, or why
+// there is none).
+using ScheduledResult = ExchangeResult;
 
 // Sends requests to many servers and collects their answers, keeping to what
 // servers and the machine allow:
@@ -50,8 +44,9 @@ struct ScheduledResult
 // - at most maxInFlight() requests are out at a time (a burst of hundreds of
 //   answers would overflow the receive buffer of a busy machine);
 // - every send takes its turn in the server's budget (ServerBudgetRegistry);
-// - each request has its own socket, connected to its server, so only that
-//   server's datagrams reach it and a closed port is known at once;
+// - each request goes through the thread's ExchangeEngine, which asks one
+//   server one thing at a time, over a socket connected to it (a closed port
+//   is known at once);
 // - a name lookup counts inside its request's read time-out;
 // - a silent server is asked again up to retries() times, kRetrySpacingMs
 //   after each read time-out.
@@ -61,14 +56,12 @@ class RequestScheduler final : public QObject
     Q_OBJECT
 public:
     using Callback = std::function<void(const QList<ScheduledResult>&)>;
-    // Looks `host` up and calls `done` once with its IPv4 address, or a null
-    // address and why not. `done` must not be called once `context` is gone.
-    using LookupDone = std::function<void(const QHostAddress& address, const QString& error)>;
-    using Lookup =
-        std::function<void(const QByteArray& host, QObject* context, const LookupDone& done)>;
+    // The name lookup's form (ExchangeRequest::Lookup).
+    using LookupDone = ExchangeRequest::LookupDone;
+    using Lookup = ExchangeRequest::Lookup;
 
     static constexpr int kMaxInFlight = 20;
-    static constexpr int kRetrySpacingMs = 500;
+    static constexpr int kRetrySpacingMs = ExchangeEngine::kRetrySpacingMs;
 
     explicit RequestScheduler(QObject* parent = nullptr);
     // Takes its sends from `budgets`, which must outlive the scheduler.
@@ -100,17 +93,13 @@ public:
     int peakInFlight() const { return m_peakInFlight; }
 
 private:
-    struct Exchange;
+    struct Job;
 
     void pump();
-    void begin(Exchange& exchange);
-    void send(Exchange& exchange);
-    void writePacket(Exchange& exchange);
-    void onReadyRead(Exchange& exchange);
-    void onTimer(Exchange& exchange);
-    void finish(Exchange& exchange, const QString& error = {}, bool offline = false);
+    void submit(Job& job);
     void reportIfDone();
 
+    std::shared_ptr<ExchangeEngine> m_engine;
     ServerBudgetRegistry& m_budgets;
     Lookup m_lookup;
     int m_readTimeout = 1500;
@@ -119,8 +108,8 @@ private:
     int m_retries = 0;
     int m_maxInFlight = kMaxInFlight;
     int m_spread = 0;
-    std::vector<std::unique_ptr<Exchange>> m_exchanges;
-    std::deque<Exchange*> m_waiting;
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    std::deque<Job*> m_waiting;
     int m_inFlight = 0;
     int m_peakInFlight = 0;
     bool m_wakePending = false;
@@ -128,6 +117,7 @@ private:
     QList<ScheduledResult> m_results;
     Callback m_done;
     bool m_reported = false;
+    quint64 m_run = 0; // bumped by every start(): answers of an earlier run are dropped
 };
 
 } // namespace ot

@@ -2,22 +2,17 @@
 #pragma once
 
 #include "AnswerEnd.h"
+#include "ExchangeEngine.h"
 #include "Packets.h"
 #include "ServerBudget.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-
-class QUdpSocket;
+#include <set>
 
 namespace ot {
 
@@ -30,8 +25,9 @@ struct CommandExchange
     QByteArray port;
     QByteArray reply;
     ReplyOutcome outcome = ReplyOutcome::Empty;
-    QString error; // non-empty when the exchange failed (lookup or socket error)
-    QString cut;   // non-empty when the answer reached a cap and was cut: why
+    QString error;        // non-empty when the exchange failed (lookup or socket error)
+    QString cut;          // non-empty when the answer reached a cap and was cut: why
+    bool offline = false; // the system said the server's port is closed: no answer
 };
 
 // What a finished status query hands back: one datagram's payload, or empty.
@@ -39,13 +35,15 @@ struct StatusAnswer
 {
     QByteArray answer;
     QString error;
+    bool offline = false; // the system said the server's port is closed: no answer
 };
 
-// The one UDP socket of a console and the queue of exchanges on it. One
-// request is in flight at a time; only datagrams from its target address and
-// port are taken, everything else is dropped. Nothing here blocks: a
-// command's answer ends as AnswerEnd decides (the read time-out without a
-// first datagram, then a silence chosen from the link). A command takes only
+// A console's queue of exchanges, on the thread's ExchangeEngine: requests
+// to one server are answered one after another (with everyone else's to that
+// server), a command goes before background requests still waiting, and the
+// link keeps its server's socket open while it talks to it. A command's
+// answer ends as AnswerEnd decides (the read time-out without a first
+// datagram, then a silence chosen from the link). A command takes only
 // "print" datagrams (and the empty datagram that ends it), a status query only
 // a "statusResponse", so a late answer to one never passes for the other.
 class ServerLink final : public QObject
@@ -56,7 +54,7 @@ public:
     using StatusCallback = std::function<void(const StatusAnswer&)>;
 
     // Largest payload taken from one datagram.
-    static constexpr int kMaxDatagramSize = 16384;
+    static constexpr int kMaxDatagramSize = ExchangeEngine::kMaxDatagramSize;
     // A reply is cut after this many datagrams or bytes, or once it has
     // come for AnswerLimits::kTotalMs, so a server that floods or drips
     // cannot hold an exchange open for ever; a cut reply is Incomplete.
@@ -108,12 +106,14 @@ public:
     void setAnswerSilence(int ms) { m_answerSilence = AnswerEnd::SilenceFromSetting(ms); }
     int answerSilence() const { return m_answerSilence; }
 
-    bool isIdle() const { return !m_current && m_queue.empty(); }
+    bool isIdle() const { return m_tickets.empty(); }
     bool commandPending() const { return m_pendingCommands > 0; }
     bool statusPending() const { return m_pendingStatus > 0; }
 
-    // The local port of the socket, 0 before the first request.
+    // The local port of the socket of the server last asked, 0 before the
+    // first request.
     quint16 localPort() const;
+    ExchangeEngine& engine() { return *m_engine; }
 
 signals:
     // True from the moment a command is queued until the last queued command
@@ -124,51 +124,31 @@ signals:
     void budgetWait(int ms);
 
 private:
-    struct Request
+    enum class Kind
     {
-        bool isStatus = false;
-        bool isBackground = false;
-        CommandExchange exchange;
-        QByteArray packet;
-        quint16 port = 0;
-        QHostAddress address;
-        std::optional<AnswerEnd> end; // a command's, from its send
-        QElapsedTimer sentAt;
-        bool turnTaken = false; // its turn in the server's budget
-        CommandCallback commandDone;
-        StatusCallback statusDone;
+        Status,
+        Command,
+        Background
     };
-
-    void enqueue(std::unique_ptr<Request> request);
+    // Checks the address and port and hands the request to the engine.
+    QString submit(Kind kind, const QByteArray& ip, const QByteArray& port, QByteArray packet,
+                   std::function<void(const ExchangeResult&)> done);
     QString queueCommand(ConnectionMode mode, const QByteArray& ip, const QByteArray& port,
                          const QByteArray& password, const QByteArray& command,
                          CommandCallback done, bool background);
-    std::unique_ptr<Request> commandRequest(ConnectionMode mode, const QByteArray& ip, quint16 port,
-                                            const QByteArray& password, const QByteArray& command,
-                                            CommandCallback done);
-    AnswerEnd answerEnd(const Request& request) const;
-    void startNext();
-    void sendCurrent();
-    void onReadyRead();
-    void onReadTimeout();
-    void finishCurrent(const QString& error = {});
-    bool ensureSocket(QString* error);
-    void drainSocket();
+    void settle(Kind kind);
 
+    std::shared_ptr<ExchangeEngine> m_engine;
     ServerBudgetRegistry& m_budgets;
-    QUdpSocket* m_socket = nullptr;
-    QTimer m_readTimer;
-    QTimer m_turnTimer; // the current request waits for its turn
     int m_readTimeout = kMinReadTimeout;
     AnswerLimits m_limits;
-    bool m_collecting = false; // the current request's answer is awaited
-    std::deque<std::unique_ptr<Request>> m_queue;
-    std::unique_ptr<Request> m_current;
+    std::set<ExchangeEngine::Ticket> m_tickets;
     int m_pendingCommands = 0;
     int m_pendingStatus = 0;
     int m_pendingBackground = 0;
     int m_answerSilence = AnswerEnd::kDefaultSilenceMs;
-    int m_lookupId = -1;
+    quint32 m_heldAddress = 0; // the server whose socket the link keeps open
+    quint16 m_heldPort = 0;
 };
 
 } // namespace ot

@@ -11,6 +11,9 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsodium-dev
   libqt6sql6-sqlite
+  # The metrics page's HTTP server; its CMake files need the WebSockets
+  # module's, which the Debian package does not pull in.
+  qt6-httpserver-dev qt6-websockets-dev
   libgl-dev libxkbcommon-dev fonts-dejavu-core
 )
 PACKAGES=(

@@ -23,7 +23,7 @@ cp -r /usr/include/sodium.h /usr/include/sodium "$stage/"
 # an empty one: only the syntax is checked, nothing is linked.
 mkdir "$stage/moc"
 (cd "$root" && grep -rhoE --include='*.cpp' '^#include "[A-Za-z0-9_]+\.moc"' app base calc cli \
-  console core history platform protocol storage tools ui update || true) |
+  console core history platform protocol storage tools ui update watch || true) |
   sed 's/.*"\(.*\)"/\1/' | while read -r moc; do : >"$stage/moc/$moc"; done
 
 version="$(sed -n 's/^project(OstrelTarvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
@@ -34,7 +34,7 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   "-DOT_SHIPPED_FROM_EXECUTABLE=\".\"" "-DOT_MODULE_FROM_EXECUTABLE=\".\""
   "-DOT_WINDOW_FONTS_DIR=\":/fonts\""
   -I"$root" -isystem "$stage" -isystem "$stage/moc" -isystem "$qt")
-for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSql QtTest; do
+for module in QtCore QtGui QtWidgets QtNetwork QtMultimedia QtSql QtTest QtHttpServer QtWebSockets; do
   flags+=(-isystem "$qt/$module")
 done
 
@@ -42,7 +42,7 @@ if [ $# -gt 0 ]; then
   files=("$@")
 else
   mapfile -t files < <(cd "$root" && find app base calc cli console core history platform protocol \
-    storage tools ui update -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
+    storage tools ui update watch -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
 fi
 
 # The flags in a response file (one quoted option a line), the files on as

@@ -100,6 +100,7 @@ QByteArray TrimBlanks(const QByteArray& text)
 QByteArrayList SplitRecordLine(const QByteArray& line)
 {
     QByteArrayList fields;
+    fields.reserve(8);
     bool quoted = false;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -324,9 +325,11 @@ RecordTableResult ParseRecordTable(const QByteArray& bytes, const QByteArrayList
             position[column] = i;
     }
 
+    result.records.reserve(lines.size() - 1);
     for (qsizetype l = 1; l < lines.size(); ++l) {
         const QByteArrayList fields = SplitRecordLine(lines[l]);
         TableRecord record;
+        record.values.reserve(columnNames.size());
         for (qsizetype c = 0; c < columnNames.size(); ++c) {
             const qsizetype p = position[c];
             QByteArray value = p >= 0 && p < fields.size() ? fields[p] : QByteArray();

@@ -159,6 +159,11 @@ quint16 UdpDelay::newestClientPort() const
     return m_order.isEmpty() ? 0 : m_order.constLast()->port;
 }
 
+quint16 UdpDelay::lastClientPort() const
+{
+    return m_lastClient ? m_lastClient->port : 0;
+}
+
 void UdpDelay::clear()
 {
     for (Client* c : m_order) {

@@ -64,6 +64,8 @@ public:
     QList<Forwarded> answersTo(quint16 clientPort) const;
     QList<qint64> requestsFrom(quint16 clientPort) const;
     quint16 newestClientPort() const;
+    // The local port of the client that sent last (0: none).
+    quint16 lastClientPort() const;
     void clear();
 
 private:

@@ -5,6 +5,7 @@
 
 #include "SimServer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUdpSocket>
@@ -318,11 +319,9 @@ TEST_F(ServerLinkTest, DigitsAndDotsThatAreNoDottedQuadAreRefused)
 
 TEST_F(ServerLinkTest, SocketErrorWhileWaitingEndsTheExchangeWithItsText)
 {
-    // One exchange opens the socket; the next waits on a silent server for
-    // longer than this test runs, until the socket reports an error.
+    // An exchange waits on a silent server for longer than this test runs,
+    // until its socket reports an error.
     exchange(ConnectionMode::Rcon, "secret", "status");
-    auto* socket = link.findChild<QUdpSocket*>();
-    ASSERT_NE(socket, nullptr);
     server.silent = true;
     server.clearReceived();
     link.setReadTimeout(60000);
@@ -330,7 +329,8 @@ TEST_F(ServerLinkTest, SocketErrorWhileWaitingEndsTheExchangeWithItsText)
     link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "kick x",
                      [&](const CommandExchange& x) { e = x; });
     ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty(); }));
-    emit socket->errorOccurred(QAbstractSocket::NetworkError);
+    link.engine().failLane(QHostAddress(QHostAddress::LocalHost).toIPv4Address(), server.port(),
+                           QStringLiteral("Network error"));
     ASSERT_TRUE(WaitUntil([&] { return e.has_value(); }, 5000));
     EXPECT_FALSE(e->error.isEmpty());
     EXPECT_EQ(e->command, "kick x");
@@ -339,6 +339,75 @@ TEST_F(ServerLinkTest, SocketErrorWhileWaitingEndsTheExchangeWithItsText)
     server.silent = false;
     link.setReadTimeout(250);
     EXPECT_EQ(exchange(ConnectionMode::Rcon, "secret", "status").outcome, ReplyOutcome::Complete);
+}
+
+// Two links to one server share its queue: their exchanges never overlap,
+// whoever queued them, and a wait of over a second for the budget is said.
+TEST_F(ServerLinkTest, LinksToOneServerShareItsQueueAndSayLongBudgetWaits)
+{
+    ServerBudgetRegistry budgets;
+    budgets.setLimit(0, 1000); // no budget: only the queue orders them
+    ServerLink first(budgets);
+    ServerLink second(budgets);
+    server.delayMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList order;
+    QList<qint64> at;
+    const QList<std::pair<ServerLink*, QByteArray>> sends = {
+        {&first, "a"}, {&second, "b"}, {&first, "c"}};
+    for (const auto& [l, command] : sends)
+        ASSERT_TRUE(l->sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret",
+                                   command,
+                                   [&](const CommandExchange& e) {
+                                       order.append(QString::fromLatin1(e.command));
+                                       at.append(clock.elapsed());
+                                   })
+                        .isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 3; }, 10000));
+    EXPECT_EQ(order, QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    // Each was sent only once the answer before it had come.
+    EXPECT_GE(at[1] - at[0], 250);
+    EXPECT_GE(at[2] - at[1], 250);
+
+    // A budget that stands still: the second request waits a whole refill.
+    server.delayMs = 0;
+    budgets.setClock([] { return qint64(0); });
+    budgets.setLimit(1, 1000);
+    QSignalSpy waits(&second, &ServerLink::budgetWait);
+    int answered = 0;
+    for (int i = 0; i < 2; ++i)
+        second.sendCommand(ConnectionMode::Rcon, "127.0.0.1", server.portText(), "secret", "d",
+                           [&](const CommandExchange&) { ++answered; });
+    ASSERT_TRUE(WaitUntil([&] { return answered == 2; }, 10000));
+    ASSERT_EQ(waits.size(), 1);
+    EXPECT_GT(waits[0][0].toInt(), 1000);
+}
+
+// The system's word that nothing listens on the port ends a request as no
+// answer (never as an error that would stop a console's polling).
+TEST_F(ServerLinkTest, AClosedPortIsNoAnswer)
+{
+    quint16 closed = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        closed = probe.localPort();
+    }
+    link.setReadTimeout(60000); // only the closed port can end it in time
+    std::optional<StatusAnswer> status;
+    std::optional<CommandExchange> command;
+    const QByteArray port = QByteArray::number(closed);
+    link.queryStatus("127.0.0.1", port, [&](const StatusAnswer& a) { status = a; });
+    link.sendCommand(ConnectionMode::Rcon, "127.0.0.1", port, "secret", "status",
+                     [&](const CommandExchange& e) { command = e; });
+    ASSERT_TRUE(WaitUntil([&] { return status && command; }, 5000));
+    EXPECT_TRUE(status->offline);
+    EXPECT_TRUE(status->answer.isEmpty());
+    EXPECT_TRUE(status->error.isEmpty());
+    EXPECT_TRUE(command->offline);
+    EXPECT_EQ(command->outcome, ReplyOutcome::Empty);
+    EXPECT_TRUE(command->error.isEmpty());
 }
 
 TEST_F(ServerLinkTest, HostNamesAreLookedUp)

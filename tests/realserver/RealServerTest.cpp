@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -456,10 +459,14 @@ public:
 
     sim::UdpDelay& relay(bool delayed) { return delayed ? m_delayed : m_straight; }
 
-    // Notes an answer that came through `relay` for its client number `client`.
-    void note(const std::string& what, bool delayed, qsizetype client, const QByteArray& answer)
+    // Notes an answer that came through `relay` for the request its client
+    // at local port `clientPort` sent after `sinceNs` (on the relay's clock).
+    // A client's port may be taken again later by another: each answer is
+    // what came between its request and the next from that port.
+    void note(const std::string& what, bool delayed, quint16 clientPort, qint64 sinceNs,
+              const QByteArray& answer)
     {
-        m_answers.push_back({what, delayed, client, answer});
+        m_answers.push_back({what, delayed, clientPort, sinceNs, answer});
     }
 
     // The five-second rule, then every answer against what the engine sent.
@@ -478,11 +485,19 @@ public:
         EXPECT_EQ(lastForwarded(), last) << "a datagram came more than 5 s after the last one";
         for (const Noted& n : m_answers) {
             SCOPED_TRACE(n.what + (n.delayed ? " across the delayed link" : " on loopback"));
-            const auto clients = relay(n.delayed).answers();
-            ASSERT_LT(n.client, clients.size());
+            sim::UdpDelay& r = relay(n.delayed);
+            const QList<qint64> requests = r.requestsFrom(n.clientPort);
+            const auto asked = std::find_if(requests.begin(), requests.end(),
+                                            [&](qint64 at) { return at >= n.sinceNs; });
+            ASSERT_NE(asked, requests.end());
+            const auto next =
+                std::find_if(asked, requests.end(), [&](qint64 at) { return at > *asked; });
+            const qint64 until =
+                next == requests.end() ? std::numeric_limits<qint64>::max() : *next;
             QByteArray sent;
-            for (const sim::UdpDelay::Forwarded& f : clients[n.client])
-                sent += f.payload;
+            for (const sim::UdpDelay::Forwarded& f : r.answersTo(n.clientPort))
+                if (f.atNs >= *asked && f.atNs < until)
+                    sent += f.payload;
             EXPECT_FALSE(sent.isEmpty());
             EXPECT_EQ(n.answer.size(), sent.size());
             EXPECT_TRUE(n.answer == sent) << test::Printable(n.answer.right(300)).toStdString();
@@ -494,7 +509,8 @@ private:
     {
         std::string what;
         bool delayed;
-        qsizetype client;
+        quint16 clientPort;
+        qint64 sinceNs;
         QByteArray answer;
     };
     sim::UdpDelay m_straight;
@@ -515,15 +531,16 @@ TEST_F(RealServerTest, QuickAnswersAreWholeOnLoopbackAndAcrossADelayedLink)
             ServerLink fresh;
             fresh.setReadTimeout(kReadTimeout);
             std::optional<CommandExchange> done;
+            const qint64 since = relay.clock().nsecsElapsed();
             ASSERT_EQ(fresh.sendCommand(ConnectionMode::Rcon, "127.0.0.1", relay.portText(),
                                         password, c, [&](const CommandExchange& e) { done = e; }),
                       QString());
             ASSERT_TRUE(test::WaitUntil([&] { return done.has_value(); }, 15000));
             EXPECT_EQ(done->outcome, ReplyOutcome::Complete) << c.constData();
-            check.note("window " + c.toStdString(), delayed, relay.answers().size() - 1,
-                       done->reply);
+            check.note("window " + c.toStdString(), delayed, fresh.localPort(), since, done->reply);
             // The command line, with its defaults (password values shown as
             // sent, so that the text compares with the engine's).
+            const qint64 cliSince = relay.clock().nsecsElapsed();
             const CliResult r =
                 runCli({QStringLiteral("--show-secrets"), QStringLiteral("rcon"),
                         QStringLiteral("--password-file"), QStringLiteral("-"),
@@ -532,9 +549,10 @@ TEST_F(RealServerTest, QuickAnswersAreWholeOnLoopbackAndAcrossADelayedLink)
                        password + '\n');
             EXPECT_EQ(r.exitCode, 0) << r.err.constData();
             QByteArray sent;
-            for (const sim::UdpDelay::Forwarded& f : relay.answers().constLast())
-                sent += f.payload;
-            check.note("command line " + c.toStdString(), delayed, relay.answers().size() - 1,
+            for (const sim::UdpDelay::Forwarded& f : relay.answersTo(relay.lastClientPort()))
+                if (f.atNs >= cliSince)
+                    sent += f.payload;
+            check.note("command line " + c.toStdString(), delayed, relay.lastClientPort(), cliSince,
                        sent);
             EXPECT_EQ(r.out, CleanReply(sent)) << c.constData();
         }
@@ -562,11 +580,12 @@ TEST_F(RealServerTest, EveryMapsAnswersAreWhole)
             ServerLink fresh;
             fresh.setReadTimeout(kReadTimeout);
             std::optional<CommandExchange> done;
+            const qint64 since = relay.clock().nsecsElapsed();
             ASSERT_EQ(fresh.sendCommand(ConnectionMode::Rcon, "127.0.0.1", relay.portText(),
                                         password, c, [&](const CommandExchange& e) { done = e; }),
                       QString());
             ASSERT_TRUE(test::WaitUntil([&] { return done.has_value(); }, 30000));
-            check.note(c.toStdString(), false, relay.answers().size() - 1, done->reply);
+            check.note(c.toStdString(), false, fresh.localPort(), since, done->reply);
             if (c == "serverinfo") {
                 EXPECT_TRUE(CleanReply(done->reply).contains(map)) << map.constData();
             }

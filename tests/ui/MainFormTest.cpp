@@ -442,9 +442,8 @@ TEST_F(MainFormTest, FailedExchangeShowsAnErrorAndKeepsConsoleAndCommand)
     Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("kick y"));
     QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return commandsSeenBy(server).size() == 2; }));
-    auto* socket = Link(*m_main).findChild<QUdpSocket*>();
-    ASSERT_NE(socket, nullptr);
-    emit socket->errorOccurred(QAbstractSocket::NetworkError);
+    Link(*m_main).engine().failLane(QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
+                                    server.port(), QStringLiteral("Network error"));
     ASSERT_TRUE(WaitUntil([&] { return !m_dialogs.shown.isEmpty(); }, 5000));
     EXPECT_EQ(m_dialogs.shown[0].icon, ui::Dialogs::Icon::Error);
     EXPECT_FALSE(m_dialogs.shown[0].text.isEmpty());

@@ -821,8 +821,9 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
     const QString console = Console(*m_main).plainText();
     for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(console.contains(QStringLiteral("m%1").arg(i))) << i;
-    // The waits past a second were said in the console.
-    EXPECT_TRUE(console.contains(QStringLiteral("for the server's request limit.")));
+    // Every request to a server waits for its turn in that server's one
+    // queue, so no wait stacks up past one refill of the budget.
+    EXPECT_FALSE(console.contains(QStringLiteral("for the server's request limit.")));
     ASSERT_TRUE(pollsPast(2));
     EXPECT_EQ(a.droppedByLimit(), 0);
     EXPECT_EQ(b.droppedByLimit(), 0);

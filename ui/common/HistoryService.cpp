@@ -200,7 +200,7 @@ void HistoryService::close()
     m_recorder.close();
     m_db.close();
     m_watchlist.clear();
-    m_matched.clear();
+    m_arrivals.clear();
 }
 
 void HistoryService::applySettings(const ProgramSettings& settings)
@@ -240,36 +240,14 @@ QList<WatchHit> HistoryService::recordPoll(const QByteArray& server, int periodM
     if (!isOpen())
         return {};
     QList<WatchHit> hits;
-    QSet<QString> matched;
-    if (!m_watchlist.isEmpty() || !m_matched.value(server).isEmpty()) {
-        QStringList folded;
-        for (const history::SeenPlayer& player : players)
-            folded.append(foldedName(player.name));
-        for (const history::WatchMatch& match :
-             history::MatchWatchlist(m_watchlist, players, folded)) {
-            const history::WatchEntry& entry = m_watchlist.at(match.entry);
-            const history::SeenPlayer& player = players.at(match.player);
-            const QString key =
-                QString::number(entry.id) + QLatin1Char('/') + folded.at(match.player);
-            matched.insert(key);
-            WatchHit hit{match.player, entry, !m_matched.value(server).contains(key)};
-            if (hit.arrived)
-                notifyArrival(server, history::CleanName(player.name), player.address, entry.note);
-            hits.append(hit);
-        }
+    for (const history::WatchArrival& match : m_arrivals.match(server, m_watchlist, players)) {
+        const history::WatchEntry& entry = m_watchlist.at(match.entry);
+        if (match.arrived)
+            notifyArrival(server, history::CleanName(players.at(match.player).name),
+                          players.at(match.player).address, entry.note);
+        hits.append({match.player, entry, match.arrived});
     }
-    m_matched.insert(server, matched);
     return hits;
-}
-
-const QString& HistoryService::foldedName(const QByteArray& sent)
-{
-    if (m_folded.size() >= kMaxFoldedNames)
-        m_folded.clear();
-    auto it = m_folded.find(sent);
-    if (it == m_folded.end())
-        it = m_folded.insert(sent, history::FoldedName(history::CleanName(sent)));
-    return *it;
 }
 
 void HistoryService::notifyArrival(const QByteArray& server, const QString& name,

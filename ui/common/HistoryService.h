@@ -124,13 +124,7 @@ private:
     history::HistoryRecorder m_recorder;
     QString m_programDir;
     QList<history::WatchEntry> m_watchlist;
-    // The folded name of each name as sent, kept between polls: the same
-    // players come back at every poll of every server.
-    const QString& foldedName(const QByteArray& sent);
-    QHash<QByteArray, QString> m_folded;
-    static constexpr int kMaxFoldedNames = 50000;
-    // Per server, "entry id/folded name" of the matches its last poll had.
-    QHash<QByteArray, QSet<QString>> m_matched;
+    history::WatchArrivals m_arrivals;
     QTimer m_dailyPurge;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;

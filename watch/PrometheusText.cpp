@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliPrometheus.h"
+#include "PrometheusText.h"
 
-#include "CliText.h"
+#include "base/TextHelpers.h"
 
 #include <QSet>
 #include <QString>
 
 #include <functional>
 
-namespace ot::cli {
+namespace ot::watch {
 
 namespace {
 
@@ -31,7 +31,7 @@ QByteArray Number(double value)
 QByteArray PrometheusLabelValue(const QByteArray& latin1)
 {
     QByteArray out;
-    for (const char c : QString::fromLatin1(TextValue(latin1)).toUtf8()) {
+    for (const char c : QString::fromLatin1(EscapeControlBytes(latin1, false)).toUtf8()) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '"')
@@ -40,6 +40,12 @@ QByteArray PrometheusLabelValue(const QByteArray& latin1)
             out += c;
     }
     return out;
+}
+
+QByteArray PrometheusServerLabels(const QByteArray& server, const QByteArray& address)
+{
+    return "{server=\"" + PrometheusLabelValue(server) + "\",address=\"" +
+           PrometheusLabelValue(address) + "\"}";
 }
 
 QByteArray PrometheusText(const QList<PrometheusTarget>& targets)
@@ -95,12 +101,12 @@ QByteArray PrometheusText(const QList<PrometheusTarget>& targets)
             QByteArray value;
             if (!family.sample(*t, &labels, &value))
                 continue;
-            out += QByteArray(family.name) + "{server=\"" + PrometheusLabelValue(t->server) +
-                   "\",address=\"" + PrometheusLabelValue(t->address) + '"' + labels + "} " +
-                   value + '\n';
+            QByteArray series = PrometheusServerLabels(t->server, t->address);
+            series.insert(series.size() - 1, labels);
+            out += QByteArray(family.name) + series + ' ' + value + '\n';
         }
     }
     return out;
 }
 
-} // namespace ot::cli
+} // namespace ot::watch

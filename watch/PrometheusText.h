@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace ot::cli {
+namespace ot::watch {
 
 // One target of a status run as the Prometheus form writes it. Text is the
 // server's 8-bit text (Latin-1).
@@ -27,6 +27,9 @@ struct PrometheusTarget
 // escaped as the text exposition format requires.
 QByteArray PrometheusLabelValue(const QByteArray& latin1);
 
+// {server="...",address="..."} for a server's series.
+QByteArray PrometheusServerLabels(const QByteArray& server, const QByteArray& address);
+
 // The text exposition format (version 0.0.4): the gauges ostrel_server_up,
 // ostrel_server_players, ostrel_server_max_players,
 // ostrel_server_ping_seconds and ostrel_server_info, each with its HELP and
@@ -36,4 +39,4 @@ QByteArray PrometheusLabelValue(const QByteArray& latin1);
 // result, so that every series is unique.
 QByteArray PrometheusText(const QList<PrometheusTarget>& targets);
 
-} // namespace ot::cli
+} // namespace ot::watch
