@@ -86,6 +86,11 @@ void KeepOwnEchoReplies(int fd, quint16 identifier)
     filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
     filter.filter = program;
     ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter);
+    // What reached the socket between its opening and the filter is other
+    // programs' traffic (nothing was sent yet): it goes unread.
+    unsigned char scrap[1];
+    for (int i = 0; i < 4096 && ::recv(fd, scrap, sizeof scrap, 0) >= 0; ++i) {
+    }
 #else
     (void)fd;
     (void)identifier;
