@@ -3,7 +3,9 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -76,12 +78,14 @@ DatagramSocket::Result DatagramSocket::read(QByteArray* payload, qsizetype maxSi
 {
     if (m_handle == kClosedHandle)
         return Result::None;
-    payload->resize(maxSize);
+    // Read into a buffer of the thread's, then copied at its size: an answer
+    // kept for long holds no more than it is.
+    thread_local std::array<char, kMaxRead> buffer;
+    const size_t size = static_cast<size_t>(std::clamp<qsizetype>(maxSize, 0, kMaxRead));
     for (;;) {
-        const ssize_t got =
-            ::recv(static_cast<int>(m_handle), payload->data(), static_cast<size_t>(maxSize), 0);
+        const ssize_t got = ::recv(static_cast<int>(m_handle), buffer.data(), size, 0);
         if (got >= 0) {
-            payload->truncate(got);
+            *payload = QByteArray(buffer.data(), got);
             return Result::Ok;
         }
         if (errno == EINTR)
