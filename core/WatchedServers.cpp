@@ -20,6 +20,9 @@ WatchedServer* WatchedServers::watch(const ServerRecord& record, const void* vie
     WatchedServer*& server = m_servers[*address];
     if (!server) {
         server = new WatchedServer(*address, record, m_budgets, this);
+        // Owned by the registry: one still watched, or let go with an
+        // exchange still out, goes with it.
+        server->setParent(this);
         server->setReadTimeout(m_readTimeout);
         if (m_answerSilence >= 0)
             server->setAnswerSilence(m_answerSilence);
