@@ -11,63 +11,22 @@ any accessible object tells a password, its length, or a typed character.
 Arguments: the program's executable, the folder of the shipped tables.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+from atspi_session import (DEADLINE_S, arguments, find_app, program_folder, session,
+                           start_program, stop_program, wait_for, walk)
 
 STORED_RCON = "StoredRcon5ecret"
 STORED_MOD = "StoredModPw"
 TYPED = "typedpw"
-TABLES = ("RconCmds.db", "ModCmds.db", "VoteTypes.db", "GearTypes.db")
-DEADLINE_S = 40
+
 failures = []
 
 
 def fail(text):
     failures.append(text)
-    print("FAIL: " + text, flush=True)
-
-
-def wait_for(predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
-
-
-def program_folder(root, exe, tables, servers):
-    folder = os.path.join(root, "program")
-    os.makedirs(os.path.join(folder, "data"))
-    shutil.copy2(exe, os.path.join(folder, "ostrel-tarvex"))
-    open(os.path.join(folder, "portable.txt"), "w").close()
-    for table in TABLES:
-        shutil.copy2(os.path.join(tables, table), os.path.join(folder, "data", table))
-    if servers:
-        with open(os.path.join(folder, "data", "servers.db"), "w", newline="") as f:
-            f.write("ServerName,IP,Port,ModPass,RconPass\r\n")
-            f.write("Local,127.0.0.1,27960,%s,%s\r\n" % (STORED_MOD, STORED_RCON))
-    return folder
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(min(count, 500)):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
 
 
 def texts_of(pyatspi, node):
@@ -143,18 +102,6 @@ def type_into(pyatspi, node, text, env):
     loop.run()
 
 
-def find_app(pyatspi, pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
-
-
 def check_tree(pyatspi, app, secrets, what):
     """No object tells a secret; password fields tell no text and no length."""
     password_fields = 0
@@ -179,17 +126,9 @@ def check_tree(pyatspi, app, secrets, what):
 
 
 def run(pyatspi, exe, tables, env, root, stored):
-    folder = program_folder(os.path.join(root, "stored" if stored else "first"), exe, tables, stored)
-    home = os.path.join(root, "home-stored" if stored else "home-first")
-    os.makedirs(home)
-    # A runtime folder of its own: a copy of the program running elsewhere
-    # on this account holds the single-instance lock in the shared one.
-    runtime = os.path.join(root, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    app_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_RUNTIME_DIR=runtime)
-    proc = subprocess.Popen([os.path.join(folder, "ostrel-tarvex")], env=app_env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    rows = [("Local", "127.0.0.1", "27960", STORED_MOD, STORED_RCON)] if stored else []
+    folder = program_folder(os.path.join(root, "stored" if stored else "first"), exe, tables, rows)
+    proc = start_program(folder, env, root, "home-stored" if stored else "home-first")
     what = "connect window" if stored else "wizard"
     try:
         app = wait_for(lambda: find_app(pyatspi, proc.pid), DEADLINE_S)
@@ -261,63 +200,21 @@ def run(pyatspi, exe, tables, env, root, stored):
                 fail("%s: the event %s carries %r" % (what, kind, data))
         check_tree(pyatspi, app, [TYPED], what)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_program(proc)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: atspi_password_test.py PROGRAM TABLES", file=sys.stderr)
-        return 2
-    exe, tables = sys.argv[1], sys.argv[2]
-    import importlib.util
-    if importlib.util.find_spec("pyatspi") is None:
-        print("SKIP: python3-pyatspi is not installed")
-        return 77
-    launcher = "/usr/libexec/at-spi-bus-launcher"
-    if not (os.path.exists(launcher) and shutil.which("Xvfb") and shutil.which("xdotool")):
-        print("SKIP: at-spi2-core, Xvfb or xdotool is missing")
-        return 77
-    root = tempfile.mkdtemp(prefix="ot-atspi-")
-    # Xvfb picks a free display and writes its number to the pipe.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    bus = None
-    try:
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            print("SKIP: Xvfb did not start")
-            return 77
-        env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        env.pop("QT_QPA_PLATFORMTHEME", None)
-        bus = subprocess.Popen([launcher, "--launch-immediately"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        os.environ.update(env)
-        import pyatspi  # reaches the accessibility bus started above
+    exe, tables = arguments("atspi_password_test.py")
+
+    def both(pyatspi, env, root):
         run(pyatspi, exe, tables, env, root, stored=True)
         run(pyatspi, exe, tables, env, root, stored=False)
-    finally:
-        if bus:
-            bus.terminate()
-            bus.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("passwords stay untold on the accessibility bus")
-    return 0
+        return failures
+
+    status = session("passwords", ("xdotool",), both)
+    if status == 0:
+        print("passwords stay untold on the accessibility bus")
+    return status
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "HistoryService.h"
 
 #include "Dialogs.h"
+#include "core/WatchedServers.h"
 #include "history/WatcherMark.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/SoundPlayer.h"
@@ -46,6 +47,32 @@ QString WatchAlertText(const QByteArray& server, const QString& name, const QByt
     if (!note.isEmpty())
         text += QStringLiteral(": %1").arg(note);
     return text;
+}
+
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
+                                         const PlayerDetails& details)
+{
+    QList<history::SeenPlayer> seen;
+    for (const ServerStatus::Player& player : status.players())
+        seen.append({player.sentName, -1, {}});
+    if (details.taken.isValid() &&
+        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
+        history::AttachSlotDetails(seen, details.players);
+    return seen;
+}
+
+void HistoryService::follow(WatchedServers& servers)
+{
+    connect(&servers, &WatchedServers::pollAnswered, this,
+            [this](WatchedServer* server, const ServerStatus& status) {
+                if (!isOpen() && !isOpening())
+                    return;
+                const int period = server->pollTimer().interval();
+                const QList<history::SeenPlayer> seen =
+                    PolledPlayers(status, period, server->playerDetails());
+                const QList<WatchHit> hits = recordPoll(server->historyKey(), period, seen);
+                emit pollRecorded(server, seen, hits);
+            });
 }
 
 HistoryService::HistoryService(QObject* parent) : QObject(parent)
