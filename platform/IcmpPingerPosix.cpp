@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ot {
@@ -89,7 +90,11 @@ void KeepOwnEchoReplies(int fd, quint16 identifier)
     // What reached the socket between its opening and the filter is other
     // programs' traffic (nothing was sent yet): it goes unread.
     unsigned char scrap[1];
-    for (int i = 0; i < 4096 && ::recv(fd, scrap, sizeof scrap, 0) >= 0; ++i) {
+    iovec part{scrap, sizeof scrap};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    for (int i = 0; i < 4096 && ::recvmsg(fd, &message, 0) >= 0; ++i) {
     }
 #else
     (void)fd;
@@ -199,9 +204,13 @@ void IcmpPinger::onReadable()
     unsigned char buffer[2048];
     for (;;) {
         sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLen);
+        iovec part{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        const ssize_t got = ::recvmsg(m_fd, &message, 0);
         if (got < 0)
             return;
         ++m_messagesRead;

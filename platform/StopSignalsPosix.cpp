@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ot {
@@ -65,8 +66,9 @@ bool StopSignals::install(QString* error)
     d->notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] {
         char bytes[64];
+        iovec part{bytes, sizeof bytes};
         ssize_t n = 0;
-        while ((n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0) {
+        while ((n = ::readv(g_pipe[0], &part, 1)) > 0) {
             for (ssize_t i = 0; i < n; ++i) {
                 if (bytes[i] == SIGHUP)
                     emit reloadAsked();
