@@ -7,7 +7,9 @@
 #include "base/IntegerConversion.h"
 #include "base/SecretCommand.h"
 
+#include <QDate>
 #include <QFile>
+#include <QTimeZone>
 
 namespace ot::cli {
 
@@ -29,7 +31,9 @@ enum class Option
     Critical,
     WarningPing,
     CriticalPing,
-    Limit
+    Limit,
+    Since,
+    Server
 };
 
 Option ValueOption(const QByteArray& name)
@@ -62,6 +66,10 @@ Option ValueOption(const QByteArray& name)
         return Option::CriticalPing;
     if (name == "--limit")
         return Option::Limit;
+    if (name == "--since")
+        return Option::Since;
+    if (name == "--server")
+        return Option::Server;
     return Option::None;
 }
 
@@ -166,6 +174,28 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
     case Option::Limit:
         return WholeNumber(value, 1, kMaxSeenLimit,
                            QStringLiteral("The limit must be 1 to %1, not %2"), &request.limit);
+    case Option::Since: {
+        // A date is midnight UTC; a time without a zone is UTC too.
+        QDateTime when = QDateTime::fromString(Latin1(value), Qt::ISODateWithMs);
+        if (!when.isValid()) {
+            const QDate date = QDate::fromString(Latin1(value), Qt::ISODate);
+            if (date.isValid())
+                when = date.startOfDay(QTimeZone::utc());
+        } else if (when.timeSpec() == Qt::LocalTime) {
+            when.setTimeZone(QTimeZone::utc());
+        }
+        if (!when.isValid())
+            return QStringLiteral("--since needs an ISO date or time (2027-01-03 or "
+                                  "2027-01-03T14:00:00Z), not '%1'")
+                .arg(Latin1(value));
+        request.since = when;
+        return {};
+    }
+    case Option::Server:
+        if (value.isEmpty())
+            return QStringLiteral("--server needs a stored name or HOST:PORT");
+        request.server = value;
+        return {};
     case Option::None:
         break;
     }
@@ -232,6 +262,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool retriesGiven = false;
     bool targetGiven = false;
     bool limitGiven = false;
+    bool auditOptionGiven = false;
     QByteArrayList words;
     // After an error the remaining arguments are still read, so that an
     // output format given after it is known; the first error is the one told.
@@ -291,15 +322,18 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
             retriesGiven = retriesGiven || option == Option::Retries;
             targetGiven = targetGiven || option == Option::Target;
             limitGiven = limitGiven || option == Option::Limit;
+            auditOptionGiven =
+                auditOptionGiven || option == Option::Since || option == Option::Server;
             continue;
         }
         if (action.isEmpty()) {
             action = arg;
             if (action != "status" && action != "rcon" && action != "mod" && action != "servers" &&
-                action != "seen")
-                fail(QStringLiteral("Unknown action '%1' (status, rcon, mod, servers or seen)")
+                action != "seen" && action != "audit")
+                fail(QStringLiteral(
+                         "Unknown action '%1' (status, rcon, mod, servers, seen or audit)")
                          .arg(Latin1(action)));
-        } else if (action == "servers") {
+        } else if (action == "servers" || action == "audit") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
         } else if (!haveTarget && !(isCommand && (request.allServers || targetGiven))) {
             request.target = text(arg);
@@ -320,11 +354,16 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     if (action.isEmpty()) {
-        result.error = QStringLiteral("No action given (status, rcon, mod, servers or seen)");
+        result.error =
+            QStringLiteral("No action given (status, rcon, mod, servers, seen or audit)");
         return result;
     }
     if (request.namesOnly && action != "servers") {
         result.error = QStringLiteral("--names is for servers only");
+        return result;
+    }
+    if (auditOptionGiven && action != "audit") {
+        result.error = QStringLiteral("--since and --server are for audit only");
         return result;
     }
     if (limitGiven && action != "seen") {
@@ -365,6 +404,12 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         request.action = CliRequest::Action::Servers;
         if (request.passwordFile)
             result.error = QStringLiteral("servers needs no password");
+        return result;
+    }
+    if (action == "audit") {
+        request.action = CliRequest::Action::Audit;
+        if (request.passwordFile)
+            result.error = QStringLiteral("audit needs no password");
         return result;
     }
     if (action == "seen") {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRun.h"
 
+#include "CliAudit.h"
 #include "CliCommands.h"
 #include "CliJson.h"
 #include "CliSeen.h"
@@ -159,6 +160,10 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
     }
     if (request.action == CliRequest::Action::Seen) {
         done(RunSeen(request, ProgramFolder(), output));
+        return;
+    }
+    if (request.action == CliRequest::Action::Audit) {
+        done(RunAudit(request, ProgramFolder(), output));
         return;
     }
     if (request.action == CliRequest::Action::Status) {

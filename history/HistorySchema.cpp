@@ -172,6 +172,21 @@ const QStringList& SchemaVersion2()
     return steps;
 }
 
+// The audit log of sent commands and the servers' choice of ban list.
+const QStringList& SchemaVersion4()
+{
+    static const QStringList steps{
+        QStringLiteral("CREATE TABLE audit (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, "
+                       "account TEXT NOT NULL, host TEXT NOT NULL, server_name BLOB NOT NULL, "
+                       "address TEXT NOT NULL, port TEXT NOT NULL, mode TEXT NOT NULL, "
+                       "command BLOB NOT NULL, outcome TEXT NOT NULL, sender TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX audit_at ON audit(at)"),
+        QStringLiteral("CREATE TABLE ban_methods (address TEXT NOT NULL, port INTEGER NOT NULL, "
+                       "method TEXT NOT NULL, PRIMARY KEY (address, port))"),
+    };
+    return steps;
+}
+
 } // namespace
 
 const QStringList& SchemaVersion1()
@@ -196,7 +211,8 @@ QString MigrateSchema(QSqlDatabase& db, int target)
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError().text();
     int version = query.value(0).toInt();
-    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3()};
+    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3(),
+                                          &SchemaVersion4()};
     while (version < target) {
         if (!db.transaction())
             return db.lastError().text();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AddressPattern.h"
+#include "BanCommands.h"
 #include "Watchlist.h"
 
 #include <QByteArray>
@@ -16,7 +17,8 @@
 
 namespace ot {
 struct PlayerDetail;
-}
+struct AuditedCommand;
+} // namespace ot
 
 // The player history: every player seen on every server the program
 // watches, kept in players.sqlite of the program folder, with the
@@ -146,7 +148,7 @@ struct WatchImportResult
 class PlayerHistory final
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     PlayerHistory();
     ~PlayerHistory();
@@ -194,8 +196,9 @@ public:
     QList<Sighting> search(const HistoryQuery& query) const;
     AlsoSeenAs alsoSeenAs(const Sighting& sighting) const;
 
-    // Deletes the sightings that ended before `now` less `retentionDays`;
-    // returns how many.
+    // Deletes the sightings that ended before `now` less `retentionDays`,
+    // and the audit log's records older than that; returns how many
+    // sightings.
     int purge(const QDateTime& now, int retentionDays);
     // The bytes the database's pages hold (its free pages left out).
     qint64 usedBytes() const;
@@ -218,6 +221,17 @@ public:
     QByteArray exportWatchlist() const;
     // All lines or none: a bad line leaves the stored list as it was.
     WatchImportResult importWatchlist(const QByteArray& csv);
+
+    // The audit log: one record of a sent command, as it came (masked by
+    // its sender); false on a database error.
+    bool recordAudit(const AuditedCommand& command);
+    // Oldest first, from `since` on (invalid: all); with `server` not
+    // empty, those whose stored name or "address:port" it is.
+    QList<AuditedCommand> auditLog(const QDateTime& since, const QByteArray& server) const;
+
+    // Which ban list the server's bans go to (kDefaultBanMethod until set).
+    BanMethod banMethod(const ServerKey& server) const;
+    bool setBanMethod(const ServerKey& server, BanMethod method);
 
 private:
     struct Impl;
