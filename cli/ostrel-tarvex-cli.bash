@@ -200,10 +200,11 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --limit --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
+        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --limit --since --server --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         status) options='--all --json --format --retries --timeout --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         servers) options='--json --names --output --program-dir' ;;
         seen) options='--json --limit --output --program-dir' ;;
+        audit) options='--json --since --server --output --program-dir' ;;
         rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --answer-silence --output --quiet --program-dir' ;;
         *) return 0 ;;
     esac
@@ -212,9 +213,9 @@ _ostrel_tarvex_cli()
         mapfile -t found < <(compgen -W "$options" -- "$cur")
         kind=files
     elif [[ -z $action ]]; then
-        mapfile -t found < <(compgen -W 'status rcon mod servers seen' -- "$cur")
+        mapfile -t found < <(compgen -W 'status rcon mod servers seen audit' -- "$cur")
         kind=files
-    elif [[ $action != servers && $action != seen ]]; then
+    elif [[ $action != servers && $action != seen && $action != audit ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")
