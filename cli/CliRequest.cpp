@@ -281,6 +281,11 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
+        // bans reads its own words and options.
+        if (action == "bans") {
+            request.banWords.append(arg);
+            continue;
+        }
         const bool looksLikeOption = arg.startsWith('-') && arg.size() > 1;
         // Once a command has its target (or its first word, when --all or
         // --target named the servers), every word belongs to the command.
@@ -329,9 +334,9 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         if (action.isEmpty()) {
             action = arg;
             if (action != "status" && action != "rcon" && action != "mod" && action != "servers" &&
-                action != "seen" && action != "audit")
+                action != "seen" && action != "audit" && action != "bans")
                 fail(QStringLiteral(
-                         "Unknown action '%1' (status, rcon, mod, servers, seen or audit)")
+                         "Unknown action '%1' (status, rcon, mod, servers, seen, audit or bans)")
                          .arg(Latin1(action)));
         } else if (action == "servers" || action == "audit") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
@@ -355,7 +360,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     }
     if (action.isEmpty()) {
         result.error =
-            QStringLiteral("No action given (status, rcon, mod, servers, seen or audit)");
+            QStringLiteral("No action given (status, rcon, mod, servers, seen, audit or bans)");
         return result;
     }
     if (request.namesOnly && action != "servers") {
@@ -404,6 +409,14 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         request.action = CliRequest::Action::Servers;
         if (request.passwordFile)
             result.error = QStringLiteral("servers needs no password");
+        return result;
+    }
+    if (action == "bans") {
+        request.action = CliRequest::Action::Bans;
+        if (request.passwordFile)
+            result.error = QStringLiteral("bans needs no password");
+        else if (request.banWords.isEmpty())
+            result.error = QStringLiteral("bans needs add, lift or list");
         return result;
     }
     if (action == "audit") {
@@ -494,6 +507,7 @@ QByteArray CliHelpText()
            "       ostrel-tarvex-cli [OPTIONS] servers [--names]\n"
            "       ostrel-tarvex-cli [OPTIONS] seen TEXT\n"
            "       ostrel-tarvex-cli [OPTIONS] audit [--since DATE] [--server SERVER]\n"
+           "       ostrel-tarvex-cli [OPTIONS] bans add|lift|list ...\n"
            "\n"
            "Asks Urban Terror (Quake III) game servers for their status, or sends one a\n"
            "console command in Rcon or Moderator mode. TARGET is the name of a stored\n"
@@ -544,6 +558,13 @@ QByteArray CliHelpText()
            "           windows or the command line, oldest first: when (UTC),\n"
            "           account@host, server name, address, mode, sender, outcome and\n"
            "           the command (password values masked), separated by tabs.\n"
+           "  bans     The shared ban list of the program folder (players.sqlite):\n"
+           "           bans add BLOCK [--name NAME] [--reason TEXT] [--for 30m|12h|7d |\n"
+           "             --until DATE] [--server SERVER]...  (BLOCK: A.B.C.D, A.B.C.D/N\n"
+           "             or A.B.*.*; no --server: every stored server)\n"
+           "           bans lift ID\n"
+           "           bans list [--all]  (id, block, state, expiry, servers, added,\n"
+           "             added by, name, reason; --all: lifted and expired ones too)\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"

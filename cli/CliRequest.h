@@ -46,7 +46,8 @@ struct CliRequest
         Command,
         Servers,
         Seen,
-        Audit
+        Audit,
+        Bans
     };
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
@@ -66,6 +67,7 @@ struct CliRequest
     int limit = kDefaultSeenLimit; // for Seen: the most sightings listed
     QDateTime since;               // for Audit: from then on (invalid: all)
     QByteArray server;             // for Audit: a stored name or HOST:PORT (empty: all)
+    QByteArrayList banWords;       // for Bans: every argument after the action, as given
     QByteArray command;            // words joined by single blanks
     std::optional<int> timeoutMs;
     std::optional<int> answerSilenceMs;  // for Command: 0 (the read time-out) or 20..1000

@@ -2,6 +2,7 @@
 #include "CliRun.h"
 
 #include "CliAudit.h"
+#include "CliBans.h"
 #include "CliCommands.h"
 #include "CliJson.h"
 #include "CliSeen.h"
@@ -160,6 +161,10 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
     }
     if (request.action == CliRequest::Action::Seen) {
         done(RunSeen(request, ProgramFolder(), output));
+        return;
+    }
+    if (request.action == CliRequest::Action::Bans) {
+        done(RunBans(request, ProgramFolder(), output));
         return;
     }
     if (request.action == CliRequest::Action::Audit) {

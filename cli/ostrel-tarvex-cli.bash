@@ -205,6 +205,7 @@ _ostrel_tarvex_cli()
         servers) options='--json --names --output --program-dir' ;;
         seen) options='--json --limit --output --program-dir' ;;
         audit) options='--json --since --server --output --program-dir' ;;
+        bans) options='--json --name --reason --for --until --server --all' ;;
         rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --answer-silence --output --quiet --program-dir' ;;
         *) return 0 ;;
     esac
@@ -213,8 +214,10 @@ _ostrel_tarvex_cli()
         mapfile -t found < <(compgen -W "$options" -- "$cur")
         kind=files
     elif [[ -z $action ]]; then
-        mapfile -t found < <(compgen -W 'status rcon mod servers seen audit' -- "$cur")
+        mapfile -t found < <(compgen -W 'status rcon mod servers seen audit bans' -- "$cur")
         kind=files
+    elif [[ $action == bans && $prev != --server ]]; then
+        mapfile -t found < <(compgen -W 'add lift list' -- "$cur")
     elif [[ $action != servers && $action != seen && $action != audit ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")

@@ -15,15 +15,15 @@ bool PlayerHistory::recordAudit(const AuditedCommand& c)
         "INSERT INTO audit (at, account, host, server_name, address, port, mode, command, "
         "outcome, sender) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(Millis(c.when));
-    q.addBindValue(c.account);
-    q.addBindValue(c.host);
-    q.addBindValue(c.serverName);
-    q.addBindValue(QString::fromLatin1(c.ip));
-    q.addBindValue(QString::fromLatin1(c.port));
-    q.addBindValue(c.mode);
-    q.addBindValue(c.command);
-    q.addBindValue(c.outcome);
-    q.addBindValue(c.sender);
+    q.addBindValue(TextValue(c.account));
+    q.addBindValue(TextValue(c.host));
+    q.addBindValue(BlobValue(c.serverName));
+    q.addBindValue(TextValue(QString::fromLatin1(c.ip)));
+    q.addBindValue(TextValue(QString::fromLatin1(c.port)));
+    q.addBindValue(TextValue(c.mode));
+    q.addBindValue(BlobValue(c.command));
+    q.addBindValue(TextValue(c.outcome));
+    q.addBindValue(TextValue(c.sender));
     return d->exec(q);
 }
 

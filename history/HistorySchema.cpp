@@ -183,6 +183,15 @@ const QStringList& SchemaVersion4()
         QStringLiteral("CREATE INDEX audit_at ON audit(at)"),
         QStringLiteral("CREATE TABLE ban_methods (address TEXT NOT NULL, port INTEGER NOT NULL, "
                        "method TEXT NOT NULL, PRIMARY KEY (address, port))"),
+        // The shared ban list: a ban with no server rows is for every stored
+        // server. A lifted ban stays, so a sync can take it off the servers.
+        QStringLiteral("CREATE TABLE bans (id INTEGER PRIMARY KEY, block TEXT NOT NULL, "
+                       "name TEXT NOT NULL DEFAULT '', reason TEXT NOT NULL DEFAULT '', "
+                       "added_by TEXT NOT NULL, added INTEGER NOT NULL, expires INTEGER, "
+                       "lifted INTEGER)"),
+        QStringLiteral("CREATE TABLE ban_servers (ban_id INTEGER NOT NULL REFERENCES bans(id), "
+                       "address TEXT NOT NULL, port INTEGER NOT NULL, "
+                       "PRIMARY KEY (ban_id, address, port))"),
     };
     return steps;
 }

@@ -10,7 +10,8 @@
 // searches by part of a name, the indexes by address and by time, and the
 // watchlist; version 3 merged the players that the main window had
 // recorded under their cleaned names into the same players as sent;
-// version 4 added the audit log of sent commands and each server's ban list.
+// version 4 added the audit log of sent commands, each server's choice of
+// ban list and the shared ban list.
 namespace ot::history {
 
 // The statements that made a version-1 database, as it shipped.

@@ -138,6 +138,24 @@ QString HistoryErrorCause(const QString& error);
 // The error is another connection's lock: it frees by itself.
 bool IsBusyError(const QString& error);
 
+// One entry of the shared ban list.
+struct BanEntry
+{
+    qint64 id = 0;
+    QByteArray block; // "A.B.C.D/N", as NormalBanBlock gives it
+    QString name;     // the player's, when known
+    QString reason;
+    QString addedBy; // account@host
+    QDateTime added;
+    QDateTime expires;        // invalid: never
+    QDateTime lifted;         // invalid: not lifted
+    QList<ServerKey> servers; // empty: every stored server
+    bool inForce(const QDateTime& now) const
+    {
+        return !lifted.isValid() && (!expires.isValid() || expires > now);
+    }
+};
+
 struct WatchImportResult
 {
     int added = 0;
@@ -228,6 +246,15 @@ public:
     // Oldest first, from `since` on (invalid: all); with `server` not
     // empty, those whose stored name or "address:port" it is.
     QList<AuditedCommand> auditLog(const QDateTime& since, const QByteArray& server) const;
+
+    // Adds `entry` (its block checked and made normal, its id set): NotValid
+    // for a block that is not one, AlreadyListed when a ban in force has
+    // the same block.
+    WatchEdit addBan(BanEntry& entry);
+    // Marks ban `id` lifted at `when`; NotListed when no ban in force has it.
+    WatchEdit liftBan(qint64 id, const QDateTime& when);
+    // Every ban, lifted or expired too, oldest first.
+    QList<BanEntry> bans() const;
 
     // Which ban list the server's bans go to (kDefaultBanMethod until set).
     BanMethod banMethod(const ServerKey& server) const;

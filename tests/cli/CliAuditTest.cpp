@@ -117,5 +117,59 @@ TEST_F(CliAuditTest, EachSendIsRecordedOnceWithItsOutcomeAndNoSecret)
     EXPECT_EQ(none.out, QByteArray());
 }
 
+// The ban list from the shell: a wrong word changes nothing, a stored
+// server is taken by its address, the exit statuses are the other actions'.
+TEST_F(CliAuditTest, BansAddLiftAndListWithTheirExitStatuses)
+{
+    const auto bans = [&](const QStringList& words) {
+        return run(QStringList{QStringLiteral("bans")} + words);
+    };
+    const std::pair<QStringList, const char*> bad[] = {
+        {{QStringLiteral("add"), QStringLiteral("5")}, "'5' is no IPv4 address or block"},
+        {{QStringLiteral("add"), QStringLiteral("1.2.3.4"), QStringLiteral("--for"),
+          QStringLiteral("3y")},
+         "--for needs minutes, hours or days"},
+        {{QStringLiteral("add"), QStringLiteral("1.2.3.4"), QStringLiteral("--server"),
+          QStringLiteral("Nowhere")},
+         "No stored server is named 'Nowhere'"},
+        {{QStringLiteral("list"), QStringLiteral("--reason"), QStringLiteral("x")},
+         "--reason is for bans add only"},
+        {{QStringLiteral("ban")}, "bans needs add, lift or list, not 'ban'"},
+        {{QStringLiteral("lift"), QStringLiteral("one")}, "bans lift needs a ban's id"},
+    };
+    for (const auto& [words, message] : bad) {
+        const CliRun r = bans(words);
+        EXPECT_EQ(r.exitCode, kExitError) << message;
+        EXPECT_TRUE(r.err.contains(message)) << r.err.constData();
+    }
+    EXPECT_EQ(bans({QStringLiteral("list")}).out, QByteArray()) << "nothing was added";
+
+    const QString address = target();
+    CliRun added =
+        bans({QStringLiteral("add"), QStringLiteral("203.0.113.7/24"), QStringLiteral("--reason"),
+              QStringLiteral("aim bot"), QStringLiteral("--for"), QStringLiteral("2h"),
+              QStringLiteral("--server"), address, QStringLiteral("--json")});
+    ASSERT_EQ(added.exitCode, kExitOk) << added.err.constData();
+    const QJsonObject ban =
+        QJsonDocument::fromJson(added.out).object().value(QStringLiteral("ban")).toObject();
+    EXPECT_EQ(ban.value(QStringLiteral("block")).toString(), QStringLiteral("203.0.113.0/24"));
+    EXPECT_EQ(ban.value(QStringLiteral("servers")).toArray(), QJsonArray{address});
+    EXPECT_FALSE(ban.value(QStringLiteral("expires")).isNull());
+    EXPECT_EQ(bans({QStringLiteral("add"), QStringLiteral("203.0.113.1/24")}).exitCode, kExitError);
+    ASSERT_EQ(bans({QStringLiteral("add"), QStringLiteral("198.51.100.7")}).exitCode, kExitOk);
+
+    const QByteArray listed = bans({QStringLiteral("list")}).out;
+    EXPECT_EQ(listed.count('\n'), 2) << listed.constData();
+    EXPECT_TRUE(listed.startsWith("1\t203.0.113.0/24\tin force\t")) << listed.constData();
+    EXPECT_TRUE(listed.contains("\t198.51.100.7/32\tin force\tnever\tall\t"));
+
+    const QString id = QString::number(ban.value(QStringLiteral("id")).toInt());
+    EXPECT_EQ(bans({QStringLiteral("lift"), id}).exitCode, kExitOk);
+    EXPECT_EQ(bans({QStringLiteral("lift"), id}).exitCode, kExitNotFound);
+    EXPECT_EQ(bans({QStringLiteral("list")}).out.count('\n'), 1);
+    EXPECT_TRUE(bans({QStringLiteral("list"), QStringLiteral("--all")})
+                    .out.contains("\t203.0.113.0/24\tlifted\t"));
+}
+
 } // namespace
 } // namespace ot::cli

@@ -87,6 +87,51 @@ TEST_F(StoreTest, BanMethodIsStoredPerServerWithTheEngineListByDefault)
     EXPECT_EQ(db.banMethod(test::Server(27960)), BanMethod::EngineList);
 }
 
+// Added, refused twice while in force, lifted once; a lifted or expired ban
+// stays listed for the sync, and its block can be banned again.
+TEST_F(StoreTest, BanListAddsLiftsAndKeepsWhatALaterSyncNeeds)
+{
+    PlayerHistory db;
+    ASSERT_TRUE(db.open(path()).ok());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    BanEntry one;
+    one.block = "203.0.113.7/24";
+    one.reason = QStringLiteral("aim bot");
+    one.addedBy = QStringLiteral("admin@host");
+    one.added = now;
+    one.servers = {test::Server(27960), test::Server(27961)};
+    ASSERT_TRUE(db.addBan(one));
+    EXPECT_EQ(one.block, "203.0.113.0/24");
+    BanEntry again = one;
+    again.block = "203.0.113.200/24";
+    EXPECT_EQ(db.addBan(again).result, WatchEdit::Result::AlreadyListed);
+    BanEntry bad;
+    bad.block = "7";
+    EXPECT_EQ(db.addBan(bad).result, WatchEdit::Result::NotValid);
+    BanEntry temporary;
+    temporary.block = "198.51.100.7";
+    temporary.added = now.addSecs(-7200);
+    temporary.expires = now.addSecs(-3600);
+    ASSERT_TRUE(db.addBan(temporary));
+
+    QList<BanEntry> all = db.bans();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].servers, one.servers);
+    EXPECT_EQ(all[0].reason, QStringLiteral("aim bot"));
+    EXPECT_FALSE(all[0].expires.isValid());
+    EXPECT_TRUE(all[0].inForce(now));
+    EXPECT_TRUE(all[1].servers.isEmpty()); // every stored server
+    EXPECT_FALSE(all[1].inForce(now));
+    EXPECT_EQ(db.liftBan(temporary.id, now).result, WatchEdit::Result::NotListed);
+
+    ASSERT_TRUE(db.liftBan(one.id, now));
+    EXPECT_EQ(db.liftBan(one.id, now).result, WatchEdit::Result::NotListed);
+    all = db.bans();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all[0].lifted.isValid());
+    EXPECT_TRUE(db.addBan(again)) << "a lifted ban's block can be banned again";
+}
+
 CommandExchange Exchange(const QByteArray& command, const QByteArray& reply,
                          ReplyOutcome outcome = ReplyOutcome::Complete)
 {
