@@ -122,7 +122,7 @@ int RunBans(const CliRequest& request, const QString& programDir, const CliOutpu
     const QByteArray verb = words.value(0);
     words.removeFirst();
     if (verb != "add" && verb != "lift" && verb != "list")
-        return run.fail(QStringLiteral("bans needs add, lift or list, not '%1'")
+        return run.fail(QStringLiteral("bans needs add, lift, list or sync, not '%1'")
                             .arg(QString::fromLatin1(verb)));
 
     // Every word read before the store is touched: a wrong one changes nothing.

@@ -416,7 +416,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         if (request.passwordFile)
             result.error = QStringLiteral("bans needs no password");
         else if (request.banWords.isEmpty())
-            result.error = QStringLiteral("bans needs add, lift or list");
+            result.error = QStringLiteral("bans needs add, lift, list or sync");
         return result;
     }
     if (action == "audit") {
@@ -565,6 +565,9 @@ QByteArray CliHelpText()
            "           bans lift ID\n"
            "           bans list [--all]  (id, block, state, expiry, servers, added,\n"
            "             added by, name, reason; --all: lifted and expired ones too)\n"
+           "           bans sync  each stored server with a stored rcon password gets\n"
+           "             the bans in force for it and loses the lifted ones; its list is\n"
+           "             read back: one line per server and ban with its outcome.\n"
            "\n"
            "Options:\n"
            "  --password-file FILE  Read the password from FILE ('-' for standard input);\n"

@@ -3,6 +3,7 @@
 
 #include "CliAudit.h"
 #include "CliBans.h"
+#include "CliBansSync.h"
 #include "CliCommands.h"
 #include "CliJson.h"
 #include "CliSeen.h"
@@ -161,6 +162,11 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
     }
     if (request.action == CliRequest::Action::Seen) {
         done(RunSeen(request, ProgramFolder(), output));
+        return;
+    }
+    if (request.action == CliRequest::Action::Bans && request.banWords.value(0) == "sync") {
+        RunBansSync(&link, request, ProgramFolder(), link.readTimeout(), link.answerSilence(),
+                    output, std::move(done));
         return;
     }
     if (request.action == CliRequest::Action::Bans) {

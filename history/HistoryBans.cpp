@@ -109,4 +109,35 @@ QList<BanEntry> PlayerHistory::bans() const
     return out;
 }
 
+bool PlayerHistory::setBanOutcome(qint64 id, const ServerKey& server, const QString& outcome,
+                                  const QDateTime& when)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(d->db());
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO ban_outcomes (ban_id, address, port, "
+                             "outcome, at) VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(id);
+    q.addBindValue(QString::fromLatin1(server.address));
+    q.addBindValue(server.port);
+    q.addBindValue(TextValue(outcome));
+    q.addBindValue(Millis(when));
+    return d->exec(q);
+}
+
+QString PlayerHistory::banOutcome(qint64 id, const ServerKey& server) const
+{
+    if (!isOpen())
+        return {};
+    QSqlQuery q(d->db());
+    q.prepare(QStringLiteral(
+        "SELECT outcome FROM ban_outcomes WHERE ban_id = ? AND address = ? AND port = ?"));
+    q.addBindValue(id);
+    q.addBindValue(QString::fromLatin1(server.address));
+    q.addBindValue(server.port);
+    if (!d->exec(q) || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
 } // namespace ot::history

@@ -192,6 +192,10 @@ const QStringList& SchemaVersion4()
         QStringLiteral("CREATE TABLE ban_servers (ban_id INTEGER NOT NULL REFERENCES bans(id), "
                        "address TEXT NOT NULL, port INTEGER NOT NULL, "
                        "PRIMARY KEY (ban_id, address, port))"),
+        // Each server's outcome of the last sync of each ban.
+        QStringLiteral("CREATE TABLE ban_outcomes (ban_id INTEGER NOT NULL REFERENCES bans(id), "
+                       "address TEXT NOT NULL, port INTEGER NOT NULL, outcome TEXT NOT NULL, "
+                       "at INTEGER NOT NULL, PRIMARY KEY (ban_id, address, port))"),
     };
     return steps;
 }

@@ -255,6 +255,12 @@ public:
     WatchEdit liftBan(qint64 id, const QDateTime& when);
     // Every ban, lifted or expired too, oldest first.
     QList<BanEntry> bans() const;
+    // The outcome of ban `id` on `server` at its last sync, kept in place
+    // of the one before.
+    bool setBanOutcome(qint64 id, const ServerKey& server, const QString& outcome,
+                       const QDateTime& when);
+    // The last outcome of ban `id` on `server`; empty when never synced.
+    QString banOutcome(qint64 id, const ServerKey& server) const;
 
     // Which ban list the server's bans go to (kDefaultBanMethod until set).
     BanMethod banMethod(const ServerKey& server) const;

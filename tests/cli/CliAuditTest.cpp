@@ -4,6 +4,9 @@
 #include "SimServer.h"
 
 #include "CliRequest.h"
+#include "storage/Records.h"
+
+#include <QDir>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ot::cli {
 namespace {
@@ -134,7 +139,7 @@ TEST_F(CliAuditTest, BansAddLiftAndListWithTheirExitStatuses)
          "No stored server is named 'Nowhere'"},
         {{QStringLiteral("list"), QStringLiteral("--reason"), QStringLiteral("x")},
          "--reason is for bans add only"},
-        {{QStringLiteral("ban")}, "bans needs add, lift or list, not 'ban'"},
+        {{QStringLiteral("ban")}, "bans needs add, lift, list or sync, not 'ban'"},
         {{QStringLiteral("lift"), QStringLiteral("one")}, "bans lift needs a ban's id"},
     };
     for (const auto& [words, message] : bad) {
@@ -169,6 +174,100 @@ TEST_F(CliAuditTest, BansAddLiftAndListWithTheirExitStatuses)
     EXPECT_EQ(bans({QStringLiteral("list")}).out.count('\n'), 1);
     EXPECT_TRUE(bans({QStringLiteral("list"), QStringLiteral("--all")})
                     .out.contains("\t203.0.113.0/24\tlifted\t"));
+}
+
+// A minimal engine ban list on a simulated server: banaddr, bandel,
+// listbans as the engine answers them. `keepsAdds` false: it answers an add
+// and lists nothing.
+void ServeBanList(sim::SimServer& server, QByteArrayList& list, bool keepsAdds = true)
+{
+    server.commandHandler = [&list, keepsAdds](const QByteArray&,
+                                               const QByteArray& command) -> QByteArray {
+        if (command.startsWith("banaddr ")) {
+            if (keepsAdds)
+                list.append(command.mid(8));
+            return "Added ban: " + command.mid(8) + '\n';
+        }
+        if (command.startsWith("bandel ")) {
+            const int n = command.mid(7).toInt();
+            if (n < 1 || n > list.size())
+                return "Error: Invalid ban number given\n";
+            list.removeAt(n - 1);
+            return "Removed.\n";
+        }
+        if (command == "listbans") {
+            QByteArray out;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                out += "Ban #" + QByteArray::number(i + 1) + ": " + list[i] + '\n';
+            return out;
+        }
+        return {};
+    };
+}
+
+// Every stored server's outcome of a sync: verified where the list holds the
+// ban, "not found on read-back" where the server answered and did not list
+// it, the refusal and the skip said for their servers; a lifted ban is taken
+// off and the sync's exchanges are in the audit log.
+TEST_F(CliAuditTest, BansSyncSaysEachServersOutcomeAndLiftsWhatWasLifted)
+{
+    KeyFileScope keys;
+    sim::SimServer forgetful;
+    sim::SimServer refusing;
+    sim::SimServer unlisted;
+    for (sim::SimServer* s : {&forgetful, &refusing, &unlisted})
+        ASSERT_TRUE(s->start());
+    forgetful.rconPassword = "pw";
+    refusing.rconPassword = "changed";
+    QByteArrayList good{"192.0.2.9/32"}; // another admin's ban stays
+    QByteArrayList lost;
+    QByteArrayList refused;
+    ServeBanList(server, good);
+    ServeBanList(forgetful, lost, false);
+    ServeBanList(refusing, refused);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    TableRows rows{ServerColumns()};
+    rows.append({"Good", "127.0.0.1", server.portText(), "", "pw"});
+    rows.append({"Forgetful", "127.0.0.1", forgetful.portText(), "", "pw"});
+    rows.append({"Refusing", "127.0.0.1", refusing.portText(), "", "pw"});
+    rows.append({"NoPassword", "127.0.0.1", unlisted.portText(), "", ""});
+    ASSERT_TRUE(WriteServerTable(dir.filePath(QStringLiteral("data/servers.db")), rows).ok());
+
+    ASSERT_EQ(run({QStringLiteral("bans"), QStringLiteral("add"), QStringLiteral("203.0.113.0/24")})
+                  .exitCode,
+              kExitOk);
+    const auto sync = [&] {
+        return run({QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("bans"),
+                    QStringLiteral("sync")});
+    };
+    CliRun synced = sync();
+    // The worst outcome is the ban the server did not keep.
+    EXPECT_EQ(synced.exitCode, kExitError) << synced.err.constData();
+    QByteArrayList lines = synced.out.split('\n');
+    lines.removeAll(QByteArray());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QByteArrayList{"Forgetful\t203.0.113.0/24\tnot found on read-back",
+                                     "Good\t203.0.113.0/24\tverified",
+                                     "NoPassword\t203.0.113.0/24\tskipped: no stored rcon password",
+                                     "Refusing\t203.0.113.0/24\trefused password"}))
+        << synced.out.constData();
+    EXPECT_EQ(good, (QByteArrayList{"192.0.2.9/32", "203.0.113.0/24"}));
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_TRUE(unlisted.received().isEmpty()) << "no password: nothing sent";
+
+    // Synced again, nothing is added twice; lifted, it is taken off.
+    sync();
+    EXPECT_EQ(good.count("203.0.113.0/24"), 1);
+    ASSERT_EQ(run({QStringLiteral("bans"), QStringLiteral("lift"), QStringLiteral("1")}).exitCode,
+              kExitOk);
+    synced = sync();
+    EXPECT_TRUE(synced.out.contains("Good\t203.0.113.0/24\tlifted\n")) << synced.out.constData();
+    EXPECT_EQ(good, QByteArrayList{"192.0.2.9/32"});
+
+    const QByteArray audit =
+        run({QStringLiteral("audit"), QStringLiteral("--server"), QStringLiteral("Good")}).out;
+    EXPECT_TRUE(audit.contains("\tsync\tanswered\tbanaddr 203.0.113.0/24\n")) << audit.constData();
+    EXPECT_TRUE(audit.contains("\tsync\tanswered\tbandel 2\n")) << audit.constData();
 }
 
 } // namespace
