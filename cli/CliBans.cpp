@@ -121,8 +121,8 @@ int RunBans(const CliRequest& request, const QString& programDir, const CliOutpu
     run.json = run.json || words.size() != request.banWords.size();
     const QByteArray verb = words.value(0);
     words.removeFirst();
-    if (verb != "add" && verb != "lift" && verb != "list")
-        return run.fail(QStringLiteral("bans needs add, lift, list or sync, not '%1'")
+    if (verb != "add" && verb != "lift" && verb != "list" && verb != "method")
+        return run.fail(QStringLiteral("bans needs add, lift, list, sync or method, not '%1'")
                             .arg(QString::fromLatin1(verb)));
 
     // Every word read before the store is touched: a wrong one changes nothing.
@@ -169,10 +169,25 @@ int RunBans(const CliRequest& request, const QString& programDir, const CliOutpu
         }
     }
     const qsizetype wanted = verb == "list" ? 0 : 1;
-    if (plain.size() != wanted)
+    if (verb == "method" ? plain.isEmpty() || plain.size() > 2 : plain.size() != wanted)
         return run.fail(verb == "add"    ? QStringLiteral("bans add needs one address or block")
                         : verb == "lift" ? QStringLiteral("bans lift needs one ban's id")
-                                         : QStringLiteral("bans list takes no other words"));
+                        : verb == "list" ? QStringLiteral("bans list takes no other words")
+                                         : QStringLiteral("bans method needs a server, and "
+                                                          "engine or game to set it"));
+    // A stored server's address as stored now, or HOST:PORT.
+    const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
+    const auto serverKey = [&](const QByteArray& name, QString* error) {
+        CliTarget target;
+        if (const ServerRecord* r = FindStoredServer(list.servers, name, error))
+            target = ResolveTarget(r->IP + ':' + r->Port);
+        else if (error->isEmpty())
+            target = ResolveTarget(name);
+        if (error->isEmpty() && !target.error.isEmpty())
+            *error = QStringLiteral("No stored server is named '%1', and it is not HOST:PORT")
+                         .arg(QString::fromLatin1(name));
+        return history::ServerKey{target.host, quint16(target.port.toUInt())};
+    };
 
     if (verb == "add") {
         const std::optional<QByteArray> block = history::NormalBanBlock(plain.front());
@@ -181,24 +196,27 @@ int RunBans(const CliRequest& request, const QString& programDir, const CliOutpu
                                            "A.B.C.D/N or A.B.*.*)")
                                 .arg(QString::fromLatin1(plain.front())));
         entry.block = *block;
-        if (!servers.isEmpty()) {
-            // Each server as stored now: the ban keeps its address.
-            const ServerListResult list = ReadServerList(DataFilePath(QLatin1String(kServersFile)));
-            for (const QByteArray& name : std::as_const(servers)) {
-                QString error;
-                CliTarget target;
-                if (const ServerRecord* r = FindStoredServer(list.servers, name, &error))
-                    target = ResolveTarget(r->IP + ':' + r->Port);
-                else if (error.isEmpty())
-                    target = ResolveTarget(name);
-                else
-                    return run.fail(error);
-                if (!target.error.isEmpty())
-                    return run.fail(
-                        QStringLiteral("No stored server is named '%1', and it is not HOST:PORT")
-                            .arg(QString::fromLatin1(name)));
-                entry.servers.append({target.host, quint16(target.port.toUInt())});
-            }
+        // Each server as stored now: the ban keeps its address.
+        for (const QByteArray& name : std::as_const(servers)) {
+            QString error;
+            const history::ServerKey key = serverKey(name, &error);
+            if (!error.isEmpty())
+                return run.fail(error);
+            entry.servers.append(key);
+        }
+    }
+    history::ServerKey methodServer;
+    std::optional<history::BanMethod> newMethod;
+    if (verb == "method") {
+        QString error;
+        methodServer = serverKey(plain.front(), &error);
+        if (!error.isEmpty())
+            return run.fail(error);
+        if (plain.size() == 2) {
+            newMethod = history::BanMethodFromName(QString::fromLatin1(plain[1]));
+            if (!newMethod)
+                return run.fail(QStringLiteral("The ban list is engine or game, not '%1'")
+                                    .arg(QString::fromLatin1(plain[1])));
         }
     }
     qint64 liftId = 0;
@@ -232,6 +250,17 @@ int RunBans(const CliRequest& request, const QString& programDir, const CliOutpu
                                              {QStringLiteral("ban"), BanJson(entry, now)}}));
         else
             output.out(BanLine(entry, now));
+        return kExitOk;
+    }
+    if (verb == "method") {
+        if (newMethod && !store.setBanMethod(methodServer, *newMethod))
+            return run.fail(store.lastError());
+        const QString name = history::BanMethodName(store.banMethod(methodServer));
+        if (run.json)
+            output.out(JsonBytes(QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
+                                             {QStringLiteral("method"), name}}));
+        else
+            output.out(name.toLatin1() + '\n');
         return kExitOk;
     }
     if (verb == "lift") {

@@ -416,7 +416,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         if (request.passwordFile)
             result.error = QStringLiteral("bans needs no password");
         else if (request.banWords.isEmpty())
-            result.error = QStringLiteral("bans needs add, lift, list or sync");
+            result.error = QStringLiteral("bans needs add, lift, list, sync or method");
         return result;
     }
     if (action == "audit") {
@@ -565,6 +565,8 @@ QByteArray CliHelpText()
            "           bans lift ID\n"
            "           bans list [--all]  (id, block, state, expiry, servers, added,\n"
            "             added by, name, reason; --all: lifted and expired ones too)\n"
+           "           bans method SERVER [engine|game]  the server's ban list: the\n"
+           "             engine's (banaddr, listbans) or the game module's (addip)\n"
            "           bans sync  each stored server with a stored rcon password gets\n"
            "             the bans in force for it and loses the lifted ones; its list is\n"
            "             read back: one line per server and ban with its outcome.\n"

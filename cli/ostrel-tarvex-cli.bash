@@ -217,7 +217,7 @@ _ostrel_tarvex_cli()
         mapfile -t found < <(compgen -W 'status rcon mod servers seen audit bans' -- "$cur")
         kind=files
     elif [[ $action == bans && $prev != --server ]]; then
-        mapfile -t found < <(compgen -W 'add lift list sync' -- "$cur")
+        mapfile -t found < <(compgen -W 'add lift list sync method' -- "$cur")
     elif [[ $action != servers && $action != seen && $action != audit ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")

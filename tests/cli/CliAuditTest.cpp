@@ -139,7 +139,7 @@ TEST_F(CliAuditTest, BansAddLiftAndListWithTheirExitStatuses)
          "No stored server is named 'Nowhere'"},
         {{QStringLiteral("list"), QStringLiteral("--reason"), QStringLiteral("x")},
          "--reason is for bans add only"},
-        {{QStringLiteral("ban")}, "bans needs add, lift, list or sync, not 'ban'"},
+        {{QStringLiteral("ban")}, "bans needs add, lift, list, sync or method, not 'ban'"},
         {{QStringLiteral("lift"), QStringLiteral("one")}, "bans lift needs a ban's id"},
     };
     for (const auto& [words, message] : bad) {
@@ -174,6 +174,15 @@ TEST_F(CliAuditTest, BansAddLiftAndListWithTheirExitStatuses)
     EXPECT_EQ(bans({QStringLiteral("list")}).out.count('\n'), 1);
     EXPECT_TRUE(bans({QStringLiteral("list"), QStringLiteral("--all")})
                     .out.contains("\t203.0.113.0/24\tlifted\t"));
+
+    // Each server's ban list: the engine's until set, kept once set.
+    EXPECT_EQ(bans({QStringLiteral("method"), address}).out, "engine\n");
+    EXPECT_EQ(bans({QStringLiteral("method"), address, QStringLiteral("game")}).out, "game\n");
+    EXPECT_EQ(bans({QStringLiteral("method"), address}).out, "game\n");
+    const CliRun wrong = bans({QStringLiteral("method"), address, QStringLiteral("both")});
+    EXPECT_EQ(wrong.exitCode, kExitError);
+    EXPECT_TRUE(wrong.err.contains("The ban list is engine or game, not 'both'"));
+    EXPECT_EQ(bans({QStringLiteral("method"), address}).out, "game\n");
 }
 
 // A minimal engine ban list on a simulated server: banaddr, bandel,
