@@ -6,6 +6,7 @@
 #include "CliRequest.h"
 #include "CliRun.h"
 #include "CliText.h"
+#include "CliWatch.h"
 
 #include "protocol/ServerLink.h"
 #include "storage/ProgramFolder.h"
@@ -94,6 +95,22 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(OT_VERSION_TEXT));
 
     using namespace ot::cli;
+    if (IsWatchAction(args)) {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        if (args.contains("watch-key"))
+            return RunWatchKey(args);
+        const WatchParseResult watch = ParseWatchArguments(args);
+        if (watch.help) {
+            Write(stdout, CliHelpText());
+            return kExitOk;
+        }
+        if (!watch.error.isEmpty()) {
+            Write(stderr, CliErrorLine(watch.error) +
+                              "Try 'ostrel-tarvex-cli --help' for more information.\n");
+            return kExitError;
+        }
+        return RunWatch(watch.options);
+    }
     CliParseResult parsed = ParseCliArguments(args);
     if (!parsed.error.isEmpty())
         return Fail(parsed.error, parsed.request);

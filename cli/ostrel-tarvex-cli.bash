@@ -137,10 +137,12 @@ _ostrel_tarvex_cli()
     fi
     local -a found=()
     case $option in
-        --timeout | --retries | --answer-silence | --limit | --warning | --critical | --warning-ping | --critical-ping) found=() ;;
-        --password-file | --command-file | --output) mapfile -t found < <(compgen -f -- "$value") ;;
+        --timeout | --retries | --answer-silence | --limit | --warning | --critical | --warning-ping | --critical-ping | \
+            --period | --slot-list-every | --webhook | --metrics) found=() ;;
+        --password-file | --command-file | --output | --events | --webhook-secret-file | --key-file | --to) mapfile -t found < <(compgen -f -- "$value") ;;
         --program-dir) mapfile -t found < <(compgen -d -- "$value") ;;
         --format) mapfile -t found < <(compgen -W 'text json prometheus nagios' -- "$value") ;;
+        --webhook-format) mapfile -t found < <(compgen -W 'json discord' -- "$value") ;;
         --target) ;; # a stored name, once the program folder is known
         *) option='' ;;
     esac
@@ -167,7 +169,9 @@ _ostrel_tarvex_cli()
                 --) ended=1 ;;
                 --program-dir=*) dir=${word#--program-dir=} ;;
                 --timeout | --retries | --answer-silence | --limit | --password-file | --program-dir | --format | --output | \
-                    --command-file | --warning | --critical | --warning-ping | --critical-ping) skip=1 ;;
+                    --command-file | --warning | --critical | --warning-ping | --critical-ping | --period | \
+                    --slot-list-every | --events | --webhook | --webhook-format | --webhook-secret-file | \
+                    --metrics | --key-file | --to) skip=1 ;;
                 --target) skip=1 several=1 ;;
                 --target=* | --all) several=1 ;;
             esac
@@ -207,6 +211,8 @@ _ostrel_tarvex_cli()
         audit) options='--json --since --server --output --program-dir' ;;
         bans) options='--json --name --reason --for --until --server --all' ;;
         rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --answer-silence --output --quiet --program-dir' ;;
+        watch) options='--all --target --period --slot-list-every --events --webhook --webhook-format --webhook-secret-file --metrics --key-file --timeout --program-dir' ;;
+        watch-key) options='--to' ;;
         *) return 0 ;;
     esac
     local kind=names
@@ -214,11 +220,14 @@ _ostrel_tarvex_cli()
         mapfile -t found < <(compgen -W "$options" -- "$cur")
         kind=files
     elif [[ -z $action ]]; then
-        mapfile -t found < <(compgen -W 'status rcon mod servers seen audit bans' -- "$cur")
+        mapfile -t found < <(compgen -W 'status rcon mod servers seen watch watch-key audit bans' -- "$cur")
+        kind=files
+    elif [[ $action == watch-key ]]; then
+        mapfile -t found < <(compgen -W 'export' -- "$cur")
         kind=files
     elif [[ $action == bans && $prev != --server ]]; then
         mapfile -t found < <(compgen -W 'add lift list sync method' -- "$cur")
-    elif [[ $action != servers && $action != seen && $action != audit ]]; then
+    elif [[ $action != servers && $action != seen && $action != watch && $action != audit ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")

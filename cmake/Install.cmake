@@ -64,6 +64,14 @@ install(CODE "
 install(FILES "${CMAKE_SOURCE_DIR}/cli/ostrel-tarvex-cli.bash"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ostrel-tarvex-cli)
 
+# The watcher as a systemd user service (systemctl --user enable --now
+# ostrel-tarvex-watch), where user units live: /usr/lib/systemd/user.
+if(NOT WIN32)
+  configure_file("${CMAKE_SOURCE_DIR}/resources/packaging/ostrel-tarvex-watch.service.in"
+    "${CMAKE_BINARY_DIR}/ostrel-tarvex-watch.service" @ONLY)
+  install(FILES "${CMAKE_BINARY_DIR}/ostrel-tarvex-watch.service" DESTINATION "lib/systemd/user")
+endif()
+
 # The package's copyright file, changelog and README (compressed, as Debian
 # compresses documentation).
 execute_process(COMMAND date -R -u -d "${OT_RELEASE_DATE} 12:00:00"

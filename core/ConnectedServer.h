@@ -5,14 +5,14 @@
 
 #include <QByteArray>
 
-#include <optional>
-
 namespace ot {
 
 // The server a console is connected to, taken once when the admin connects
 // (or the connect window hands it over) and never read back from what the
 // window shows: every poll and command goes to this address in this mode with
-// this password until the next connection replaces the whole value.
+// this password until the next connection replaces the whole value. What the
+// server says of itself (its status, whether joining needs a password) is
+// its WatchedServer's.
 struct ConnectedServer
 {
     QByteArray name; // the stored record's name, as the window shows it
@@ -23,9 +23,6 @@ struct ConnectedServer
     ConnectionMode mode = ConnectionMode::Rcon;
     QByteArray rconPass;
     QByteArray modPass;
-    // Whether joining needs a password, by the last status answer; nothing
-    // until one came.
-    std::optional<bool> needsPassword;
 
     bool isRcon() const { return mode == ConnectionMode::Rcon; }
 };

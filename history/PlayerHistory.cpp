@@ -510,9 +510,13 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
 
     if (!touch) {
         touch = std::make_unique<QSqlQuery>(database);
-        touch->prepare(QStringLiteral("UPDATE sightings SET last_seen = ? WHERE id = ?"));
+        // Another connection on the same file (the windows beside a
+        // watcher) may have moved the sighting on: its times only widen.
+        touch->prepare(QStringLiteral("UPDATE sightings SET first_seen = MIN(first_seen, ?), "
+                                      "last_seen = MAX(last_seen, ?) WHERE id = ?"));
         extend = std::make_unique<QSqlQuery>(database);
-        extend->prepare(QStringLiteral("UPDATE sightings SET last_seen = ?, slot = ?, "
+        extend->prepare(QStringLiteral("UPDATE sightings SET first_seen = MIN(first_seen, ?), "
+                                       "last_seen = MAX(last_seen, ?), slot = ?, "
                                        "address = ? WHERE id = ?"));
         start = std::make_unique<QSqlQuery>(database);
         start->prepare(QStringLiteral("INSERT INTO sightings (player_id, first_seen, "
@@ -538,14 +542,28 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
         OpenSighting& state = *it;
         const QVariant slot =
             player.slot >= 0 ? QVariant(player.slot) : QVariant(QMetaType(QMetaType::Int));
-        const bool sameAddress =
-            player.address.isEmpty() || state.address.isEmpty() || state.address == player.address;
-        if (state.sightingId != 0 && now >= state.lastSeen && now - state.lastSeen <= gap &&
-            sameAddress) {
+        // The poll falls within the sighting, or within two periods of it
+        // (polls of another connection may come late, in batches).
+        const auto continues = [&](const OpenSighting& s) {
+            const bool sameAddress =
+                player.address.isEmpty() || s.address.isEmpty() || s.address == player.address;
+            return s.sightingId != 0 && now >= s.firstSeen - gap && now <= s.lastSeen + gap &&
+                   sameAddress;
+        };
+        if (!continues(state)) {
+            // Another connection may have started or moved on a sighting
+            // since this one last looked: the store's newest one decides.
+            OpenSighting stored;
+            if (!loadOpenSighting(server, player, &stored))
+                return false;
+            state = stored;
+        }
+        if (continues(state)) {
             // Most polls only move the time on: one column, one index.
             const bool news = (player.slot >= 0 && player.slot != state.slot) ||
                               (!player.address.isEmpty() && state.address.isEmpty());
             if (news) {
+                extendSighting.addBindValue(now);
                 extendSighting.addBindValue(now);
                 extendSighting.addBindValue(player.slot >= 0 ? slot
                                             : state.slot >= 0
@@ -557,6 +575,7 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
                 if (!exec(extendSighting))
                     return false;
             } else {
+                touchTime.addBindValue(now);
                 touchTime.addBindValue(now);
                 touchTime.addBindValue(state.sightingId);
                 if (!exec(touchTime))
@@ -574,8 +593,10 @@ bool PlayerHistory::Impl::writePoll(const PollRecord& poll)
             state.address.clear();
             state.slot = -1;
             state.firstSeen = now;
+            state.lastSeen = now;
         }
-        state.lastSeen = now;
+        state.firstSeen = std::min(state.firstSeen, now);
+        state.lastSeen = std::max(state.lastSeen, now);
         if (longest >= 0)
             longest = std::max(longest, now - state.firstSeen);
         if (!player.address.isEmpty())

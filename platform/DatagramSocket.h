@@ -42,8 +42,10 @@ public:
     bool isOpen() const;
 
     Result send(const QByteArray& payload, QString* error);
-    // Reads the next datagram, at most `maxSize` bytes of it (the rest of a
-    // longer one is dropped).
+    // The most read of one datagram.
+    static constexpr qsizetype kMaxRead = 65536;
+    // Reads the next datagram, at most `maxSize` bytes of it (and at most
+    // kMaxRead; the rest of a longer one is dropped).
     Result read(QByteArray* payload, qsizetype maxSize, QString* error);
     // Drops whatever waits already.
     void drain();

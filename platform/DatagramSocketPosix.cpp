@@ -3,12 +3,14 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ot {
@@ -18,6 +20,16 @@ namespace {
 QString ErrnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One datagram into `buffer`, at most `size` bytes of it.
+ssize_t ReceiveInto(int fd, char* buffer, size_t size)
+{
+    iovec part{buffer, size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    return ::recvmsg(fd, &message, 0);
 }
 
 } // namespace
@@ -76,12 +88,14 @@ DatagramSocket::Result DatagramSocket::read(QByteArray* payload, qsizetype maxSi
 {
     if (m_handle == kClosedHandle)
         return Result::None;
-    payload->resize(maxSize);
+    // Read into a buffer on the stack, then copied at its size: an answer
+    // kept for long holds no more than it is.
+    char buffer[kMaxRead];
+    const size_t size = static_cast<size_t>(std::clamp<qsizetype>(maxSize, 0, kMaxRead));
     for (;;) {
-        const ssize_t got =
-            ::recv(static_cast<int>(m_handle), payload->data(), static_cast<size_t>(maxSize), 0);
+        const ssize_t got = ReceiveInto(static_cast<int>(m_handle), buffer, size);
         if (got >= 0) {
-            payload->truncate(got);
+            *payload = QByteArray(buffer, got);
             return Result::Ok;
         }
         if (errno == EINTR)
@@ -102,7 +116,7 @@ void DatagramSocket::drain()
         return;
     char scrap[1];
     for (int i = 0; i < 4096; ++i) {
-        const ssize_t got = ::recv(static_cast<int>(m_handle), scrap, sizeof scrap, 0);
+        const ssize_t got = ReceiveInto(static_cast<int>(m_handle), scrap, sizeof scrap);
         if (got < 0 && errno != EINTR && errno != ECONNREFUSED)
             return;
     }

@@ -6,6 +6,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace ot {
@@ -94,19 +96,22 @@ DatagramSocket::Result DatagramSocket::read(QByteArray* payload, qsizetype maxSi
 {
     if (m_handle == kClosedHandle)
         return Result::None;
-    payload->resize(maxSize);
-    const int got = ::recv(Handle(m_handle), payload->data(), static_cast<int>(maxSize), 0);
+    // Read into a buffer of the thread's, then copied at its size: an answer
+    // kept for long holds no more than it is.
+    thread_local std::array<char, kMaxRead> buffer;
+    const int size = static_cast<int>(std::clamp<qsizetype>(maxSize, 0, kMaxRead));
+    const int got = ::recv(Handle(m_handle), buffer.data(), size, 0);
     if (got >= 0) {
-        payload->truncate(got);
+        *payload = QByteArray(buffer.data(), got);
+        return Result::Ok;
+    }
+    const int code = ::WSAGetLastError();
+    // A datagram longer than the buffer: its first `size` bytes were read.
+    if (code == WSAEMSGSIZE) {
+        *payload = QByteArray(buffer.data(), size);
         return Result::Ok;
     }
     payload->clear();
-    const int code = ::WSAGetLastError();
-    // A datagram longer than the buffer: its first maxSize bytes were read.
-    if (code == WSAEMSGSIZE) {
-        payload->resize(maxSize);
-        return Result::Ok;
-    }
     if (code == WSAEWOULDBLOCK)
         return Result::None;
     // The system's word that an earlier datagram met a closed port.

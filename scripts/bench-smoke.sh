@@ -33,6 +33,7 @@ figures_of() {
     cli_vs_quakestat_many) echo 'ratio --all / single status +: +[0-9.]+ wall' ;;
     scale_vs_quakestat) echo 'loaded +ratio cli / quakestat +: +[0-9.]+ wall' ;;
     status_instructions) echo 'ratio cli / quakestat +: +[0-9.]+ text' ;;
+    watch_scale) echo 'watcher CPU per minute +: +[0-9.]+ s' ;;
     *) echo '.' ;;
     esac
 }
@@ -73,6 +74,7 @@ smoke cli_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakes
 smoke cli_vs_quakestat_many env OT_BUILD_DIR="$build" bash "$root/bench/cli_vs_quakestat.sh" --many 3
 smoke scale_vs_quakestat env OT_BUILD_DIR="$build" bash "$root/bench/scale_vs_quakestat.sh"
 smoke status_instructions env OT_BUILD_DIR="$build" bash "$root/bench/status_instructions.sh"
+smoke watch_scale env OT_BUILD_DIR="$build" bash "$root/bench/watch_scale.sh"
 
 echo "benchmark smoke run: $((SECONDS - start)) s"
 if ((${#failed[@]})); then

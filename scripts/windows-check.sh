@@ -5,7 +5,7 @@
 # that only Windows builds cannot rot unseen. The keychain and libsodium
 # headers are copied into a folder of their own: the Linux system include
 # folder itself must never reach the cross compiler. Files made for other
-# systems (*Posix.cpp, *None.cpp) are left out, as CMake leaves them out of a
+# systems (*Posix.cpp, *Linux.cpp, *None.cpp) are left out, as CMake leaves them out of a
 # Windows build; the tests, benchmarks and fuzz targets run on Linux only.
 # Extra arguments: source files to check instead of all.
 set -euo pipefail
@@ -42,7 +42,7 @@ if [ $# -gt 0 ]; then
   files=("$@")
 else
   mapfile -t files < <(cd "$root" && find app base calc cli console core history platform protocol \
-    storage tools ui update watch -name '*.cpp' ! -name '*Posix.cpp' ! -name '*None.cpp' | sort)
+    storage tools ui update watch -name '*.cpp' ! -name '*Posix.cpp' ! -name '*Linux.cpp' ! -name '*None.cpp' | sort)
 fi
 
 # The flags in a response file (one quoted option a line), the files on as

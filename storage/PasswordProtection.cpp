@@ -742,4 +742,69 @@ void PasswordProtection::reset()
     s.forget();
 }
 
+bool PasswordProtection::exportKey(const QString& path, QString* error)
+{
+    if (!ensureKey(error, KeyUse::Read))
+        return false;
+    KeyState& s = State();
+    std::unique_lock lock(s.mutex);
+    if (s.key.keys.isEmpty()) {
+        *error = QStringLiteral("There is no password key to export.");
+        return false;
+    }
+    const QByteArray key = s.key.keys.first();
+    lock.unlock();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        *error = QStringLiteral("%1 is there already: it is not replaced").arg(Native(path));
+        return false;
+    }
+    QByteArray copy = key;
+    const QString written = CreateKeyFile(QFileInfo(path).absolutePath(), path, copy);
+    Wipe(copy);
+    if (!written.isEmpty()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(Native(path), written);
+        return false;
+    }
+    return true;
+}
+
+bool PasswordProtection::useBackgroundKey(const QString& path, QString* error)
+{
+    if (!SodiumReady()) {
+        *error = QStringLiteral("Passwords cannot be opened: libsodium failed to start.");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.exists() && (QFile::permissions(path) & kOthers)) {
+        *error = QStringLiteral("%1 may be read by others: keep it for its owner alone "
+                                "(chmod 600)")
+                     .arg(Native(path));
+        return false;
+    }
+    QByteArray key;
+    QString why;
+    switch (ReadKeyFile(path, &key, &why)) {
+    case FileKey::Valid:
+        break;
+    case FileKey::Missing:
+        *error = QStringLiteral("%1 does not exist").arg(Native(path));
+        return false;
+    case FileKey::Unreadable:
+        *error = QStringLiteral("Cannot read %1: %2").arg(Native(path), why);
+        return false;
+    case FileKey::NotAKey:
+        *error = QStringLiteral("%1 holds no password key").arg(Native(path));
+        return false;
+    }
+    KeyState& s = State();
+    std::unique_lock lock(s.mutex);
+    s.forget();
+    s.key.keys = {key};
+    s.key.location = Native(path);
+    s.key.readOnly = true;
+    s.loaded = true;
+    Wipe(key);
+    return true;
+}
+
 } // namespace ot

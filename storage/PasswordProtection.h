@@ -100,6 +100,20 @@ public:
     // <configFolder>/password.key.
     static QString keyFilePath();
 
+    // The background key, for a watcher that runs without a desktop session
+    // (a service after a reboot, cron, SSH), where the credential store
+    // cannot be reached. exportKey writes the key of the stored passwords,
+    // as the credential store (or the key file) holds it, to a new file at
+    // `path` for its owner alone; a file already there is never replaced,
+    // and no key is made where there is none (a new key would open nothing
+    // stored). Whoever can read that file can read every stored password.
+    static bool exportKey(const QString& path, QString* error);
+    // Takes the key from such a file for this run, without asking the
+    // credential store: it opens stored passwords, and storing one still
+    // asks the store. Refused when the file may be read or written by the
+    // group or others, or holds no key.
+    static bool useBackgroundKey(const QString& path, QString* error);
+
     // Seams, for tests and special front ends. Each forgets the loaded key.
     // The store to ask (default: the system's, service "Ostrel Tarvex").
     static void setCredentialStore(std::unique_ptr<CredentialStore> store);

@@ -5,6 +5,7 @@
 // them):
 //   ot-screenshots OUTPUT_FOLDER
 #include "DemoSession.h"
+#include "history/WatcherMark.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "ui/about/TAboutForm.h"
@@ -163,7 +164,13 @@ int main(int argc, char** argv)
 
     // The player history of the demo's program folder, seeded with a player
     // who came back under another name from the same address.
+    ot::history::WatcherMark watcherMark;
     if (ctx.openPlayerHistory(demo.programFolder())) {
+        // A watcher records into the same history: the history window and
+        // the overview say so.
+        QString markError;
+        watcherMark.take(ot::history::HistoryFilePath(demo.programFolder()), &markError);
+        ctx.playerHistory().checkWatcher();
         ot::history::PlayerHistory& db = ctx.playerHistory().database();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // A stretch of `minutes` polls a minute apart, ending at `end`.

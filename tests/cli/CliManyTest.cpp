@@ -652,7 +652,7 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
     const QStringList cli{QStringLiteral(OT_CLI_PATH), QStringLiteral("--program-dir"), dir.path()};
     const std::pair<QStringList, QByteArray> cases[] = {
         {{QStringLiteral("st")}, "status\n"},
-        {{QString()}, "status\nrcon\nmod\nservers\nseen\n"},
+        {{QString()}, "status\nrcon\nmod\nservers\nseen\nwatch\nwatch-key\n"},
         {{QStringLiteral("--j")}, "--json\n"},
         {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
         {{QStringLiteral("servers"), QStringLiteral("--")},

@@ -655,3 +655,44 @@ TEST(AddressPatternTest, ReadsAddressesPrefixesAndBlocks)
 }
 
 } // namespace
+
+// The windows and a watcher record into one file, each through a connection
+// of its own and with its own polls, written late and in batches: one
+// stretch of a player on a server is still one sighting, whoever saw it.
+TEST(PlayerHistorySharedStore, TwoRecordersOnOneFileRecordOneSightingPerStretch)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(kHistoryFileName));
+    PlayerHistory windows;
+    PlayerHistory watcher;
+    ASSERT_TRUE(windows.open(path).ok());
+    ASSERT_TRUE(watcher.open(path, true, false).ok());
+    const int period = 10000;
+    const auto poll = [&](int seconds, QList<SeenPlayer> players) {
+        return Poll(At(0, seconds), std::move(players), Server(), period);
+    };
+    // Seen from 0 to 60 s, gone, back from 120 s: the windows poll at even
+    // tens, the watcher five seconds later, its polls written two at a time
+    // after the windows' later ones.
+    for (const auto& [from, to] : {std::pair{0, 60}, std::pair{120, 140}}) {
+        QList<PollRecord> batch;
+        for (int t = from; t <= to; t += 10) {
+            ASSERT_TRUE(windows.recordPoll(poll(t, {Seen("Ann", "192.0.2.7", 3)})));
+            if (t + 5 <= to)
+                batch.append(poll(t + 5, {Seen("Ann")}));
+            if (batch.size() == 2) {
+                ASSERT_TRUE(watcher.recordPolls(batch));
+                batch.clear();
+            }
+        }
+        ASSERT_TRUE(watcher.recordPolls(batch));
+        ASSERT_TRUE(windows.recordPoll(poll(to + 50, {})));
+    }
+    QList<Sighting> ann = windows.search(QueryFromText(QStringLiteral("Ann")));
+    ASSERT_EQ(ann.size(), 2);
+    EXPECT_EQ(ann[0].firstSeen, At(0, 120));
+    EXPECT_EQ(ann[0].lastSeen, At(0, 140));
+    EXPECT_EQ(ann[1].firstSeen, At(0, 0));
+    EXPECT_EQ(ann[1].lastSeen, At(0, 60));
+    EXPECT_EQ(ann[1].address, "192.0.2.7");
+}

@@ -63,7 +63,7 @@ TEST_F(HiddenPagesTest, PhrasesOpenTheirPagesAndSendNothing)
     createWindows();
     ui::TFunctionsForm& functions = *m_windows.createFunctionsForm();
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     server.clearReceived();
 
     const std::pair<QString, int> phrases[] = {{QStringLiteral("VIMBO PRANG"), 0},

@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(
             WaitUntil([&] { return connectChild<QPushButton>("Rcon_Conn_Btn")->isEnabled(); }));
         QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Watched(*m_main).isIdle(); }));
     }
 };
 

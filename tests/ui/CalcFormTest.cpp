@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(m_main->isVisible());
         m_windows.createCalcForm();
         // The first status poll is not part of these tests.
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     }
 
     void skipWarning() { ASSERT_TRUE(WriteShowVoteWarning(true, SettingsFilePath()).ok()); }
@@ -266,7 +266,7 @@ TEST_F(CalcFormTest, MinimisingTheProgramKeepsTheCalculatorAsItWas)
         EXPECT_EQ(commandsSent().last(), kFF + "rcon secret Set " +
                                              (gear ? "g_Gear " : "g_AllowVote ") +
                                              QByteArray::number(value));
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     }
 }
 
@@ -415,7 +415,7 @@ TEST_F(CalcFormTest, SendGoesOutInTheConnectionsMode)
         click(m_calc->SendVotes_Button);
         EXPECT_FALSE(m_calc->isVisible());
         ASSERT_TRUE(WaitUntil([&] { return commandsSent().size() == 1; })) << c.button;
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
 
         openGear();
         clickBox(m_calc->Gear_Grid, 0);

@@ -131,13 +131,13 @@ TEST_F(ConnectFormTest, DuplicateNamesFollowThePickedEntry)
     const auto sendAndWait = [&](sim::SimServer& to, const QByteArray& expected) {
         first.clearReceived();
         second.clearReceived();
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
         Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("say hi"));
         QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& p : to.received())
                 if (p.data.endsWith("say hi"))
-                    return Link(*m_main).isIdle();
+                    return Watched(*m_main).isIdle();
             return false;
         }));
         for (sim::SimServer* s : {&first, &second}) {

@@ -40,7 +40,7 @@ protected:
         QTest::mouseClick(connectChild<QPushButton>(button), Qt::LeftButton);
         ASSERT_TRUE(m_main->isVisible());
         ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     }
 
     void connectInMode(bool rcon) { connectIn(rcon ? "Rcon_Conn_Btn" : "Mod_Conn_Btn"); }
@@ -58,7 +58,7 @@ protected:
     // Waits until the server has `count` commands and their exchanges ended.
     ::testing::AssertionResult waitForCommands(qsizetype count)
     {
-        if (!WaitUntil([&] { return commands().size() >= count && Link(*m_main).isIdle(); }))
+        if (!WaitUntil([&] { return commands().size() >= count && Watched(*m_main).isIdle(); }))
             return ::testing::AssertionFailure() << "got " << commands().size() << " commands";
         return ::testing::AssertionSuccess();
     }
@@ -67,7 +67,7 @@ protected:
     void settle()
     {
         RunFor(150);
-        WaitUntil([&] { return Link(*m_main).isIdle(); });
+        WaitUntil([&] { return Watched(*m_main).isIdle(); });
     }
 
     void typeAndSend(const QString& text)

@@ -137,7 +137,7 @@ TEST_F(ConsoleRecordsTest, HistoryIsPerServerAndCanBeSwitchedOffAndCleared)
     m_windows.settingsForm->CommandHistory_CB->click();
     EXPECT_FALSE(ui::App().settings.commandHistory);
     typeAndSend(QStringLiteral("say unkept"));
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     EXPECT_TRUE(ui::App().history.entries(Part<ui::CommandPanel>(*m_main).historyKey()).isEmpty());
 
     // Clear history, confirmed, forgets every server.
@@ -334,7 +334,7 @@ TEST_F(ConsoleRecordsTest, DrippingAnswerEndsAtItsCapAndTheConsoleSaysSo)
     };
     typeAndSend(QStringLiteral("drip"));
     EXPECT_FALSE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }, 5000));
     const QString text = Control<QTextEdit>(*m_main, "ConsoleRE")->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Error receiving information from server 127.0.0.1:") +
                               QString::fromLatin1(m_server->portText()) +

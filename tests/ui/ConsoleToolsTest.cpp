@@ -342,7 +342,7 @@ TEST_F(ConsoleToolsTest, LabelsChangedBehindTheConnectionSteerNothing)
     Control<QLabel>(*m_main, "rcon_mod_label")->setText(QStringLiteral("/mod"));
 
     Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     ASSERT_EQ(m_server->received().size(), polls + 1);
     EXPECT_TRUE(m_server->received().back().data.endsWith("getstatus"));
 

@@ -57,6 +57,14 @@ inline ServerLink& Link(const ui::TMainForm& main)
 {
     return Part<ui::ConnectionPart>(main).link();
 }
+// The watched server the connection shows: its exchanges, polls included.
+inline WatchedServer& Watched(const ui::TMainForm& main)
+{
+    WatchedServer* server = Part<ui::ConnectionPart>(main).watched();
+    if (!server)
+        throw std::runtime_error("the main window watches no server");
+    return *server;
+}
 inline QTimer& InfoTimer(const ui::TMainForm& main)
 {
     return Part<ui::ConnectionPart>(main).infoTimer();

@@ -41,16 +41,18 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
     writeServers({{"Fox", "127.0.0.1", server.portText(), "m", "r"}});
     ui::HistoryService& service = ui::App().playerHistory();
     ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
-    // Every poll handed to the history, and every one written.
+    // Every answered poll handed to the history (once, though both windows
+    // show the server), and every one written.
     int handed = 0;
     int written = 0;
     QObject::connect(&service.recorder(), &history::HistoryRecorder::written,
                      [&](int polls) { written += polls; });
+    QObject counting;
+    QObject::connect(&ui::App().watched, &WatchedServers::pollAnswered, &counting,
+                     [&] { ++handed; });
     createWindows();
-    QObject::connect(m_main.get(), &ui::TMainForm::pollApplied, [&] { ++handed; });
     m_windows.createOverviewForm();
     ui::TOverviewForm* overview = m_windows.overviewForm.get();
-    QObject::connect(overview, &ui::TOverviewForm::statusApplied, [&] { ++handed; });
     overview->setPollPeriodMs(1000);
     overview->showOverview();
     ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));

@@ -295,7 +295,7 @@ TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
     ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
     ASSERT_TRUE(m_main->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("say hi"));
     QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] {
@@ -309,7 +309,7 @@ TEST_F(ListEdgesTest, BlanksAroundValuesSurviveASaveWithoutEdits)
             EXPECT_EQ(p.data.mid(4), "rcon gui pw1 say hi");
         }
     }
-    EXPECT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
 }
 
 // A Save warns when several servers share a name, as the program reads the

@@ -49,10 +49,10 @@ protected:
     // Runs one poll tick to its end.
     void pollOnce()
     {
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
         Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
-        ASSERT_TRUE(Link(*m_main).statusPending());
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(Watched(*m_main).pollPending());
+        ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     }
 
     QByteArrayList commandsSeenBy(const sim::SimServer& server) const
@@ -124,14 +124,16 @@ TEST_F(MainFormTest, ServerSilentFromTheStartIsPolledUntilItAnswers)
     connectWith("Mod_Conn_Btn");
     // The first query goes unanswered: no error, the command list is there,
     // and polling goes on.
-    ASSERT_TRUE(WaitUntil([&] { return !server.received().isEmpty() && Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !server.received().isEmpty() && Watched(*m_main).isIdle(); }));
     EXPECT_TRUE(InfoTimer(*m_main).isActive());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_GT(Control<QComboBox>(*m_main, "rcon_mod_CB")->count(), 0);
     EXPECT_EQ(Control<QLabel>(*m_main, "PlayersOn_Label")->text(), QStringLiteral("0"));
     holdTimer();
 
-    pollOnce();
+    // The first show's query was the first unanswered poll: the next makes
+    // two in a row, the one silence rule every view of the server shares.
     EXPECT_EQ(Control<QGroupBox>(*m_main, "Players_GB")->title(),
               QStringLiteral("Live Player Info"));
     pollOnce();
@@ -159,7 +161,7 @@ TEST_F(MainFormTest, ServerThatFallsSilentIsMarkedWithItsLastAnswerTime)
     connectWith();
     ASSERT_TRUE(WaitUntil(
         [&] { return Control<QLabel>(*m_main, "PlayersOn_Label")->text() == QLatin1String("1"); }));
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     holdTimer();
     const QTime before = QTime::currentTime();
     pollOnce();
@@ -354,7 +356,7 @@ TEST_F(MainFormTest, ServerSwitchChangesTheTargetOnlyOnConnect)
     EXPECT_EQ(commandsSeenBy(first), QByteArrayList{"rcon secret status"});
     EXPECT_TRUE(commandsSeenBy(second).isEmpty());
 
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
     QTest::mouseClick(Control<QPushButton>(*m_main, "StatusBtn"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !commandsSeenBy(second).isEmpty(); }));
@@ -371,7 +373,7 @@ TEST_F(MainFormTest, CommandGroupIsLockedWhileAnAnswerIsAwaited)
     // machine too.
     ui::App().settings.receiveTimeoutMs = 2000;
     connectWith();
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("status"));
     QTest::mouseClick(Control<QPushButton>(*m_main, "StatusBtn"), Qt::LeftButton);
     EXPECT_FALSE(Control<QPushButton>(*m_main, "SendBtn")->isEnabled());
@@ -392,15 +394,18 @@ TEST_F(MainFormTest, ConnectWhileACommandIsPendingDropsItsAnswer)
                   {"Second", "127.0.0.1", second.portText(), "m2", "other"}});
     ui::App().settings.statusOnConnect = false;
     connectWith();
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     first.delayMs = 100; // answers well inside the read time-out
     for (int target : {0, 1}) {
         Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("serverinfo"));
         QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
-        ASSERT_TRUE(Link(*m_main).commandPending());
+        ASSERT_TRUE(Watched(*m_main).commandPending());
+        QPointer<WatchedServer> before = &Watched(*m_main);
         pickMainServer(target); // the same server again, then another one
         QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+        // The server left still answers the command it was given.
+        ASSERT_TRUE(
+            WaitUntil([&] { return (!before || before->isIdle()) && Watched(*m_main).isIdle(); }));
         EXPECT_EQ(commandsSeenBy(first).size(), target + 1);
         // The answer came, for a connection that is gone: the new console
         // stays empty.
@@ -416,13 +421,13 @@ TEST_F(MainFormTest, FailedExchangeShowsAnErrorAndKeepsConsoleAndCommand)
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"},
                   {"Bad port", "127.0.0.1", "27x", "modpass", "secret"}});
     connectWith();
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
 
     // No answer in Rcon mode: the error line, as in Moderator mode.
     server.silent = true;
     Control<QComboBox>(*m_main, "rcon_mod_CB")->setEditText(QStringLiteral("kick x"));
     QTest::mouseClick(Control<QPushButton>(*m_main, "SendBtn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     const QString errorLine = QStringLiteral("Error receiving information from server 127.0.0.1:") +
                               QString::fromLatin1(server.portText()) +
                               QStringLiteral(" please try again.");
@@ -511,7 +516,7 @@ TEST_F(MainFormTest, FailedPollIsSilentAndStopsPolling)
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     connectWith();
     ASSERT_TRUE(WaitUntil([&] { return InfoTimer(*m_main).isActive(); }));
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     const QString map = Control<QLabel>(*m_main, "MapValue_Label")->text();
     // A query that cannot be sent (here: a port that is no number) fails.
     auto& connection = Part<ui::ConnectionPart>(*m_main);

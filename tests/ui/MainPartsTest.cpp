@@ -84,7 +84,8 @@ TEST_F(ConnectionPartTest, HandOverAsksStatusThenPollsAndSendsWithThePassword)
 
     m_part.queryFirstStatus();
     ASSERT_TRUE(WaitUntil([&] { return status.size() == 1; }));
-    EXPECT_EQ(status[0][0].toByteArray(), m_server->buildStatusAnswer());
+    EXPECT_EQ(status[0][0].value<ServerStatus>().variables(),
+              ServerStatus::parse(m_server->buildStatusAnswer()).variables());
     EXPECT_TRUE(status[0][1].toBool());
     EXPECT_TRUE(m_part.infoTimer().isActive());
     m_part.InfoTimerTimer();
@@ -106,7 +107,7 @@ TEST_F(ConnectionPartTest, TwoSilentPollsMarkTheServerUntilItAnswers)
     m_server->silent = true;
     for (int poll = 0; poll < 2; ++poll) {
         m_part.InfoTimerTimer();
-        ASSERT_TRUE(WaitUntil([&] { return m_part.link().isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_part.watched()->isIdle(); }));
     }
     ASSERT_FALSE(silence.isEmpty());
     EXPECT_TRUE(silence.last()[0].toBool());
@@ -136,7 +137,7 @@ TEST_F(ConnectionPartTest, ConnectDropsTheAnswersOfTheServerBefore)
     EXPECT_EQ(connected.size(), 1);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(m_part.SvrValue_Label->text(), QStringLiteral("Other"));
-    ASSERT_TRUE(WaitUntil([&] { return m_part.link().isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_part.watched()->isIdle(); }));
     EXPECT_TRUE(m_exchanges.isEmpty());
     EXPECT_EQ(detailsOutdated.size(), 1);
 
@@ -297,7 +298,7 @@ protected:
     {
         UiFixture::SetUp();
         m_panel.setMode(ConnectionMode::Rcon);
-        m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
+        m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}});
         ASSERT_TRUE(m_panel.fillCommandBox().ok());
     }
 
@@ -371,7 +372,7 @@ protected:
 TEST_F(ConsolePanelTest, ExchangesGoToTheConsoleAndTheSessionLog)
 {
     QSignalSpy variables(&m_panel, &ConsolePanel::variablesNamed);
-    m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}, {}});
+    m_panel.setServer({"Sim", "127.0.0.1", "27960", ConnectionMode::Rcon, {}, {}});
     CommandExchange exchange;
     exchange.command = "cvarlist";
     exchange.ip = "127.0.0.1";

@@ -38,7 +38,7 @@ protected:
         connectIn();
         ASSERT_TRUE(WaitUntil([&] {
             return Players(*m_main).detailsShown() &&
-                   Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Link(*m_main).isIdle();
+                   Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Watched(*m_main).isIdle();
         }));
     }
 
@@ -178,7 +178,7 @@ TEST_F(MainWindowPlaceTest, ComesBackWithItsPlaceDivisionAndColumns)
     header->resizeSection(PlayerTableModel::NameCol, 170);
     // A poll's refresh keeps the width the user gave.
     Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     EXPECT_EQ(header->sectionSize(PlayerTableModel::NameCol), 170);
     const QRect left = m_main->geometry();
     m_main->close();

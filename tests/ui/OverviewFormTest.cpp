@@ -817,7 +817,7 @@ TEST_F(OverviewFormTest, NothingDroppedWithOverviewMainWindowAndCommands)
     ASSERT_TRUE(WaitUntil([&] { return o->OverviewResults_Grid->rowCount() == 2; }, 30000));
     EXPECT_EQ(o->OverviewResults_Grid->item(0, 1)->text(), QStringLiteral("complete"));
     EXPECT_EQ(o->OverviewResults_Grid->item(1, 1)->text(), QStringLiteral("complete"));
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }, 30000));
     const QString console = Console(*m_main).plainText();
     for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(console.contains(QStringLiteral("m%1").arg(i))) << i;

@@ -6,6 +6,7 @@
 #include "WindowsFixture.h"
 
 #include "base/CommandAudit.h"
+#include "core/WatchedServers.h"
 #include "history/PlayerHistory.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/HistoryService.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -224,7 +226,9 @@ TEST_F(OverviewTargetsTest, APollIsRecordedUnderTheAddressItAsked)
 
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("alpha", before).isEmpty(); }));
     EXPECT_TRUE(seenOn("alpha", after).isEmpty()) << "recorded under an address never asked";
-    EXPECT_TRUE(o->model().server(0).playerList.isEmpty());
+    // The row shows the new address's answers only (it is asked at once).
+    for (const ServerStatus::Player& player : o->model().server(0).playerList)
+        EXPECT_NE(player.sentName, QByteArray("Alpha"));
 
     o->pollNow();
     ASSERT_TRUE(WaitUntil([&] { return !seenOn("bravo", after).isEmpty(); }));
@@ -372,6 +376,136 @@ TEST(SendPreviewWordsTest, CaptionAndTickFitTheNumberOfServers)
         ASSERT_TRUE(preview.passwordConfirmation());
         EXPECT_EQ(preview.passwordConfirmation()->text().toStdString(), c.tick);
     }
+}
+
+} // namespace
+
+namespace {
+
+int StatusQueries(const sim::SimServer& server)
+{
+    return static_cast<int>(
+        std::count_if(server.received().cbegin(), server.received().cend(),
+                      [](const sim::ReceivedPacket& p) { return p.data.endsWith("getstatus"); }));
+}
+
+ServerAddress AddressOf(const sim::SimServer& server)
+{
+    return *ServerAddress::parse("127.0.0.1", server.portText(), nullptr);
+}
+
+// One server open in the main window and in the overview is one watched
+// server: polled once per period for both, the same answer and the same
+// silence in both, and each answered poll recorded once in the history.
+TEST_F(OverviewTargetsTest, OneServerInBothWindowsIsPolledOnceShownAlikeAndRecordedOnce)
+{
+    sim::SimServer& server = startServer();
+    server.players = {{5, 40, "^1Red^7Fox"}, {2, 30, "Other"}};
+    server.variables = {{"sv_hostname", "Both"}, {"mapname", "ut4_casa"}, {"sv_maxclients", "12"}};
+    writeServers({{"Both", "127.0.0.1", server.portText(), "m", "r"}});
+    ui::App().settings.statusOnConnect = false;
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    history::HistoryRecorder& recorder = ui::App().playerHistory().recorder();
+    int written = 0;
+    QObject counting;
+    QObject::connect(&recorder, &history::HistoryRecorder::written, &counting,
+                     [&](int polls) { written += polls; });
+
+    ui::TOverviewForm* o = openOverview(500);
+    ASSERT_TRUE(WaitUntil([&] { return !m_connect->waitingAtStart(); }));
+    QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
+    ASSERT_TRUE(m_main->isVisible());
+    ASSERT_EQ(ui::App().watched.count(), 1);
+    WatchedServer* watched = ui::App().watched.find(AddressOf(server));
+    ASSERT_EQ(watched, &Watched(*m_main)) << "the main window's server is the overview's";
+    EXPECT_EQ(watched->periodMs(), 500) << "the shorter period of the two";
+    ASSERT_TRUE(pollsPast(2));
+
+    // Polled once per period, though two windows show it (each window
+    // polling on its own asked twice as often).
+    server.clearReceived();
+    RunFor(2000);
+    EXPECT_GE(StatusQueries(server), 3);
+    EXPECT_LE(StatusQueries(server), 5);
+
+    // The same answer in both.
+    const OverviewServer& row = o->model().server(0);
+    EXPECT_EQ(row.map, "ut4_casa");
+    EXPECT_EQ(Control<QLabel>(*m_main, "MapValue_Label")->text(), QStringLiteral("ut4_casa"));
+    EXPECT_EQ(row.players, 2);
+    EXPECT_EQ(Control<QLabel>(*m_main, "PlayersOn_Label")->text(), QStringLiteral("2"));
+
+    // The same silence, at the same poll, since the same answer.
+    server.silent = true;
+    const QString since = QStringLiteral("No answer since ") +
+                          watched->lastAnswer().toString(QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Control<QGroupBox>(*m_main, "SvrInfo_GB")
+            ->title()
+            .startsWith(QStringLiteral("Server Info (No"));
+    }));
+    EXPECT_EQ(Control<QGroupBox>(*m_main, "SvrInfo_GB")->title(),
+              QStringLiteral("Server Info (%1)").arg(since));
+    EXPECT_EQ(row.state, OverviewServer::State::Silent);
+    EXPECT_EQ(OverviewModel::stateText(row), since);
+    server.silent = false;
+    ASSERT_TRUE(WaitUntil([&] { return row.state == OverviewServer::State::Answering; }));
+    EXPECT_EQ(Control<QGroupBox>(*m_main, "SvrInfo_GB")->title(), QStringLiteral("Server Info"));
+
+    // Every answered poll written once: as many polls as answers sent.
+    o->hide();
+    Part<ui::ConnectionPart>(*m_main).stopPolling();
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
+    recorder.flush();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.pendingPolls() == 0; }, 15000));
+    RunFor(300); // the last write's word crosses from the recorder's thread
+    server.clearReceived();
+    int answered = 0;
+    QObject::connect(&ui::App().watched, &WatchedServers::pollAnswered, &counting,
+                     [&] { ++answered; });
+    const int before = written;
+    for (int poll = 0; poll < 3; ++poll) {
+        Part<ui::ConnectionPart>(*m_main).InfoTimerTimer();
+        ASSERT_TRUE(WaitUntil([&] { return answered == poll + 1; }));
+    }
+    recorder.flush();
+    ASSERT_TRUE(WaitUntil([&] { return written - before >= 3; }, 15000));
+    RunFor(200);
+    EXPECT_EQ(written - before, 3);
+    EXPECT_EQ(StatusQueries(server), 3);
+}
+
+// A server whose port is edited in Manage Servers and saved is another
+// watched server: its row views the new address, which is polled, and the
+// old one is let go and asked no more.
+TEST_F(OverviewTargetsTest, AnEditedPortIsANewWatchedServerAndTheOldOneIsNoLongerPolled)
+{
+    sim::SimServer& before = startServer();
+    sim::SimServer& after = startServer();
+    writeServers({{"Moving", "127.0.0.1", before.portText(), "m", "r"}});
+    openOverview(300);
+    ASSERT_TRUE(pollsPast(1));
+    QPointer<WatchedServer> old = ui::App().watched.find(AddressOf(before));
+    ASSERT_FALSE(old.isNull());
+    EXPECT_EQ(old->record().Port, before.portText());
+
+    editServers([&](ui::TableGridModel& grid) { setPort(grid, 0, after.portText()); });
+    WatchedServer* moved = ui::App().watched.find(AddressOf(after));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, old.data());
+    EXPECT_EQ(moved->record().Port, after.portText());
+    EXPECT_EQ(ui::App().watched.find(AddressOf(before)), nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return old.isNull();
+    }));
+
+    before.clearReceived();
+    after.clearReceived();
+    RunFor(1000);
+    EXPECT_EQ(StatusQueries(before), 0);
+    EXPECT_GE(StatusQueries(after), 2);
+    EXPECT_EQ(overview()->model().server(0).state, OverviewServer::State::Answering);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ protected:
 
     ::testing::AssertionResult waitForActions(qsizetype count)
     {
-        if (!WaitUntil([&] { return actionsSent().size() >= count && Link(*m_main).isIdle(); }))
+        if (!WaitUntil([&] { return actionsSent().size() >= count && Watched(*m_main).isIdle(); }))
             return ::testing::AssertionFailure() << "sent " << actionsSent().size();
         return ::testing::AssertionSuccess();
     }
@@ -432,7 +432,7 @@ TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
     connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
     // Kick on Alpha, then a click on Bravo while the slot list is on its way.
     pick(0, "KickPlayer1");
-    ASSERT_TRUE(Link(*m_main).backgroundPending());
+    ASSERT_TRUE(Watched(*m_main).backgroundPending());
     clickRow(1);
     ASSERT_TRUE(waitForActions(1));
     EXPECT_EQ(actionsSent(), QByteArrayList{"rcon secret kick 3"});
@@ -444,7 +444,7 @@ TEST_F(PlayerActionsTest, AnActionKeepsThePlayerItWasPickedOn)
     // Kick on Bravo, then Slap on Alpha while the list is awaited: both go
     // out, in the order picked.
     pick(1, "KickPlayer1");
-    ASSERT_TRUE(Link(*m_main).backgroundPending());
+    ASSERT_TRUE(Watched(*m_main).backgroundPending());
     pick(0, "SlapPlayer1");
     ASSERT_TRUE(waitForActions(3));
     EXPECT_EQ(actionsSent().mid(1), (QByteArrayList{"rcon secret kick 5", "rcon secret slap 3"}));
@@ -523,8 +523,9 @@ TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
         m_server->players = {{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}};
         connectIn();
         waitForPlayers();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return Players(*m_main).rowDetail(1).slot == "3" && Link(*m_main).isIdle(); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Players(*m_main).rowDetail(1).slot == "3" && Watched(*m_main).isIdle();
+        }));
         // Paused on Alpha in slot 3, the list in hand stays as it was while
         // the server changes.
         clickRow(0);
@@ -535,7 +536,7 @@ TEST_F(PlayerActionsTest, SlotComesFromAListAnsweredAfterThePick)
         pick(0, "KickPlayer1");
         ASSERT_TRUE(WaitUntil([&] {
             return (commands().size() > before + 1 || !m_dialogs.shown.isEmpty()) &&
-                   Link(*m_main).isIdle();
+                   Watched(*m_main).isIdle();
         }));
         settle();
         EXPECT_EQ(commands().at(before), "rcon secret players");
@@ -555,7 +556,7 @@ TEST_F(PlayerActionsTest, ActionsWaitingWhenTheConnectionChangesAreRefusedVisibl
     connectWithStaleSlots({{5, 40, "Alpha", 3}, {2, 60, "Bravo", 5}});
     pick(0, "KickPlayer1");
     pick(1, "SlapPlayer1");
-    ASSERT_TRUE(Link(*m_main).backgroundPending());
+    ASSERT_TRUE(Watched(*m_main).backgroundPending());
     QTest::mouseClick(Control<QPushButton>(*m_main, "SvrConnect_Btn"), Qt::LeftButton);
     ASSERT_EQ(m_dialogs.messages().size(), 1);
     EXPECT_EQ(m_dialogs.messages().front(),
@@ -563,7 +564,7 @@ TEST_F(PlayerActionsTest, ActionsWaitingWhenTheConnectionChangesAreRefusedVisibl
                              "these player actions were not sent:\nKick User: Alpha\n"
                              "Slap User: Bravo"));
     RunFor(1000);
-    EXPECT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     EXPECT_TRUE(actionsSent().isEmpty()) << actionsSent().join(", ").toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "ConnectedFixture.h"
 #include "history/HistoryTestSupport.h"
 #include "history/PlayerHistory.h"
+#include "history/WatcherMark.h"
 #include "protocol/PlayerTableModel.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
@@ -15,6 +16,7 @@
 #include "ui/history/WatchlistPage.h"
 #include "ui/main/ConnectionPart.h"
 #include "ui/main/ConsolePanel.h"
+#include "ui/overview/TOverviewForm.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -160,6 +162,36 @@ TEST_F(PlayerHistoryWindowTest, TheMainWindowRecordsNamesAsSentLikeTheOverview)
         CommandHistory::serverKey("127.0.0.1", m_server->portText()), 5000,
         {{"^1Red^7Fox", -1, {}}});
     EXPECT_EQ(db().search(query).size(), 1);
+}
+
+// A watcher's mark on the store is said in the overview and the history
+// window while the watcher runs, and no longer once it is gone.
+TEST_F(PlayerHistoryWindowTest, TheWindowsSayWhenAWatcherRecordsIntoTheirHistory)
+{
+    openHistory();
+    ui::TPlayerHistoryForm* form = historyForm();
+    ui::TOverviewForm* overview = m_windows.createOverviewForm();
+    form->show();
+    overview->show();
+    const auto shown = [&](QWidget* window) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("Watcher_Label"));
+        return label && label->isVisible() &&
+               label->text() == QStringLiteral("A watcher records into this history");
+    };
+    EXPECT_FALSE(shown(form));
+    EXPECT_FALSE(shown(overview));
+    {
+        history::WatcherMark mark;
+        QString error;
+        ASSERT_TRUE(mark.take(history::HistoryFilePath(m_dir.path()), &error))
+            << error.toStdString();
+        ui::App().playerHistory().checkWatcher();
+        EXPECT_TRUE(shown(form));
+        EXPECT_TRUE(shown(overview));
+    }
+    ui::App().playerHistory().checkWatcher();
+    EXPECT_FALSE(shown(form));
+    EXPECT_FALSE(shown(overview));
 }
 
 TEST_F(PlayerHistoryWindowTest, SearchesListNewestFirstAndShowAlsoSeenAs)

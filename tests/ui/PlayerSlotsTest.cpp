@@ -38,7 +38,7 @@ protected:
     {
         if (!WaitUntil([&] {
                 return Players(*m_main).detailsShown() &&
-                       Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Link(*m_main).isIdle();
+                       Part<ui::PlayerPanel>(*m_main).detailsCurrent() && Watched(*m_main).isIdle();
             }))
             return ::testing::AssertionFailure() << "no current slot list";
         return ::testing::AssertionSuccess();
@@ -118,7 +118,7 @@ TEST_F(PlayerSlotsTest, FallsBackToTheEngineStatusAndAsksItAtTheAction)
     connectWithSlots({{5, 40, "Alpha Beta", 6}, {2, 60, "X", 1}});
     m_server->answersPlayers = false;
     Part<ui::PlayerPanel>(*m_main).RefreshDetailsClick();
-    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Watched(*m_main).isIdle(); }));
     ASSERT_TRUE(waitForDetails());
     EXPECT_EQ(Players(*m_main).rowDetail(1).slot, "6");
 
@@ -148,7 +148,7 @@ TEST_F(PlayerSlotsTest, OpeningTheMenuAsksNothingAndThePickedActionWaitsForAFres
         ->findChild<QAction*>(QStringLiteral("KickPlayer1"))
         ->trigger();
     Control<QMenu>(*m_main, "UserPopup")->hide();
-    ASSERT_TRUE(Link(*m_main).backgroundPending());
+    ASSERT_TRUE(Watched(*m_main).backgroundPending());
     ASSERT_TRUE(waitForCommands(before + 2));
     EXPECT_EQ(commands().at(before), "rcon secret players");
     EXPECT_EQ(commands().at(before + 1), "rcon secret kick 4");
@@ -163,7 +163,7 @@ TEST_F(PlayerSlotsTest, ServerAnsweringNeitherKeepsTheQuotedName)
         return "unknown command: " + command + '\n';
     };
     connectIn();
-    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return asked("status") && Watched(*m_main).isIdle(); }));
     EXPECT_TRUE(asked("players"));
     EXPECT_FALSE(Players(*m_main).detailsShown());
     m_dialogs.shown.clear();
@@ -227,8 +227,8 @@ TEST_P(PlayerNamesWithoutSlotsTest, NamesReadAsAnotherPlayerAndTheBlankRowAreRef
         return "unknown command: " + command + '\n';
     };
     connectInMode(GetParam());
-    ASSERT_TRUE(
-        WaitUntil([&] { return Players(*m_main).gridRowCount() == 3 && Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Players(*m_main).gridRowCount() == 3 && Watched(*m_main).isIdle(); }));
     const auto kicksSince = [&](qsizetype from) {
         QByteArrayList kicks;
         for (const QByteArray& c : commands().mid(from))

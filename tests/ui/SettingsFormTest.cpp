@@ -266,11 +266,11 @@ TEST_F(SettingsFormTest, ATimeoutChangeReachesTheNextExchange)
     writeServers({{"Sim", "127.0.0.1", server.portText(), "modpass", "secret"}});
     createAllWindows(true);
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }));
     // The server answers after 2 s: beyond 1500 ms, within 2500 ms.
     server.delayMs = 2000;
     Part<ui::ConnectionPart>(*m_main).sendInMode("say first");
-    ASSERT_TRUE(WaitUntil([&] { return Link(*m_main).isIdle(); }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return Watched(*m_main).isIdle(); }, 6000));
     EXPECT_FALSE(Console(*m_main).plainText().contains(QLatin1String("rcon ok: say first")));
 
     RunFor(800); // the late answer to the first command passes

@@ -119,7 +119,7 @@ TEST_F(WindowLookTest, EveryWindowShowsItsOwnCaptionAndEveryTextFits)
     servers->setCurrentIndex(1);
     emit servers->activated(1);
     QTest::mouseClick(connectChild<QPushButton>("Rcon_Conn_Btn"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Link(*m_main).isIdle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_main->isVisible() && Watched(*m_main).isIdle(); }));
     look(m_main.get());
     Part<ui::ConsolePanel>(*m_main).Console_Find_IamgeClick();
     ASSERT_TRUE(Part<ui::ConsolePanel>(*m_main).findDialog());

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSet.h"
 
-#include "core/ServerStatus.h"
+#include "core/WatchedServer.h"
 #include "history/PlayerHistory.h"
-#include "storage/CommandHistory.h"
 #include "ui/about/TAboutForm.h"
 #include "ui/about/TFunctionsForm.h"
 #include "ui/calc/TCalcForm.h"
@@ -84,15 +83,10 @@ TMainForm* WindowSet::createMainForm()
                      &TMainForm::showWatchNotice);
     QObject::connect(&App().playerHistory(), &HistoryService::recordingFailed, main,
                      &TMainForm::showWatchNotice);
-    // The connection's polls go to the player history; the watched players
-    // among them are marked in the window.
-    QObject::connect(
-        main, &TMainForm::pollApplied, main,
-        [main](const QByteArray& server, int periodMs, const QList<history::SeenPlayer>& players) {
-            HistoryService& history = App().playerHistory();
-            if (history.isOpen() || history.isOpening())
-                main->showWatchHits(history.recordPoll(server, periodMs, players));
-        });
+    // The player history records the watched servers' polls itself; the
+    // watched players among those of the connection are marked here.
+    QObject::connect(&App().playerHistory(), &HistoryService::pollRecorded, main,
+                     &TMainForm::showWatchHits);
     return main;
 }
 
@@ -236,37 +230,30 @@ TOverviewForm* WindowSet::createOverviewForm()
                          &TOverviewForm::showOverview);
     if (main)
         Open(main->menus().Overview_MI, overview, &TOverviewForm::showOverview);
-    // The chosen row is the list's current record. A main window that is
+    // The chosen row's own record is opened. A main window that is
     // connected switches to it as its own Connect does; otherwise it opens
-    // on the row's own record through the connect window's checks, whatever
-    // its fields hold.
+    // on it through the connect window's checks, whatever its fields hold.
     QObject::connect(overview, &TOverviewForm::serverChosen, overview,
                      [connect = QPointer<TConnectForm>(connect), main = QPointer<TMainForm>(main)](
                          const ServerRecord& server, ConnectionMode mode) {
                          if (main && main->isVisible()) {
-                             main->connectInMode(mode);
+                             main->connectInMode(mode, server);
                              main->raise();
                              main->activateWindow();
                          } else if (connect) {
                              connect->connectToServer(mode, server);
                          }
                      });
-    // Every answered poll of the overview goes to the player history as the
-    // main window's do, under the same server key; its watched players are
-    // marked in the overview.
-    QObject::connect(
-        overview, &TOverviewForm::statusApplied, overview,
-        [overview](ServerListModel::RowKey key, const ServerRecord& server,
-                   const ServerStatus& status, int periodMs) {
-            QList<history::SeenPlayer> seen;
-            for (const ServerStatus::Player& player : status.players())
-                seen.append({player.sentName, -1, {}});
-            QHash<qsizetype, QString> watched;
-            for (const WatchHit& hit : App().playerHistory().recordPoll(
-                     CommandHistory::serverKey(server.IP, server.Port), periodMs, seen))
-                watched.insert(hit.player, hit.entry.note);
-            overview->setWatchMarks(key, watched);
-        });
+    // The watched players of each recorded poll are marked in the rows of
+    // that server.
+    QObject::connect(&App().playerHistory(), &HistoryService::pollRecorded, overview,
+                     [overview](const WatchedServer* server, const QList<history::SeenPlayer>&,
+                                const QList<WatchHit>& hits) {
+                         QHash<qsizetype, QString> watched;
+                         for (const WatchHit& hit : hits)
+                             watched.insert(hit.player, hit.entry.note);
+                         overview->setWatchMarks(server, watched);
+                     });
     return overview;
 }
 

@@ -24,14 +24,18 @@ AppContext& AppContext::operator=(AppContext&& fresh)
     // Reset in place: the links that take their turns from it keep it.
     budgets = std::move(fresh.budgets);
     m_playerHistory = std::move(fresh.m_playerHistory);
+    if (m_playerHistory)
+        m_playerHistory->follow(watched);
     servers.clear();
     return *this;
 }
 
 HistoryService& AppContext::playerHistory()
 {
-    if (!m_playerHistory)
+    if (!m_playerHistory) {
         m_playerHistory = std::make_unique<HistoryService>();
+        m_playerHistory->follow(watched);
+    }
     return *m_playerHistory;
 }
 

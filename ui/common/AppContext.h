@@ -2,6 +2,7 @@
 #pragma once
 
 #include "HistoryService.h"
+#include "core/WatchedServers.h"
 #include "protocol/ServerBudget.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
@@ -37,6 +38,10 @@ struct AppContext
     // overview's polls and commands all take their turns from it, so
     // together they never send a server more than it answers.
     ServerBudgetRegistry budgets;
+    // The servers the windows watch, one per address and port: the main
+    // window's connection and the overview's rows are views of these, and
+    // the player history records their answered polls once each.
+    WatchedServers watched{budgets};
     SingleInstanceLock* lock = nullptr;
 
     // The player history and watchlist (players.sqlite), opened once by

@@ -2,6 +2,8 @@
 #include "HistoryService.h"
 
 #include "Dialogs.h"
+#include "core/WatchedServers.h"
+#include "history/WatcherMark.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/SoundPlayer.h"
 #include "storage/ProgramSettings.h"
@@ -47,6 +49,32 @@ QString WatchAlertText(const QByteArray& server, const QString& name, const QByt
     return text;
 }
 
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
+                                         const PlayerDetails& details)
+{
+    QList<history::SeenPlayer> seen;
+    for (const ServerStatus::Player& player : status.players())
+        seen.append({player.sentName, -1, {}});
+    if (details.taken.isValid() &&
+        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
+        history::AttachSlotDetails(seen, details.players);
+    return seen;
+}
+
+void HistoryService::follow(WatchedServers& servers)
+{
+    connect(&servers, &WatchedServers::pollAnswered, this,
+            [this](WatchedServer* server, const ServerStatus& status) {
+                if (!isOpen() && !isOpening())
+                    return;
+                const int period = server->pollTimer().interval();
+                const QList<history::SeenPlayer> seen =
+                    PolledPlayers(status, period, server->playerDetails());
+                const QList<WatchHit> hits = recordPoll(server->historyKey(), period, seen);
+                emit pollRecorded(server, seen, hits);
+            });
+}
+
 HistoryService::HistoryService(QObject* parent) : QObject(parent)
 {
     // The watchlist's connection runs on the window thread: an edit waits a
@@ -54,6 +82,8 @@ HistoryService::HistoryService(QObject* parent) : QObject(parent)
     m_db.setBusyTimeout(kWindowBusyMs);
     m_dailyPurge.setInterval(kDayMs);
     connect(&m_dailyPurge, &QTimer::timeout, this, &HistoryService::purgeNow);
+    m_watcherCheck.setInterval(kWatcherCheckMs);
+    connect(&m_watcherCheck, &QTimer::timeout, this, &HistoryService::checkWatcher);
     connect(&m_recorder, &history::HistoryRecorder::purged, this, [this](quint64, int gone) {
         if (gone > 0)
             emit historyChanged();
@@ -153,6 +183,18 @@ void HistoryService::begin()
         connect(app, &QObject::destroyed, this, &HistoryService::close, Qt::UniqueConnection);
     reloadWatchlist();
     m_dailyPurge.start();
+    checkWatcher();
+    m_watcherCheck.start();
+}
+
+void HistoryService::checkWatcher()
+{
+    const bool records = !m_programDir.isEmpty() &&
+                         history::WatcherRecordsInto(history::HistoryFilePath(m_programDir));
+    if (records != m_watcherRecords) {
+        m_watcherRecords = records;
+        emit watcherChanged(records);
+    }
 }
 
 void HistoryService::tellMovedAside(const QString& programDir, const QString& movedTo, bool ok)
@@ -170,6 +212,7 @@ void HistoryService::tellMovedAside(const QString& programDir, const QString& mo
 void HistoryService::close()
 {
     m_dailyPurge.stop();
+    m_watcherCheck.stop();
     m_recorder.close();
     m_db.close();
     m_watchlist.clear();

@@ -10,6 +10,13 @@
 #include <QSet>
 #include <QTimer>
 
+namespace ot {
+class ServerStatus;
+class WatchedServer;
+class WatchedServers;
+struct PlayerDetails;
+} // namespace ot
+
 namespace ot::ui {
 
 // A watchlist entry that matched a player of a poll.
@@ -22,7 +29,9 @@ struct WatchHit
 
 // The run's player history: players.sqlite of the program folder, opened
 // once, with its daily retention purge and the watchlist that the polls are
-// matched against. Every poller's answers are recorded through recordPoll:
+// matched against. It follows the run's watched servers (follow): each
+// answered poll of a watched server is recorded once, whoever shows it,
+// through recordPoll:
 // the writes, the searches, the purge and "forget" run on the recorder's
 // thread with a connection of its own, so a busy database never holds up a
 // window; the watchlist is matched here, on the window thread, against the
@@ -77,9 +86,24 @@ public:
     // The watchlist was edited: the next polls match the new one.
     void reloadWatchlist();
 
+    // Whether a watcher (ostrel-tarvex-cli watch) records into this history
+    // too, as its mark beside the file says; looked at every few seconds.
+    bool watcherRecords() const { return m_watcherRecords; }
+    static constexpr int kWatcherCheckMs = 5000;
+    // Looks at the mark now.
+    void checkWatcher();
+
+    // Records every answered poll of `servers` (with the slot list a viewer
+    // gave its server) and says it with pollRecorded.
+    void follow(WatchedServers& servers);
+
 signals:
     // openInBackground ended: isOpen() tells how.
     void opened();
+    // An answered poll of `server` was recorded: its players as recorded
+    // and the watchlist's matches among them, for the views to mark.
+    void pollRecorded(const ot::WatchedServer* server, const QList<ot::history::SeenPlayer>& polled,
+                      const QList<ot::ui::WatchHit>& hits);
     // A watched player came onto `server`: the desktop notification and the
     // sound have been started.
     void watchedPlayerArrived(const QByteArray& server, const QString& name,
@@ -93,6 +117,8 @@ signals:
     // a window, said once until writing works again (recordingRecovered).
     void recordingFailed(const QString& text);
     void recordingRecovered();
+    // A watcher began or ended recording into this history.
+    void watcherChanged(bool records);
 
 private:
     void finishOpening(const QString& programDir, const history::HistoryOpenResult& result,
@@ -109,6 +135,8 @@ private:
     QList<history::WatchEntry> m_watchlist;
     history::WatchArrivals m_arrivals;
     QTimer m_dailyPurge;
+    QTimer m_watcherCheck;
+    bool m_watcherRecords = false;
     int m_retentionDays = kDefaultRetentionDays;
     bool m_sound = true;
     int m_maxMb = kDefaultHistoryMb;
@@ -119,6 +147,12 @@ private:
     static constexpr int kDefaultRetentionDays = 90;
     static constexpr int kWindowBusyMs = 250;
 };
+
+// The players of an answered poll as the server sent them (colour codes
+// kept: the history derives the shown name itself), with the slots and
+// addresses of a slot list no older than two poll periods.
+QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
+                                         const PlayerDetails& details);
 
 // A database error as the user is told it: its cause, with SQLite's text.
 QString CauseOf(const QString& error);

@@ -6,6 +6,7 @@
 #include "ui/common/Accessibility.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/WatcherLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -206,6 +207,7 @@ QWidget* TPlayerHistoryForm::buildHistoryPage()
     layout->addLayout(also, 1);
     layout->addLayout(actions);
     layout->addWidget(Status_Label);
+    layout->addWidget(MakeWatcherLabel(page));
     layout->addWidget(buildSettingsRow(page));
 
     connect(Search_Edit, &QLineEdit::returnPressed, this, &TPlayerHistoryForm::Search_BtnClick);

@@ -7,7 +7,6 @@
 #include "base/AddressText.h"
 #include "base/TextHelpers.h"
 #include "platform/DesktopOpen.h"
-#include "protocol/StatusQuery.h"
 #include "ui/common/Accessibility.h"
 #include "ui/common/Announcer.h"
 #include "ui/common/AppContext.h"
@@ -22,7 +21,7 @@
 namespace ot::ui {
 
 ConnectionPart::ConnectionPart(QWidget* parent)
-    : QGroupBox(QStringLiteral("Server Info"), parent), m_link(App().budgets)
+    : QGroupBox(QStringLiteral("Server Info"), parent), m_noLink(App().budgets)
 {
     setObjectName(QStringLiteral("SvrInfo_GB"));
     const int valueX = 88;
@@ -64,11 +63,8 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     ServerNotice = new Announcer(this);
     ServerNotice->setObjectName(QStringLiteral("ServerNotice"));
 
-    m_infoTimer.setObjectName(QStringLiteral("InfoTimer"));
-    m_infoTimer.setInterval(2500);
-    connect(&m_infoTimer, &QTimer::timeout, this, &ConnectionPart::InfoTimerTimer);
-    connect(&m_link, &ServerLink::commandBusyChanged, this, &ConnectionPart::commandBusyChanged);
-    connect(&m_link, &ServerLink::budgetWait, this, &ConnectionPart::budgetWaiting);
+    m_noTimer.setObjectName(QStringLiteral("InfoTimer"));
+    m_noTimer.setInterval(kPollMs);
     // Every ping is tagged with the connection that sent it: a late answer of
     // an earlier server never speaks for the one connected now.
     connect(&m_pinger, &IcmpPinger::replied, this, [this](int ms, quint64 tag) {
@@ -85,6 +81,11 @@ ConnectionPart::ConnectionPart(QWidget* parent)
     });
 }
 
+ConnectionPart::~ConnectionPart()
+{
+    App().watched.release(m_watched, this);
+}
+
 void ConnectionPart::takeServer(ConnectedServer server)
 {
     m_server = std::move(server);
@@ -94,53 +95,105 @@ void ConnectionPart::takeServer(ConnectedServer server)
     emit serverTaken(m_server);
 }
 
+void ConnectionPart::watch(const ServerRecord& record)
+{
+    WatchedServer* before = m_watched;
+    if (before)
+        disconnect(before, nullptr, this, nullptr);
+    m_refused.clear();
+    // Taken before the one before is left: the same server stays watched.
+    m_watched = App().watched.watch(record, this, m_polling ? kPollMs : 0,
+                                    WatchedServer::kAfterPeriod, &m_refused);
+    if (before && before != m_watched)
+        App().watched.release(before, this);
+    WatchedServer* w = m_watched;
+    // The command box follows the exchanges of the server shown now.
+    emit commandBusyChanged(w && w->commandPending());
+    if (!w)
+        return;
+    connect(w, &WatchedServer::pollSent, this, [this] {
+        if (m_polling)
+            startPing();
+    });
+    connect(w, &WatchedServer::answered, this, &ConnectionPart::onAnswered);
+    connect(w, &WatchedServer::unanswered, this, &ConnectionPart::onUnanswered);
+    connect(w, &WatchedServer::pollFailed, this, &ConnectionPart::onPollFailed);
+    connect(w, &WatchedServer::commandBusyChanged, this, &ConnectionPart::commandBusyChanged);
+    connect(w, &WatchedServer::budgetWait, this, &ConnectionPart::budgetWaiting);
+}
+
 void ConnectionPart::handOver(ConnectionMode mode, const ServerRecord& record)
 {
-    takeServer({record.ServerName, record.IP, record.Port, mode, record.RconPass, record.ModPass,
-                std::nullopt});
+    takeServer({record.ServerName, record.IP, record.Port, mode, record.RconPass, record.ModPass});
     ++m_generation;
+    m_firstPending = false;
+    watch(record);
     emit serverChanged();
     startPing();
     Extended_Label->setVisible(mode == ConnectionMode::Rcon);
 }
 
-void ConnectionPart::noteNeedsPassword(std::optional<bool> needsPassword)
-{
-    m_server.needsPassword = needsPassword;
-}
-
 void ConnectionPart::applySettings()
 {
     const ProgramSettings& s = App().settings;
-    m_link.setReadTimeout(s.receiveTimeoutMs);
-    m_link.setAnswerSilence(s.answerSilenceMs);
+    setReadTimeout(s.receiveTimeoutMs);
+    setAnswerSilence(s.answerSilenceMs);
+}
+
+void ConnectionPart::setReadTimeout(int ms)
+{
+    App().watched.setReadTimeout(ms);
+    m_noLink.setReadTimeout(ms);
+}
+
+void ConnectionPart::setAnswerSilence(int ms)
+{
+    App().watched.setAnswerSilence(ms);
+    m_noLink.setAnswerSilence(ms);
 }
 
 void ConnectionPart::queryFirstStatus()
 {
-    const quint64 generation = m_generation;
-    const QString error = QueryStatus(
-        m_link, m_server.ip, m_server.port,
-        [this, generation](const StatusAnswer& answer) { onFirstStatus(answer, generation); });
-    if (!error.isEmpty())
-        failFirstShow(error);
-}
-
-void ConnectionPart::onFirstStatus(const StatusAnswer& answer, quint64 generation)
-{
-    if (generation != m_generation)
-        return;
-    if (!answer.error.isEmpty()) {
-        failFirstShow(answer.error);
+    if (!m_watched) {
+        failFirstShow(m_refused);
         return;
     }
-    // A silent server (down, or one datagram lost) is asked again by the
-    // poll, so the displays fill as soon as it answers.
-    m_infoTimer.start();
-    if (answer.answer.isEmpty())
+    m_firstPending = true;
+    m_watched->pollNow();
+}
+
+void ConnectionPart::onAnswered(const ServerStatus& status)
+{
+    // An answer that arrives while polling is paused or stopped changes
+    // nothing here (the server may be polled for another view).
+    const bool first = std::exchange(m_firstPending, false);
+    if (first) {
+        // A silent server (down, or one datagram lost) is asked again by the
+        // poll, so the displays fill as soon as it answers.
+        startPolling();
+    } else if (!m_polling) {
         return;
-    statusAnswered();
-    emit statusArrived(answer.answer, true);
+    }
+    showServerSilence();
+    emit statusArrived(status, first);
+}
+
+void ConnectionPart::onUnanswered()
+{
+    if (std::exchange(m_firstPending, false)) {
+        startPolling();
+        return;
+    }
+    if (m_polling)
+        showServerSilence();
+}
+
+void ConnectionPart::onPollFailed(const QString& error)
+{
+    if (std::exchange(m_firstPending, false))
+        failFirstShow(error);
+    else if (m_polling)
+        pollFailed();
 }
 
 void ConnectionPart::failFirstShow(const QString& error)
@@ -148,30 +201,33 @@ void ConnectionPart::failFirstShow(const QString& error)
     Dialogs::instance().error(window(), error);
     PingValue_Label->clear();
     MapValue_Label->clear();
-    m_infoTimer.stop();
+    stopPolling();
 }
 
 void ConnectionPart::connectTo(const ServerRecord& record)
 {
     ++m_generation;
-    m_lastAnswer = QDateTime();
-    m_unansweredPolls = 0;
+    m_firstPending = false;
     m_silenceSaid = false; // nothing to say of the server before
-    showServerSilence();
-    emit serverChanged();
     if (!IsValidIPv4(record.IP)) {
-        m_infoTimer.stop();
+        stopPolling();
+        watch({});
+        showServerSilence();
+        emit serverChanged();
         Extended_Label->setEnabled(false);
-        takeServer({{}, {}, {}, m_server.mode, {}, {}, std::nullopt});
+        takeServer({{}, {}, {}, m_server.mode, {}, {}});
         PingValue_Label->clear();
         MapValue_Label->clear();
         emit connectRefused();
         return;
     }
-    m_infoTimer.start();
+    m_polling = true;
+    watch(record);
+    showServerSilence();
+    emit serverChanged();
     Extended_Label->setEnabled(true);
     takeServer({record.ServerName, record.IP, record.Port, m_server.mode, record.RconPass,
-                record.ModPass, std::nullopt});
+                record.ModPass});
     MapValue_Label->clear();
     startPing();
     emit connected();
@@ -182,81 +238,56 @@ void ConnectionPart::startPing()
     m_pinger.ping(m_server.ip, m_generation);
 }
 
-void ConnectionPart::InfoTimerTimer()
+void ConnectionPart::startPolling()
 {
-    // A tick that falls due while an answer is awaited runs once afterwards:
-    // at most one status query waits in the queue.
-    if (m_link.statusPending())
-        return;
-    startPing();
-    const quint64 generation = m_generation;
-    const QString error =
-        QueryStatus(m_link, m_server.ip, m_server.port,
-                    [this, generation](const StatusAnswer& a) { onPollStatus(a, generation); });
-    if (!error.isEmpty())
-        pollFailed();
+    m_polling = true;
+    if (m_watched)
+        m_watched->setViewer(this, kPollMs);
 }
 
-void ConnectionPart::onPollStatus(const StatusAnswer& answer, quint64 generation)
+void ConnectionPart::stopPolling()
 {
-    // An answer for another server, or one that arrives after polling was
-    // paused or stopped, changes nothing.
-    if (generation != m_generation || !m_infoTimer.isActive())
-        return;
-    if (!answer.error.isEmpty()) {
+    m_polling = false;
+    if (m_watched)
+        m_watched->setViewer(this, 0);
+}
+
+void ConnectionPart::InfoTimerTimer()
+{
+    // A poll still out answers for this tick: at most one status query
+    // waits in the queue. An address that cannot be asked fails the poll.
+    if (m_watched)
+        m_watched->pollNow();
+    else
         pollFailed();
-        return;
-    }
-    if (answer.answer.isEmpty()) {
-        statusUnanswered();
-        return;
-    }
-    statusAnswered();
-    emit statusArrived(answer.answer, false);
 }
 
 void ConnectionPart::pollFailed()
 {
     PingValue_Label->clear();
-    m_infoTimer.stop();
+    stopPolling();
 }
 
 LinkState ConnectionPart::linkState() const
 {
-    return {m_infoTimer.isActive(), m_link.commandPending(), m_link.backgroundPending()};
+    return {m_polling, m_watched && m_watched->commandPending(),
+            m_watched && m_watched->backgroundPending()};
 }
 
-// Two unanswered polls in a row mark the server as not responding, so the list
-// and map left on screen are never taken for current; the next answer clears
-// the mark.
-void ConnectionPart::statusAnswered()
-{
-    m_lastAnswer = QDateTime::currentDateTime();
-    m_unansweredPolls = 0;
-    showServerSilence();
-}
-
-void ConnectionPart::statusUnanswered()
-{
-    ++m_unansweredPolls;
-    showServerSilence();
-}
-
+// The watched server decides when it stopped answering (WatchedServer's
+// silence), so every view of it says so together; the list and map left on
+// screen are never taken for current, and the next answer clears the mark.
 void ConnectionPart::showServerSilence()
 {
-    const bool silent = m_unansweredPolls >= 2;
-    const QString server = SvrValue_Label->text();
+    const bool silent = m_watched && m_watched->silent();
+    const QString server = QString::fromLatin1(m_server.name);
     if (!silent) {
         setTitle(QStringLiteral("Server Info"));
         setStyleSheet(QString());
         if (std::exchange(m_silenceSaid, false))
             ServerNotice->say(QStringLiteral("Server %1 answers again.").arg(server));
     } else {
-        const QString since =
-            m_lastAnswer.isValid()
-                ? QStringLiteral("No answer since %1")
-                      .arg(m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss")))
-                : QStringLiteral("No answer yet");
+        const QString since = m_watched->silenceText();
         setTitle(QStringLiteral("Server Info (%1)").arg(since));
         setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
         if (!std::exchange(m_silenceSaid, true))
@@ -275,9 +306,12 @@ void ConnectionPart::sendWith(ConnectionMode mode, const QByteArray& command)
 {
     const bool rcon = mode == ConnectionMode::Rcon;
     const quint64 generation = m_generation;
-    const QString error = m_link.sendCommand(
-        mode, m_server.ip, m_server.port, rcon ? m_server.rconPass : m_server.modPass, command,
-        [this, generation](const CommandExchange& e) { onExchangeDone(e, generation); });
+    const QString error =
+        !m_watched ? m_refused
+                   : m_watched->sendCommand(mode, rcon ? m_server.rconPass : m_server.modPass,
+                                            command, [this, generation](const CommandExchange& e) {
+                                                onExchangeDone(e, generation);
+                                            });
     if (!error.isEmpty())
         Dialogs::instance().error(window(), error);
     else
@@ -301,13 +335,15 @@ void ConnectionPart::requestDetails(const QByteArray& command, quint64 number)
 {
     const quint64 generation = m_generation;
     const QString error =
-        m_link.sendBackground(ConnectionMode::Rcon, m_server.ip, m_server.port, m_server.rconPass,
-                              command, [this, generation, number](const CommandExchange& e) {
-                                  if (generation != m_generation)
-                                      emit detailsOutdated();
-                                  else
-                                      emit detailsAnswered(e, number);
-                              });
+        !m_watched
+            ? m_refused
+            : m_watched->sendBackground(ConnectionMode::Rcon, m_server.rconPass, command,
+                                        [this, generation, number](const CommandExchange& e) {
+                                            if (generation != m_generation)
+                                                emit detailsOutdated();
+                                            else
+                                                emit detailsAnswered(e, number);
+                                        });
     // No list can come: the waiting actions go out by name, and the send
     // reports the same error.
     if (!error.isEmpty())
@@ -354,7 +390,10 @@ void ConnectionPart::JoinSvr_LabelClick()
         return;
     }
     std::optional<QString> password;
-    if (m_server.needsPassword.value_or(false)) {
+    // The password flag of the watched server's last answer.
+    const bool needsPassword = m_watched && m_watched->lastStatus() &&
+                               m_watched->lastStatus()->needsPassword().value_or(false);
+    if (needsPassword) {
         password = Dialogs::instance().input(
             window(), QStringLiteral("Enter Password"),
             QStringLiteral("Enter your password to join this server."), QString(), true);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/ConnectedServer.h"
+#include "core/WatchedServer.h"
 #include "platform/IcmpPinger.h"
 #include "protocol/ServerLink.h"
 #include "storage/Records.h"
 
-#include <QDateTime>
 #include <QGroupBox>
 #include <QTimer>
 
@@ -26,16 +26,19 @@ struct LinkState
     bool backgroundPending = false; // a background request is queued
 };
 
-// The main window's connection: the server it is connected to (shown in the
-// "Server Info" group), the one ServerLink queue every exchange goes through,
-// the status poll with its ping, and the marks of a server that stopped
-// answering. An answer of a server connected to before never reaches the
-// other parts: each exchange carries the connection it was sent for.
+// The main window's connection: a view of the watched server it is connected
+// to (shown in the "Server Info" group). The watched server polls it, decides
+// whether it answers and carries every exchange in order; this part shows its
+// answers, its ping and the marks of a server that stopped answering, and
+// keeps the mode and passwords taken at the connection. An answer of a server
+// connected to before never reaches the other parts: each exchange carries
+// the connection it was sent for.
 class ConnectionPart final : public QGroupBox
 {
     Q_OBJECT
 public:
     explicit ConnectionPart(QWidget* parent = nullptr);
+    ~ConnectionPart() override;
 
     // Takes over the server the connect window connected to, in `mode`.
     void handOver(ConnectionMode mode, const ServerRecord& record);
@@ -46,7 +49,8 @@ public:
     // A first show that cannot go on: the error is shown and polling stops.
     void failFirstShow(const QString& error);
     void applySettings();
-    void setReadTimeout(int ms) { m_link.setReadTimeout(ms); }
+    void setReadTimeout(int ms);
+    void setAnswerSilence(int ms);
 
     // Sends `command` in the connection's mode with its password.
     void sendInMode(const QByteArray& command);
@@ -55,19 +59,24 @@ public:
     // the background queue; answered by detailsAnswered or detailsOutdated.
     void requestDetails(const QByteArray& command, quint64 number);
 
-    // Polling: each tick asks the server's status and pings it.
+    // Polling: each poll of the watched server pings it too. A tick asks
+    // the status now.
     void InfoTimerTimer();
-    void startPolling() { m_infoTimer.start(); }
-    void stopPolling() { m_infoTimer.stop(); }
+    void startPolling();
+    void stopPolling();
+    bool polling() const { return m_polling; }
     LinkState linkState() const;
+    // How often the connection asks its server's status.
+    static constexpr int kPollMs = 2500;
 
     // The connected server: where every poll and command goes.
     const ConnectedServer& server() const { return m_server; }
-    // The last status answer's password flag.
-    void noteNeedsPassword(std::optional<bool> needsPassword);
-    ServerLink& link() { return m_link; }
+    // The watched server this connection shows; null when refused.
+    WatchedServer* watched() const { return m_watched; }
+    // The watched server's link and poll timer (an idle one without it).
+    ServerLink& link() { return m_watched ? m_watched->link() : m_noLink; }
+    QTimer& infoTimer() { return m_watched ? m_watched->pollTimer() : m_noTimer; }
     IcmpPinger& pinger() { return m_pinger; }
-    QTimer& infoTimer() { return m_infoTimer; }
 
     // The links under the server information.
     void Extended_LabelClick();
@@ -89,7 +98,7 @@ signals:
     void connected();
     void connectRefused();
     // A status answer of the connected server (`first`: the window's first).
-    void statusArrived(const QByteArray& answer, bool first);
+    void statusArrived(const ot::ServerStatus& status, bool first);
     // Two unanswered polls in a row, or the first answer after them.
     void silenceChanged(bool silent);
     void commandSent(const QByteArray& command);
@@ -107,23 +116,27 @@ signals:
 private:
     // Takes `server` as the connected one, shows it and says so.
     void takeServer(ConnectedServer server);
+    // Views the watched server of `record` (none when it does not parse),
+    // leaving the one before.
+    void watch(const ServerRecord& record);
     void startPing();
-    void onFirstStatus(const StatusAnswer& answer, quint64 generation);
-    void onPollStatus(const StatusAnswer& answer, quint64 generation);
+    void onAnswered(const ServerStatus& status);
+    void onUnanswered();
+    void onPollFailed(const QString& error);
     void onExchangeDone(const CommandExchange& exchange, quint64 generation);
     void pollFailed();
-    void statusAnswered();
-    void statusUnanswered();
     void showServerSilence();
 
-    ServerLink m_link;
+    WatchedServer* m_watched = nullptr;
+    QString m_refused; // why there is none
+    ServerLink m_noLink;
+    QTimer m_noTimer;
     IcmpPinger m_pinger;
-    QTimer m_infoTimer;
     ConnectedServer m_server;
-    quint64 m_generation = 0;   // bumped whenever the connected server changes
-    int m_unansweredPolls = 0;  // polls in a row the connected server left unanswered
-    QDateTime m_lastAnswer;     // when it last answered a status query
-    bool m_silenceSaid = false; // the screen reader was told the server stopped answering
+    quint64 m_generation = 0;    // bumped whenever the connected server changes
+    bool m_polling = false;      // this view wants the server polled
+    bool m_firstPending = false; // the window's first status is asked
+    bool m_silenceSaid = false;  // the screen reader was told the server stopped answering
 
 public:
     // Tells a screen reader when the server stops answering and when it

@@ -2,25 +2,9 @@
 #include "PollRecording.h"
 
 #include "base/ColourCodes.h"
-#include "core/ServerStatus.h"
-#include "protocol/PlayerDetails.h"
 #include "ui/common/HistoryService.h"
 
-#include <QDateTime>
-
 namespace ot::ui {
-
-QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
-                                         const PlayerDetails& details)
-{
-    QList<history::SeenPlayer> seen;
-    for (const ServerStatus::Player& player : status.players())
-        seen.append({player.sentName, -1, {}});
-    if (details.taken.isValid() &&
-        details.taken.msecsTo(QDateTime::currentDateTime()) <= 2 * qint64(periodMs))
-        history::AttachSlotDetails(seen, details.players);
-    return seen;
-}
 
 WatchNews WatchHitNews(const QList<WatchHit>& hits, const QList<history::SeenPlayer>& polled,
                        const QByteArray& server)

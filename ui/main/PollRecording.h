@@ -8,20 +8,9 @@
 #include <QList>
 #include <QStringList>
 
-namespace ot {
-class ServerStatus;
-struct PlayerDetails;
-} // namespace ot
-
 namespace ot::ui {
 
 struct WatchHit;
-
-// The players of an applied poll as the server sent them (colour codes
-// kept: the history derives the shown name itself), with the slots and
-// addresses of a slot list no older than two poll periods.
-QList<history::SeenPlayer> PolledPlayers(const ServerStatus& status, int periodMs,
-                                         const PlayerDetails& details);
 
 // What the watchlist's matches among `polled` show: the note of each watched
 // player by shown name (the table's name, so a list held still is marked

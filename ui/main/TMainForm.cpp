@@ -285,7 +285,7 @@ void TMainForm::setReadTimeout(int ms)
 
 void TMainForm::setAnswerSilence(int ms)
 {
-    m_connection->link().setAnswerSilence(ms);
+    m_connection->setAnswerSilence(ms);
 }
 
 void TMainForm::applySettings()
@@ -316,11 +316,9 @@ void TMainForm::FormShow()
     m_connection->queryFirstStatus();
 }
 
-void TMainForm::applyStatus(const QByteArray& answer, bool first)
+void TMainForm::applyStatus(const ServerStatus& status, bool first)
 {
-    const ServerStatus status = ServerStatus::parse(answer);
     m_commands->noteVariables(StatusVariableNames(status));
-    m_connection->noteNeedsPassword(status.needsPassword());
     if (first)
         m_statusView->onFirstShow = [this] {
             if (App().settings.statusOnConnect)
@@ -332,20 +330,26 @@ void TMainForm::applyStatus(const QByteArray& answer, bool first)
     for (const ServerStatus::Player& p : status.players())
         sentNames.append(p.sentName);
     m_playerPanel->statusApplied(std::move(sentNames));
-    announcePoll(status);
+    announcePoll();
 }
 
-void TMainForm::announcePoll(const ServerStatus& status)
+void TMainForm::announcePoll()
 {
-    const int period = m_connection->infoTimer().interval();
-    m_polled = PolledPlayers(status, period, m_playerPanel->playerDetails());
-    m_polledServer = m_commands->historyKey();
-    emit pollApplied(m_polledServer, period, m_polled);
+    // The slot list goes with the poll to the player history, which the
+    // watched server's answers feed once whoever shows them.
+    WatchedServer* server = m_connection->watched();
+    if (!server)
+        return;
+    server->setPlayerDetails(m_playerPanel->playerDetails());
 }
 
-void TMainForm::showWatchHits(const QList<WatchHit>& hits)
+void TMainForm::showWatchHits(const WatchedServer* server, const QList<history::SeenPlayer>& polled,
+                              const QList<WatchHit>& hits)
 {
-    const WatchNews news = WatchHitNews(hits, m_polled, m_polledServer);
+    // Only the answers this window applied: its own server, while it polls.
+    if (!server || server != m_connection->watched() || !m_connection->polling())
+        return;
+    const WatchNews news = WatchHitNews(hits, polled, server->historyKey());
     m_playerPanel->showWatchNews(news.marks, news.arrivals);
     for (const QString& line : news.arrivals)
         m_consolePanel->showAlert(line);
@@ -387,14 +391,14 @@ void TMainForm::SvrConnect_BtnClick()
     m_connection->connectTo(m_servers.current());
 }
 
-void TMainForm::connectInMode(ConnectionMode mode)
+void TMainForm::connectInMode(ConnectionMode mode, const ServerRecord& server)
 {
     if (mode != m_connection->server().mode) {
-        handOver(mode, m_servers.current());
+        handOver(mode, server);
         reloadCommandList();
     }
     refillServerBox();
-    SvrConnect_BtnClick();
+    m_connection->connectTo(server);
 }
 
 void TMainForm::changeEvent(QEvent* event)

@@ -21,7 +21,8 @@ class QVBoxLayout;
 
 namespace ot {
 class ServerStatus;
-}
+class WatchedServer;
+} // namespace ot
 
 namespace ot::ui {
 
@@ -46,9 +47,9 @@ public:
     // Takes over the server the connect window connects to, in `mode`,
     // before this window is shown.
     void handOver(ConnectionMode mode, const ServerRecord& server);
-    // Connects to the list's current record in `mode`, as Connect does; a
-    // change of mode is taken over first, as from the connect window.
-    void connectInMode(ConnectionMode mode);
+    // Connects to `server` in `mode`, as Connect does; a change of mode is
+    // taken over first, as from the connect window.
+    void connectInMode(ConnectionMode mode, const ServerRecord& server);
 
     // The menu items the window set connects to other windows.
     const MainMenus& menus() const { return m_menus; }
@@ -71,10 +72,13 @@ public:
 
     // A watch alert that the desktop could not show, said in this window.
     void showWatchNotice(const QString& text);
-    // The watchlist's matches among the players of the poll last announced
-    // by pollApplied: their rows are marked and each arrival is said in the
+    // The watchlist's matches among the players of an answered poll of
+    // `server` as the history recorded them (`polled`): when it is the
+    // connection's, their rows are marked and each arrival is said in the
     // console.
-    void showWatchHits(const QList<ot::ui::WatchHit>& hits);
+    void showWatchHits(const ot::WatchedServer* server,
+                       const QList<ot::history::SeenPlayer>& polled,
+                       const QList<ot::ui::WatchHit>& hits);
 
     // Re-reads the command list of the connection's mode into the command box.
     void reloadCommandList();
@@ -91,10 +95,6 @@ signals:
     void playerHistoryRequested(const QString& text);
     // The window was closed: the program ends.
     void endProgramRequested();
-    // A poll of `server` ("address:port") was applied: its players as the
-    // server sent them, with the slots and addresses of a recent slot list.
-    void pollApplied(const QByteArray& server, int periodMs,
-                     const QList<ot::history::SeenPlayer>& players);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,8 +114,9 @@ private:
     void SvrConnect_BtnClick();
     void refillServerBox();
     void showCurrentRecordFields();
-    void applyStatus(const QByteArray& answer, bool first);
-    void announcePoll(const ServerStatus& status);
+    void applyStatus(const ServerStatus& status, bool first);
+    // The slot list goes with the poll to the watched server.
+    void announcePoll();
     void applicationMinimized();
     void applicationRestored();
 
@@ -136,9 +137,6 @@ private:
     PasswordEdit* m_recordModPass = nullptr;
     PasswordEdit* m_recordRconPass = nullptr;
     bool m_shownOnce = false;
-    // The players of the poll last announced, and its server.
-    QList<history::SeenPlayer> m_polled;
-    QByteArray m_polledServer;
     bool m_minimized = false;
     QList<QPointer<QWidget>> m_minimizedWithMe; // brought back by the restore
 };

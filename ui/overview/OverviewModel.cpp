@@ -225,27 +225,23 @@ Qt::ItemFlags OverviewModel::flags(const QModelIndex& index) const
     return f;
 }
 
-void OverviewModel::markAsked(const QDateTime& when)
-{
-    for (OverviewServer& s : m_rows)
-        if (!s.firstAsked.isValid())
-            s.firstAsked = when;
-}
-
-void OverviewModel::applyAnswer(int row, const ServerStatus& status, qint64 pingNs,
+void OverviewModel::applyAnswer(int row, const ServerStatus& status, int pingMs,
                                 const QDateTime& when)
 {
     OverviewServer& s = m_rows[row];
     s.state = OverviewServer::State::Answering;
-    s.unanswered = 0;
     s.lastAnswer = when;
+    if (!s.firstAsked.isValid())
+        s.firstAsked = when;
     s.map = status.map().value_or("Not Found");
     s.maximum = status.maximum();
     s.needsPassword = status.needsPassword().value_or(false);
     s.playerList = status.players();
     s.watched.clear(); // the history marks the new players again
     s.players = static_cast<int>(s.playerList.size());
-    s.responseMs = pingNs >= 0 ? static_cast<int>(pingNs / 1000000) : -1;
+    // A poll that waited behind a command has no ping: the last one stands.
+    if (pingMs >= 0)
+        s.responseMs = pingMs;
     rowChanged(row);
 }
 
@@ -257,13 +253,17 @@ void OverviewModel::setWatched(int row, const QHash<qsizetype, QString>& watched
     rowChanged(row);
 }
 
-void OverviewModel::applySilence(int row, bool offline)
+void OverviewModel::applySilence(int row, bool offline, bool silent, const QDateTime& lastAnswer,
+                                 const QDateTime& firstAsked)
 {
     OverviewServer& s = m_rows[row];
-    ++s.unanswered;
+    if (lastAnswer.isValid() && (!s.lastAnswer.isValid() || lastAnswer > s.lastAnswer))
+        s.lastAnswer = lastAnswer;
+    if (!s.firstAsked.isValid())
+        s.firstAsked = firstAsked;
     if (offline)
         s.state = OverviewServer::State::Offline;
-    else if (s.unanswered >= 2)
+    else if (silent)
         s.state = OverviewServer::State::Silent;
     rowChanged(row);
 }
@@ -274,7 +274,6 @@ void OverviewModel::ageAnswers(const QDateTime& since)
         OverviewServer& s = m_rows[row];
         if (s.state == OverviewServer::State::Answering && s.lastAnswer < since) {
             s.state = OverviewServer::State::Waiting;
-            s.unanswered = 0;
             rowChanged(row);
         }
     }

@@ -26,8 +26,7 @@ struct OverviewServer
     ServerListModel::RowKey key = 0;
     ServerRecord record;
     State state = State::Waiting;
-    int unanswered = 0;   // polls in a row without an answer
-    QDateTime lastAnswer; // null: never answered in this window
+    QDateTime lastAnswer; // null: never answered while shown here
     QDateTime firstAsked; // the first poll sent to it
     QByteArray map;
     int players = 0;
@@ -84,12 +83,13 @@ public:
     const QList<OverviewServer>& servers() const { return m_rows; }
     const OverviewServer& server(int row) const { return m_rows.at(row); }
 
-    // A poll was sent to every row (before its answers arrive).
-    void markAsked(const QDateTime& when);
-    // A poll's outcome for `row`: the status answer, or none (`offline`: the
-    // port is closed).
-    void applyAnswer(int row, const ServerStatus& status, qint64 pingNs, const QDateTime& when);
-    void applySilence(int row, bool offline);
+    // A poll's outcome for `row`, as its watched server decided it: the
+    // status answer with its ping (-1: unknown), or none (`offline`: the port
+    // is closed; `silent`: the server is taken as not answering; the times
+    // of its last answer and first poll).
+    void applyAnswer(int row, const ServerStatus& status, int pingMs, const QDateTime& when);
+    void applySilence(int row, bool offline, bool silent, const QDateTime& lastAnswer,
+                      const QDateTime& firstAsked);
     // Rows whose last answer came before `since` (the window was closed
     // meanwhile) read as last seen until they answer again.
     void ageAnswers(const QDateTime& since);

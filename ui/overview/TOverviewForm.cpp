@@ -9,6 +9,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/Look.h"
 #include "ui/common/SingleLineValidator.h"
+#include "ui/common/WatcherLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,8 +32,7 @@
 namespace ot::ui {
 
 TOverviewForm::TOverviewForm(QWidget* parent)
-    : QDialog(parent), m_model(App().servers), m_players(m_model), m_pollScheduler(App().budgets),
-      m_send(App().budgets)
+    : QDialog(parent), m_model(App().servers), m_players(m_model), m_send(App().budgets)
 {
     setObjectName(QStringLiteral("OverviewForm"));
     setWindowTitle(QStringLiteral("Ostrel Tarvex - Servers Overview"));
@@ -41,10 +41,15 @@ TOverviewForm::TOverviewForm(QWidget* parent)
     ApplyWindowLook(this);
     m_sorted.setSourceModel(&m_model);
     buildLayout();
-    m_pollTimer.setObjectName(QStringLiteral("OverviewPollTimer"));
-    m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
-    connect(&m_pollTimer, &QTimer::timeout, this, &TOverviewForm::pollNow);
+    m_periodMs = App().settings.overviewPollSeconds * 1000;
+    m_playersRefresh.setSingleShot(true);
+    m_playersRefresh.setInterval(kPlayersRefreshMs);
+    connect(&m_playersRefresh, &QTimer::timeout, &m_players, &OverviewPlayersModel::refresh);
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // A saved list may move a row to another address: its row views
+        // that server now, and the one before is left.
+        if (m_shown)
+            watchRows();
         selectionChanged();
         showAllChecked();
     });
@@ -60,7 +65,10 @@ TOverviewForm::TOverviewForm(QWidget* parent)
     });
 }
 
-TOverviewForm::~TOverviewForm() = default;
+TOverviewForm::~TOverviewForm()
+{
+    leaveRows();
+}
 
 void TOverviewForm::buildLayout()
 {
@@ -76,6 +84,7 @@ void TOverviewForm::buildLayout()
     LabelField(filterLabel, OverviewFilter_Edit);
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(OverviewFilter_Edit, 1);
+    filterRow->addWidget(MakeWatcherLabel(this));
     root->addLayout(filterRow);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -225,100 +234,149 @@ void TOverviewForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_periodFromSettings)
-        m_pollTimer.setInterval(App().settings.overviewPollSeconds * 1000);
-    // No polls went out while the window was closed: what they found before
-    // is what was seen then, not what is there now.
-    m_model.ageAnswers(QDateTime::currentDateTime().addMSecs(-m_pollTimer.interval()));
+        m_periodMs = App().settings.overviewPollSeconds * 1000;
+    // No polls went out for it while the window was closed: what they found
+    // before is what was seen then, not what is there now.
+    m_model.ageAnswers(QDateTime::currentDateTime().addMSecs(-m_periodMs));
     m_players.refresh();
-    m_pollTimer.start();
-    pollNow();
+    m_shown = true;
+    watchRows();
 }
 
 void TOverviewForm::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    m_pollTimer.stop();
+    m_shown = false;
+    leaveRows();
 }
 
 void TOverviewForm::setPollPeriodMs(int ms)
 {
     m_periodFromSettings = false;
-    m_pollTimer.setInterval(ms);
+    m_periodMs = ms;
+    if (m_shown)
+        for (WatchedServer* server : std::as_const(m_watching))
+            server->setViewer(this, ms);
+}
+
+void TOverviewForm::watchRows()
+{
+    const QList<OverviewServer>& rows = m_model.servers();
+    // The run's read time-out, as the main window's link takes it.
+    App().watched.setReadTimeout(App().settings.receiveTimeoutMs);
+    QHash<ServerListModel::RowKey, WatchedServer*> next;
+    QSet<WatchedServer*> watching;
+    // The first polls fall over the period's first half, so the rows are
+    // asked one after another (and so stay spread at every period), never
+    // in one burst, and their answers are in before the next round.
+    const qint64 spread = rows.size() > 1 ? m_periodMs / 2 : 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const OverviewServer& row = rows[i];
+        const int firstPoll = static_cast<int>(spread * i / rows.size());
+        WatchedServer* server = App().watched.watch(row.record, this, m_periodMs, firstPoll);
+        if (!server) {
+            // An address that cannot be asked never answers.
+            m_model.applySilence(static_cast<int>(i), false, true, {}, now);
+            continue;
+        }
+        next.insert(row.key, server);
+        if (!watching.contains(server) && !m_watching.contains(server)) {
+            connect(server, &WatchedServer::answered, this,
+                    [this, server](const ServerStatus& status) { onAnswered(server, status); });
+            connect(server, &WatchedServer::unanswered, this,
+                    [this, server] { onNoAnswer(server); });
+            connect(server, &WatchedServer::pollFailed, this,
+                    [this, server] { onNoAnswer(server); });
+        }
+        watching.insert(server);
+    }
+    for (WatchedServer* server : std::as_const(m_watching)) {
+        if (watching.contains(server))
+            continue;
+        disconnect(server, nullptr, this, nullptr);
+        App().watched.release(server, this);
+    }
+    m_watching = watching;
+    m_rowServers = next;
+}
+
+void TOverviewForm::leaveRows()
+{
+    for (WatchedServer* server : std::as_const(m_watching)) {
+        disconnect(server, nullptr, this, nullptr);
+        App().watched.release(server, this);
+    }
+    m_watching.clear();
+    m_rowServers.clear();
+    m_heard.clear();
+}
+
+bool TOverviewForm::polling() const
+{
+    return std::any_of(m_watching.cbegin(), m_watching.cend(),
+                       [](const WatchedServer* server) { return server->pollDue(); });
 }
 
 void TOverviewForm::pollNow()
 {
-    // A poll still out keeps its place: the next one starts after it.
-    if (m_polling)
-        return;
-    QList<ScheduledRequest> requests;
-    // Each request's server as it was asked: the list may be saved while
-    // the answers are out.
-    QList<OverviewServer> asked;
-    for (const OverviewServer& s : m_model.servers()) {
-        requests.append(ScheduledRequest::status(s.record.IP, s.record.Port));
-        asked.append(s);
-    }
-    if (requests.isEmpty())
-        return;
-    m_polling = true;
-    m_model.markAsked(QDateTime::currentDateTime());
-    m_pollScheduler.setReadTimeout(App().settings.receiveTimeoutMs);
-    // The period's first half carries the sends, so a poll of many servers is
-    // no burst and its answers are in before the next one.
-    m_pollScheduler.setSpread(m_pollTimer.interval() / 2);
-    m_pollScheduler.start(requests, [this, asked](const QList<ScheduledResult>& results) {
-        m_polling = false;
-        applyPoll(asked, results);
-    });
+    // A poll still out keeps its place: it answers for this one.
+    for (WatchedServer* server : std::as_const(m_watching))
+        server->pollNow();
 }
 
-void TOverviewForm::applyPoll(const QList<OverviewServer>& asked,
-                              const QList<ScheduledResult>& results)
+void TOverviewForm::onAnswered(WatchedServer* server, const ServerStatus& status)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const QList<OverviewServer>& rows = m_model.servers();
-    m_applyingPoll = true;
-    for (qsizetype i = 0; i < asked.size() && i < results.size(); ++i) {
-        const OverviewServer& target = asked[i];
-        // The list may have been read again meanwhile: rows are found by key,
-        // and a row that points elsewhere now takes nothing of this answer.
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const OverviewServer& s) {
-            return s.key == target.key && s.record.IP == target.record.IP &&
-                   s.record.Port == target.record.Port;
-        });
-        const int r = row == rows.end() ? -1 : static_cast<int>(row - rows.begin());
-        const ScheduledResult& result = results[i];
-        if (result.answer.startsWith(kStatusAnswerPrefix)) {
-            const ServerStatus status = ServerStatus::parse(result.answer);
-            if (r >= 0)
-                m_model.applyAnswer(r, status, result.pingNs, now);
-            // The answer is of the server asked, whatever the list says now.
-            emit statusApplied(r >= 0 ? target.key : 0, target.record, status,
-                               m_pollTimer.interval());
-        } else if (r >= 0) {
-            m_model.applySilence(r, result.offline);
-        }
+    for (int r = 0; r < rows.size(); ++r)
+        if (m_rowServers.value(rows[r].key) == server)
+            m_model.applyAnswer(r, status, server->pingMs(), server->lastAnswer());
+    heardFrom(server);
+}
+
+void TOverviewForm::onNoAnswer(WatchedServer* server)
+{
+    const QList<OverviewServer>& rows = m_model.servers();
+    for (int r = 0; r < rows.size(); ++r)
+        if (m_rowServers.value(rows[r].key) == server)
+            m_model.applySilence(r, server->offline(), server->silent(), server->lastAnswer(),
+                                 server->firstAsked());
+    heardFrom(server);
+}
+
+void TOverviewForm::heardFrom(WatchedServer* server)
+{
+    for (auto it = m_rowServers.cbegin(); it != m_rowServers.cend(); ++it)
+        if (it.value() == server)
+            m_heard.insert(it.key());
+    const bool roundDone =
+        std::all_of(m_rowServers.keyBegin(), m_rowServers.keyEnd(),
+                    [this](ServerListModel::RowKey key) { return m_heard.contains(key); });
+    if (!roundDone) {
+        if (!m_playersRefresh.isActive())
+            m_playersRefresh.start();
+        return;
     }
-    m_applyingPoll = false;
-    // The players beside follow the poll, once for all its rows.
+    m_heard.clear();
+    // The players beside follow the round, once for all its rows.
+    m_playersRefresh.stop();
     m_players.refresh();
     ++m_pollsDone;
 }
 
-void TOverviewForm::setWatchMarks(ServerListModel::RowKey key,
+void TOverviewForm::setWatchMarks(const WatchedServer* server,
                                   const QHash<qsizetype, QString>& watched)
 {
     const QList<OverviewServer>& rows = m_model.servers();
+    bool marked = false;
     for (int r = 0; r < rows.size(); ++r) {
-        if (rows[r].key == key) {
+        if (m_rowServers.value(rows[r].key) == server && rows[r].watched != watched) {
             m_model.setWatched(r, watched);
-            // A poll being applied lists the players once at its end.
-            if (!m_applyingPoll)
-                m_players.refresh();
-            return;
+            marked = true;
         }
     }
+    if (marked)
+        m_players.refresh();
 }
 
 int TOverviewForm::selectedSourceRow() const
@@ -348,10 +406,10 @@ void TOverviewForm::chooseRow(int sourceRow, ConnectionMode mode)
 {
     if (sourceRow < 0 || sourceRow >= m_model.rowCount())
         return;
-    // The row is the list's own: it becomes the current record that the
-    // connect and main windows connect to.
+    // The row is the list's own: it becomes the current record, and the
+    // row's record is the server opened, whatever another window shows.
     App().servers.setCurrentIndex(sourceRow);
-    emit serverChosen(App().servers.current(), mode);
+    emit serverChosen(m_model.server(sourceRow).record, mode);
 }
 
 void TOverviewForm::OverviewAll_CBClick(bool checked)

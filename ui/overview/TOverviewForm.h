@@ -4,11 +4,13 @@
 #include "OverviewModel.h"
 #include "OverviewPlayersModel.h"
 #include "SeveralSend.h"
+#include "core/WatchedServer.h"
 #include "protocol/Packets.h"
-#include "protocol/RequestScheduler.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 class QCheckBox;
@@ -24,7 +26,10 @@ namespace ot::ui {
 // Every stored server at once: its status from a poll every few seconds
 // (getstatus only, no password), its players, a player search over all of
 // them, a way into a server in the main window, and one command sent to
-// several servers. Every request takes its turn in the program's budgets.
+// several servers. Each row, while the window is shown, is a view of the
+// watched server of its record (App().watched): a server the main window
+// shows too is polled once for both, and both show its answer and its
+// silence. Every request takes its turn in the program's budgets.
 class TOverviewForm final : public QDialog
 {
     Q_OBJECT
@@ -35,21 +40,22 @@ public:
     // Tools > Servers Overview, and the connect window's button.
     void showOverview();
 
-    // Polls every server now (the timer calls it every period).
+    // Asks every row's server now (each is polled every period anyway).
     void pollNow();
     // The period of the polls; from the settings unless a test sets it.
     void setPollPeriodMs(int ms);
-    int pollPeriodMs() const { return m_pollTimer.interval(); }
-    bool polling() const { return m_polling; }
+    int pollPeriodMs() const { return m_periodMs; }
+    // A poll of a row's server is out or due.
+    bool polling() const;
+    // Rounds in which every row heard from its server (an answer or none).
     int pollsDone() const { return m_pollsDone; }
 
     OverviewModel& model() { return m_model; }
     QSortFilterProxyModel& sorted() { return m_sorted; }
 
-    // Marks the watched players of the last answer of `key`'s row (indexes
-    // of the players that answer named, with their watchlist notes).
-    void setWatchMarks(ot::ui::ServerListModel::RowKey key,
-                       const QHash<qsizetype, QString>& watched);
+    // Marks the watched players of the last answer of `server` in its rows
+    // (indexes of the players that answer named, with their watchlist notes).
+    void setWatchMarks(const ot::WatchedServer* server, const QHash<qsizetype, QString>& watched);
 
     // The handlers.
     void Overview_GridActivated(const QModelIndex& index);
@@ -62,16 +68,9 @@ public:
     bool sending() const { return m_send.busy(); }
 
 signals:
-    // A row was opened (double-click, Enter or the context menu): the server
-    // list's current record is that row's now.
+    // A row was opened (double-click, Enter or the context menu): `server`
+    // is that row's record (the server list's current one now).
     void serverChosen(const ot::ServerRecord& server, ot::ConnectionMode mode);
-    // A poll's status answer of `server`, the stored record as it was when
-    // the poll was sent (the answer read once), `periodMs` after the one
-    // before. `key` is the row that shows the answer, or 0 when no row shows
-    // that server any more (the list was saved meanwhile). The players it
-    // names are listed once every slot connected to this has run.
-    void statusApplied(ot::ui::ServerListModel::RowKey key, const ot::ServerRecord& server,
-                       const ot::ServerStatus& status, int periodMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,7 +79,14 @@ protected:
 
 private:
     void buildLayout();
-    void applyPoll(const QList<OverviewServer>& asked, const QList<ScheduledResult>& results);
+    // Every row views the watched server of its record; servers no row
+    // shows any more are left. leaveRows: all are left (hidden).
+    void watchRows();
+    void leaveRows();
+    void onAnswered(WatchedServer* server, const ServerStatus& status);
+    void onNoAnswer(WatchedServer* server);
+    // `server`'s rows heard from it: a round ends once every row has.
+    void heardFrom(WatchedServer* server);
     void selectionChanged();
     void chooseRow(int sourceRow, ConnectionMode mode);
     void showOutcomes(const QList<SendOutcome>& outcomes);
@@ -91,13 +97,19 @@ private:
     OverviewModel m_model;
     OverviewServerFilter m_sorted;
     OverviewPlayersModel m_players;
-    RequestScheduler m_pollScheduler;
     SeveralSend m_send;
-    QTimer m_pollTimer;
+    int m_periodMs = 10000;
     bool m_periodFromSettings = true;
-    bool m_polling = false;
-    bool m_applyingPoll = false;
+    bool m_shown = false;
+    // The watched server of each row's key while shown, and the servers.
+    QHash<ServerListModel::RowKey, WatchedServer*> m_rowServers;
+    QSet<WatchedServer*> m_watching;
+    QSet<ServerListModel::RowKey> m_heard; // rows heard from in this round
     int m_pollsDone = 0;
+    // The players beside follow the answers, at most every kPlayersRefreshMs
+    // and at the end of each round.
+    QTimer m_playersRefresh;
+    static constexpr int kPlayersRefreshMs = 250;
     QList<SendOutcome> m_outcomes;
     QPointer<SendPreviewDialog> m_preview;
 
