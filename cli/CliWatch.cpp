@@ -22,7 +22,7 @@
 #include "storage/Records.h"
 #include "watch/EventDetector.h"
 #include "watch/EventLog.h"
-#include "watch/MetricsServer.h"
+#include "watch/MetricsEndpoint.h"
 #include "watch/WatchMetrics.h"
 #include "watch/WebhookQueue.h"
 
@@ -110,7 +110,7 @@ private:
     quint64 m_eventsLost = 0;
     watch::EventCounts m_counts;
     std::vector<std::unique_ptr<watch::WebhookQueue>> m_webhooks;
-    std::unique_ptr<watch::MetricsServer> m_metrics;
+    std::unique_ptr<watch::MetricsEndpoint> m_metrics;
     history::HistoryRecorder m_recorder;
     history::WatcherMark m_mark;
     bool m_recording = false;
@@ -164,8 +164,8 @@ bool Watcher::start(QString* error)
             watch::ParseListenAddress(*m_options.metrics, error);
         if (!where)
             return false;
-        m_metrics = std::make_unique<watch::MetricsServer>([this] { return metricsPage(); });
-        if (!m_metrics->start(*where, error))
+        m_metrics = watch::MakeMetricsEndpoint([this] { return metricsPage(); }, error);
+        if (!m_metrics || !m_metrics->start(*where, error))
             return false;
     }
 

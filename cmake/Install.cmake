@@ -7,7 +7,7 @@ set(OT_APP_ID "org.ostreltarvex.OstrelTarvex")
 set(OT_MAINTAINER "Ostrel Tarvex developers <developers@ostreltarvex.org>")
 
 install(TARGETS ostrel-tarvex ostrel-tarvex-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS ot_keychain LIBRARY DESTINATION "${OT_INSTALL_MODULEDIR}")
+install(TARGETS ot_keychain ot_metrics LIBRARY DESTINATION "${OT_INSTALL_MODULEDIR}")
 # A stripped install (the package's) also drops the sections Debian's own strip
 # removes and no program reads: the compilers' version notes (.comment) and
 # the plain .note.
@@ -16,7 +16,8 @@ if(CMAKE_OBJCOPY AND NOT WIN32 AND NOT APPLE)
     if(CMAKE_INSTALL_DO_STRIP)
       foreach(file \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:ostrel-tarvex>\"
           \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:ostrel-tarvex-cli>\"
-          \"${OT_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:ot_keychain>\")
+          \"${OT_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:ot_keychain>\"
+          \"${OT_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:ot_metrics>\")
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
@@ -86,7 +87,7 @@ add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/README.md.gz"
 add_custom_target(ot_package_docs ALL DEPENDS "${CMAKE_BINARY_DIR}/changelog.gz" "${CMAKE_BINARY_DIR}/README.md.gz")
 # What the package holds, without the tools, tests and benchmarks.
 add_custom_target(ot_package)
-add_dependencies(ot_package ostrel-tarvex ostrel-tarvex-cli ot_keychain ot_package_docs)
+add_dependencies(ot_package ostrel-tarvex ostrel-tarvex-cli ot_keychain ot_metrics ot_package_docs)
 set(docdir "${CMAKE_INSTALL_DATADIR}/doc/ostrel-tarvex")
 install(FILES "${CMAKE_SOURCE_DIR}/resources/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.gz"
   "${CMAKE_BINARY_DIR}/README.md.gz" DESTINATION "${docdir}")

@@ -5,6 +5,7 @@
 // command-line status query, never loads it.
 #include "CredentialStore.h"
 #include "CredentialStoreModule.h"
+#include "ProgramModules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,30 +20,6 @@ namespace ot {
 
 namespace {
 
-// The folders the module is looked for in: the program's own folder, the
-// installed program's module folder, and, for a program of this build tree
-// that lives outside it (the tests and benchmarks), the build's program
-// folder. Outside the build tree the folders are only ever those of the
-// program's own installation.
-QStringList ModuleFolders()
-{
-    const QString own = QCoreApplication::applicationDirPath();
-    QStringList folders{own};
-#ifdef OT_MODULE_FROM_EXECUTABLE
-    const QString installed =
-        QDir::cleanPath(own + QLatin1Char('/') + QStringLiteral(OT_MODULE_FROM_EXECUTABLE));
-    if (!folders.contains(installed))
-        folders.append(installed);
-#endif
-#if defined(OT_BUILD_TREE) && defined(OT_BUILD_PROGRAM_DIR)
-    const QString tree = QDir::cleanPath(QStringLiteral(OT_BUILD_TREE));
-    const QString programDir = QDir::cleanPath(QStringLiteral(OT_BUILD_PROGRAM_DIR));
-    if (QDir::cleanPath(own).startsWith(tree + QLatin1Char('/')) && !folders.contains(programDir))
-        folders.append(programDir);
-#endif
-    return folders;
-}
-
 struct Loaded
 {
     std::unique_ptr<CredentialStore> store;
@@ -52,7 +29,7 @@ struct Loaded
 Loaded LoadStore(const QString& service, int timeoutMs)
 {
     QStringList failures;
-    for (const QString& folder : ModuleFolders()) {
+    for (const QString& folder : ProgramModuleFolders()) {
         // Never unloaded: the store's code and the jobs it leaves running
         // live in the module.
         QLibrary module(folder + QLatin1Char('/') + QLatin1String(credentialmodule::kModuleName));

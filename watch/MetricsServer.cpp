@@ -55,31 +55,6 @@ private:
 
 } // namespace
 
-std::optional<ListenAddress> ParseListenAddress(const QString& text, QString* error)
-{
-    const auto refuse = [&](const QString& why) -> std::optional<ListenAddress> {
-        *error = QStringLiteral("Cannot listen on '%1': %2").arg(text, why);
-        return std::nullopt;
-    };
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    QString host = colon < 0 ? QString() : text.left(colon);
-    const QString portText = colon < 0 ? text : text.mid(colon + 1);
-    bool ok = false;
-    const uint port = portText.toUInt(&ok);
-    if (!ok || port == 0 || port > 65535)
-        return refuse(QStringLiteral("give a port from 1 to 65535, as ADDRESS:PORT or PORT"));
-    ListenAddress where;
-    where.port = quint16(port);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.isEmpty() || host == QLatin1String("localhost")) {
-        where.address = QHostAddress(QHostAddress::LocalHost);
-    } else if (!where.address.setAddress(host)) {
-        return refuse(QStringLiteral("'%1' is not an IP address").arg(host));
-    }
-    return where;
-}
-
 MetricsServer::MetricsServer(Source source, QObject* parent)
     : QAbstractHttpServer(parent), m_source(std::move(source))
 {
@@ -124,3 +99,9 @@ void MetricsServer::missingHandler(const QHttpServerRequest& request, QTcpSocket
 }
 
 } // namespace ot::watch
+
+extern "C" Q_DECL_EXPORT ot::watch::MetricsEndpoint*
+otCreateMetricsEndpointV1(ot::watch::MetricsEndpoint::Source source)
+{
+    return new ot::watch::MetricsServer(std::move(source));
+}

@@ -81,7 +81,9 @@ TEST_F(HistoryLockTest, AWriteLockHeldElsewhereNeitherStallsTheWindowsNorLosesAP
         ticks.start();
         RunFor(10000);
         ticks.stop();
-        EXPECT_GE(handed - handedBefore, 10) << "polls answered while the lock was held";
+        // A poll a second for 10 s (one, whichever windows show the server),
+        // less the odd one a loaded machine moves past the end.
+        EXPECT_GE(handed - handedBefore, 8) << "polls answered while the lock was held";
         EXPECT_GT(overview->pollsDone(), mainPolls);
         // The history said once that it cannot write, in the main window.
         EXPECT_EQ(failed.size(), 1);

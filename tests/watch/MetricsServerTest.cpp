@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The metrics page over HTTP on 127.0.0.1: read line by line by the rules of
 // the text format and by the Prometheus project's own parser.
-#include "watch/MetricsServer.h"
 #include "support/TestSupport.h"
+#include "watch/MetricsEndpoint.h"
 #include "watch/WatchMetrics.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,15 @@ namespace ot::watch {
 namespace {
 
 using ot::test::WaitUntil;
+
+// The endpoint of the program's metrics module, as the watcher gets it.
+std::unique_ptr<MetricsEndpoint> Endpoint(MetricsEndpoint::Source source)
+{
+    QString error;
+    std::unique_ptr<MetricsEndpoint> endpoint = MakeMetricsEndpoint(std::move(source), &error);
+    EXPECT_TRUE(endpoint) << error.toStdString();
+    return endpoint;
+}
 
 // One raw exchange: the request as given, the whole answer (the server
 // closes or the answer's length is read).
@@ -121,18 +130,19 @@ TEST(MetricsServerTest, ServesAPageTheTextFormatReads)
     counts.count(WatchEventKind::PlayerJoined);
     counts.count(WatchEventKind::WatchHit);
     int served = 0;
-    MetricsServer server([&] {
+    const auto server = Endpoint([&] {
         ++served;
         return WatchMetricsText(servers, counts, {4, 0});
     });
     QString error;
     const std::optional<ListenAddress> where = ParseListenAddress(QStringLiteral("0"), &error);
     ASSERT_FALSE(where); // port 0 is no port to give
-    ASSERT_TRUE(server.start({QHostAddress(QHostAddress::LocalHost), 0}, &error))
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->start({QHostAddress(QHostAddress::LocalHost), 0}, &error))
         << error.toStdString();
 
     const QByteArray answer =
-        Exchange(server.port(), "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        Exchange(server->port(), "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
     EXPECT_TRUE(answer.contains("text/plain; version=0.0.4")) << answer.toStdString();
     const QByteArray page = Body(answer);
@@ -174,9 +184,10 @@ TEST(MetricsServerTest, ServesAPageTheTextFormatReads)
 
 TEST(MetricsServerTest, OnlyGetMetricsIsServed)
 {
-    MetricsServer server([] { return QByteArray("# HELP x y\n# TYPE x gauge\nx 1\n"); });
+    const auto server = Endpoint([] { return QByteArray("# HELP x y\n# TYPE x gauge\nx 1\n"); });
     QString error;
-    ASSERT_TRUE(server.start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
     struct Case
     {
         QByteArray request;
@@ -190,7 +201,7 @@ TEST(MetricsServerTest, OnlyGetMetricsIsServed)
         {"GET /metrics?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 200"},
     };
     for (const Case& c : cases) {
-        const QByteArray answer = Exchange(server.port(), c.request);
+        const QByteArray answer = Exchange(server->port(), c.request);
         EXPECT_TRUE(answer.startsWith(c.status)) << c.request.toStdString() << answer.toStdString();
         if (c.status.endsWith("405")) {
             EXPECT_TRUE(answer.contains("Allow: GET")) << answer.toStdString();
@@ -200,24 +211,25 @@ TEST(MetricsServerTest, OnlyGetMetricsIsServed)
 
 TEST(MetricsServerTest, RequestsAndConnectionsAreBounded)
 {
-    MetricsServer server([] { return QByteArray("# HELP x y\n# TYPE x gauge\nx 1\n"); });
+    const auto server = Endpoint([] { return QByteArray("# HELP x y\n# TYPE x gauge\nx 1\n"); });
     QString error;
-    ASSERT_TRUE(server.start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
     const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: h\r\n\r\n";
 
     // A body past the bound closes the connection unanswered.
-    const QByteArray big(4 * MetricsServer::kMaxRequestBytes, 'x');
-    EXPECT_EQ(Exchange(server.port(), "POST /metrics HTTP/1.1\r\nHost: h\r\nContent-Length: " +
-                                          QByteArray::number(big.size()) + "\r\n\r\n" + big),
+    const QByteArray big(4 * MetricsEndpoint::kMaxRequestBytes, 'x');
+    EXPECT_EQ(Exchange(server->port(), "POST /metrics HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+                                           QByteArray::number(big.size()) + "\r\n\r\n" + big),
               QByteArray());
 
     // A connection that stays is answered again and again: the bound is
     // per request, not per connection.
     QTcpSocket kept;
-    kept.connectToHost(QHostAddress::LocalHost, server.port());
+    kept.connectToHost(QHostAddress::LocalHost, server->port());
     ASSERT_TRUE(kept.waitForConnected(5000));
     const QByteArray padded = "GET /metrics HTTP/1.1\r\nHost: h\r\nX-Pad: " +
-                              QByteArray(MetricsServer::kMaxRequestBytes / 2, 'p') + "\r\n\r\n";
+                              QByteArray(MetricsEndpoint::kMaxRequestBytes / 2, 'p') + "\r\n\r\n";
     QByteArray answers;
     for (int i = 0; i < 5; ++i) {
         kept.write(padded);
@@ -229,17 +241,18 @@ TEST(MetricsServerTest, RequestsAndConnectionsAreBounded)
 
     // Connections past the limit are closed at once; one that frees a
     // place lets the next in.
+    QObject sockets;
     QList<QTcpSocket*> idle;
-    for (int i = 0; i < MetricsServer::kMaxConnections - 1; ++i) {
-        idle.append(new QTcpSocket(&server));
-        idle.last()->connectToHost(QHostAddress::LocalHost, server.port());
+    for (int i = 0; i < MetricsEndpoint::kMaxConnections - 1; ++i) {
+        idle.append(new QTcpSocket(&sockets));
+        idle.last()->connectToHost(QHostAddress::LocalHost, server->port());
         ASSERT_TRUE(idle.last()->waitForConnected(5000));
     }
     test::RunFor(50);
-    EXPECT_EQ(Exchange(server.port(), get), QByteArray());
+    EXPECT_EQ(Exchange(server->port(), get), QByteArray());
     kept.disconnectFromHost();
     test::RunFor(50);
-    EXPECT_TRUE(Exchange(server.port(), get).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(Exchange(server->port(), get).startsWith("HTTP/1.1 200"));
 }
 
 TEST(MetricsServerTest, ListenAddresses)
@@ -269,12 +282,13 @@ TEST(MetricsServerTest, ListenAddresses)
         }
     }
     // A port taken is said, not thrown.
-    MetricsServer first([] { return QByteArray(); });
+    const auto first = Endpoint([] { return QByteArray(); });
+    const auto second = Endpoint([] { return QByteArray(); });
+    ASSERT_TRUE(first && second);
     QString error;
-    ASSERT_TRUE(first.start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
-    MetricsServer second([] { return QByteArray(); });
-    EXPECT_FALSE(second.start({QHostAddress(QHostAddress::LocalHost), first.port()}, &error));
-    EXPECT_TRUE(error.contains(QString::number(first.port()))) << error.toStdString();
+    ASSERT_TRUE(first->start({QHostAddress(QHostAddress::LocalHost), 0}, &error));
+    EXPECT_FALSE(second->start({QHostAddress(QHostAddress::LocalHost), first->port()}, &error));
+    EXPECT_TRUE(error.contains(QString::number(first->port()))) << error.toStdString();
 }
 
 } // namespace
