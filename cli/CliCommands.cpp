@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliCommands.h"
 
+#include "CliAudit.h"
 #include "CliJson.h"
 #include "CliText.h"
 
 #include "base/SecretCommand.h"
 #include "protocol/CommandPlan.h"
+#include "protocol/ExchangeAudit.h"
 #include "protocol/ReplyText.h"
 #include "protocol/RequestScheduler.h"
 #include "protocol/ServerLink.h"
@@ -20,13 +22,6 @@
 namespace ot::cli {
 
 namespace {
-
-// The server's refusal of the password: its whole answer is this one line.
-bool IsBadPasswordAnswer(const QByteArray& cleaned)
-{
-    const QByteArray text = cleaned.trimmed();
-    return text == "Bad rconpassword." || text == "Bad modpassword.";
-}
 
 // A stored server as a command's target, with its own password unless one
 // was given in a file (for a single target).
@@ -133,6 +128,13 @@ CommandReport Report(const CliRequest& request, const CommandTarget& item,
     exchange.port = target.port;
     exchange.reply = result.answer;
     exchange.outcome = JudgeCollectedReply(result.answer, result.cut);
+    // A target that could not be used was not sent to.
+    if (target.error.isEmpty()) {
+        CommandExchange audited = exchange;
+        audited.offline = result.offline;
+        audited.error = result.error;
+        AuditExchange(audited, item.label, QStringLiteral("command line"));
+    }
     if (!target.error.isEmpty()) {
         report.exitCode = kExitError;
         report.error = target.error;
@@ -266,6 +268,7 @@ void RunCommandTargets(QObject* parent, const CliRequest& request,
         .send(*scheduler, [scheduler, request, targets, output,
                            done = std::move(done)](const QList<PlanOutcome>& outcomes) {
             scheduler->deleteLater();
+            const CliAuditSink audit(ProgramFolder(), output);
             QList<ScheduledResult> results;
             for (const PlanOutcome& o : outcomes)
                 results.append(o.result);

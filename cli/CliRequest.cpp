@@ -7,7 +7,9 @@
 #include "base/IntegerConversion.h"
 #include "base/SecretCommand.h"
 
+#include <QDate>
 #include <QFile>
+#include <QTimeZone>
 
 namespace ot::cli {
 
@@ -29,7 +31,9 @@ enum class Option
     Critical,
     WarningPing,
     CriticalPing,
-    Limit
+    Limit,
+    Since,
+    Server
 };
 
 Option ValueOption(const QByteArray& name)
@@ -62,6 +66,10 @@ Option ValueOption(const QByteArray& name)
         return Option::CriticalPing;
     if (name == "--limit")
         return Option::Limit;
+    if (name == "--since")
+        return Option::Since;
+    if (name == "--server")
+        return Option::Server;
     return Option::None;
 }
 
@@ -166,6 +174,28 @@ QString SetOption(Option option, const QByteArray& value, CliRequest& request)
     case Option::Limit:
         return WholeNumber(value, 1, kMaxSeenLimit,
                            QStringLiteral("The limit must be 1 to %1, not %2"), &request.limit);
+    case Option::Since: {
+        // A date is midnight UTC; a time without a zone is UTC too.
+        QDateTime when = QDateTime::fromString(Latin1(value), Qt::ISODateWithMs);
+        if (!when.isValid()) {
+            const QDate date = QDate::fromString(Latin1(value), Qt::ISODate);
+            if (date.isValid())
+                when = date.startOfDay(QTimeZone::utc());
+        } else if (when.timeSpec() == Qt::LocalTime) {
+            when.setTimeZone(QTimeZone::utc());
+        }
+        if (!when.isValid())
+            return QStringLiteral("--since needs an ISO date or time (2027-01-03 or "
+                                  "2027-01-03T14:00:00Z), not '%1'")
+                .arg(Latin1(value));
+        request.since = when;
+        return {};
+    }
+    case Option::Server:
+        if (value.isEmpty())
+            return QStringLiteral("--server needs a stored name or HOST:PORT");
+        request.server = value;
+        return {};
     case Option::None:
         break;
     }
@@ -232,6 +262,7 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
     bool retriesGiven = false;
     bool targetGiven = false;
     bool limitGiven = false;
+    bool auditOptionGiven = false;
     QByteArrayList words;
     // After an error the remaining arguments are still read, so that an
     // output format given after it is known; the first error is the one told.
@@ -250,6 +281,11 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
+        // bans reads its own words and options.
+        if (action == "bans") {
+            request.banWords.append(arg);
+            continue;
+        }
         const bool looksLikeOption = arg.startsWith('-') && arg.size() > 1;
         // Once a command has its target (or its first word, when --all or
         // --target named the servers), every word belongs to the command.
@@ -291,15 +327,18 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
             retriesGiven = retriesGiven || option == Option::Retries;
             targetGiven = targetGiven || option == Option::Target;
             limitGiven = limitGiven || option == Option::Limit;
+            auditOptionGiven =
+                auditOptionGiven || option == Option::Since || option == Option::Server;
             continue;
         }
         if (action.isEmpty()) {
             action = arg;
             if (action != "status" && action != "rcon" && action != "mod" && action != "servers" &&
-                action != "seen")
-                fail(QStringLiteral("Unknown action '%1' (status, rcon, mod, servers or seen)")
+                action != "seen" && action != "audit" && action != "bans")
+                fail(QStringLiteral(
+                         "Unknown action '%1' (status, rcon, mod, servers, seen, audit or bans)")
                          .arg(Latin1(action)));
-        } else if (action == "servers") {
+        } else if (action == "servers" || action == "audit") {
             fail(QStringLiteral("Unexpected argument '%1'").arg(Latin1(arg)));
         } else if (!haveTarget && !(isCommand && (request.allServers || targetGiven))) {
             request.target = text(arg);
@@ -320,11 +359,16 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         return result;
     }
     if (action.isEmpty()) {
-        result.error = QStringLiteral("No action given (status, rcon, mod, servers or seen)");
+        result.error =
+            QStringLiteral("No action given (status, rcon, mod, servers, seen, audit or bans)");
         return result;
     }
     if (request.namesOnly && action != "servers") {
         result.error = QStringLiteral("--names is for servers only");
+        return result;
+    }
+    if (auditOptionGiven && action != "audit") {
+        result.error = QStringLiteral("--since and --server are for audit only");
         return result;
     }
     if (limitGiven && action != "seen") {
@@ -365,6 +409,20 @@ CliParseResult ParseCliArguments(const QByteArrayList& args)
         request.action = CliRequest::Action::Servers;
         if (request.passwordFile)
             result.error = QStringLiteral("servers needs no password");
+        return result;
+    }
+    if (action == "bans") {
+        request.action = CliRequest::Action::Bans;
+        if (request.passwordFile)
+            result.error = QStringLiteral("bans needs no password");
+        else if (request.banWords.isEmpty())
+            result.error = QStringLiteral("bans needs add, lift, list, sync or method");
+        return result;
+    }
+    if (action == "audit") {
+        request.action = CliRequest::Action::Audit;
+        if (request.passwordFile)
+            result.error = QStringLiteral("audit needs no password");
         return result;
     }
     if (action == "seen") {
@@ -448,6 +506,8 @@ QByteArray CliHelpText()
            "       ostrel-tarvex-cli [OPTIONS] mod --all|--target NAME... COMMAND...\n"
            "       ostrel-tarvex-cli [OPTIONS] servers [--names]\n"
            "       ostrel-tarvex-cli [OPTIONS] seen TEXT\n"
+           "       ostrel-tarvex-cli [OPTIONS] audit [--since DATE] [--server SERVER]\n"
+           "       ostrel-tarvex-cli [OPTIONS] bans add|lift|list ...\n"
            "       ostrel-tarvex-cli [OPTIONS] watch [--all|--target NAME...] [WATCH OPTIONS]\n"
            "       ostrel-tarvex-cli watch-key export --to FILE\n"
            "\n"
@@ -496,6 +556,22 @@ QByteArray CliHelpText()
            "           name, separated by tabs. At most --limit sightings (500 by\n"
            "           default) are listed; when more match, a line on standard error\n"
            "           says so (in JSON, \"truncated\": true).\n"
+           "  audit    The audit log of the program folder: every command sent by the\n"
+           "           windows or the command line, oldest first: when (UTC),\n"
+           "           account@host, server name, address, mode, sender, outcome and\n"
+           "           the command (password values masked), separated by tabs.\n"
+           "  bans     The shared ban list of the program folder (players.sqlite):\n"
+           "           bans add BLOCK [--name NAME] [--reason TEXT] [--for 30m|12h|7d |\n"
+           "             --until DATE] [--server SERVER]...  (BLOCK: A.B.C.D, A.B.C.D/N\n"
+           "             or A.B.*.*; no --server: every stored server)\n"
+           "           bans lift ID\n"
+           "           bans list [--all]  (id, block, state, expiry, servers, added,\n"
+           "             added by, name, reason; --all: lifted and expired ones too)\n"
+           "           bans method SERVER [engine|game]  the server's ban list: the\n"
+           "             engine's (banaddr, listbans) or the game module's (addip)\n"
+           "           bans sync  each stored server with a stored rcon password gets\n"
+           "             the bans in force for it and loses the lifted ones; its list is\n"
+           "             read back: one line per server and ban with its outcome.\n"
            "  watch    Watch every stored server (--all, the default) or each --target\n"
            "           until SIGTERM or SIGINT: poll them every period, record the\n"
            "           players in the history as the windows do, and tell each change\n"
@@ -585,6 +661,10 @@ QByteArray CliHelpText()
            "  --names               servers: the names alone.\n"
            "  --limit N             seen: list at most N sightings, the newest (1 to\n"
            "                        100000, default 500).\n"
+           "  --since DATE          audit: from DATE on (ISO 8601: 2027-01-03 is midnight\n"
+           "                        UTC, 2027-01-03T14:00:00 is UTC unless a zone is given).\n"
+           "  --server SERVER       audit: the commands sent to SERVER (a stored name or\n"
+           "                        HOST:PORT).\n"
            "  --program-dir DIR     Program folder to use instead of the windows' own\n"
            "                        (the executable's folder when it is portable, else\n"
            "                        ostrel-tarvex in the user's data folder).\n"

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -44,7 +45,9 @@ struct CliRequest
         Status,
         Command,
         Servers,
-        Seen
+        Seen,
+        Audit,
+        Bans
     };
     Action action = Action::Help;
     ConnectionMode mode = ConnectionMode::Rcon; // for Command
@@ -62,6 +65,9 @@ struct CliRequest
     int retries = 0;               // for Status: queries sent again on silence
     bool namesOnly = false;        // for Servers: the names alone (--names)
     int limit = kDefaultSeenLimit; // for Seen: the most sightings listed
+    QDateTime since;               // for Audit: from then on (invalid: all)
+    QByteArray server;             // for Audit: a stored name or HOST:PORT (empty: all)
+    QByteArrayList banWords;       // for Bans: every argument after the action, as given
     QByteArray command;            // words joined by single blanks
     std::optional<int> timeoutMs;
     std::optional<int> answerSilenceMs;  // for Command: 0 (the read time-out) or 20..1000

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliRun.h"
 
+#include "CliAudit.h"
+#include "CliBans.h"
+#include "CliBansSync.h"
 #include "CliCommands.h"
 #include "CliJson.h"
 #include "CliSeen.h"
@@ -159,6 +162,19 @@ void RunCliRequest(ServerLink& link, const CliRequest& request, const QByteArray
     }
     if (request.action == CliRequest::Action::Seen) {
         done(RunSeen(request, ProgramFolder(), output));
+        return;
+    }
+    if (request.action == CliRequest::Action::Bans && request.banWords.value(0) == "sync") {
+        RunBansSync(&link, request, ProgramFolder(), link.readTimeout(), link.answerSilence(),
+                    output, std::move(done));
+        return;
+    }
+    if (request.action == CliRequest::Action::Bans) {
+        done(RunBans(request, ProgramFolder(), output));
+        return;
+    }
+    if (request.action == CliRequest::Action::Audit) {
+        done(RunAudit(request, ProgramFolder(), output));
         return;
     }
     if (request.action == CliRequest::Action::Status) {

@@ -204,10 +204,12 @@ _ostrel_tarvex_cli()
 
     local options
     case $action in
-        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --limit --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
+        '') options='--help --version --json --format --timeout --answer-silence --retries --all --target --yes --names --limit --since --server --password-file --command-file --show-secrets --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         status) options='--all --json --format --retries --timeout --output --quiet --warning --critical --warning-ping --critical-ping --program-dir' ;;
         servers) options='--json --names --output --program-dir' ;;
         seen) options='--json --limit --output --program-dir' ;;
+        audit) options='--json --since --server --output --program-dir' ;;
+        bans) options='--json --name --reason --for --until --server --all' ;;
         rcon | mod) options='--all --target --yes --json --password-file --command-file --show-secrets --timeout --answer-silence --output --quiet --program-dir' ;;
         watch) options='--all --target --period --slot-list-every --events --webhook --webhook-format --webhook-secret-file --metrics --key-file --timeout --program-dir' ;;
         watch-key) options='--to' ;;
@@ -218,12 +220,14 @@ _ostrel_tarvex_cli()
         mapfile -t found < <(compgen -W "$options" -- "$cur")
         kind=files
     elif [[ -z $action ]]; then
-        mapfile -t found < <(compgen -W 'status rcon mod servers seen watch watch-key' -- "$cur")
+        mapfile -t found < <(compgen -W 'status rcon mod servers seen watch watch-key audit bans' -- "$cur")
         kind=files
     elif [[ $action == watch-key ]]; then
         mapfile -t found < <(compgen -W 'export' -- "$cur")
         kind=files
-    elif [[ $action != servers && $action != seen && $action != watch ]]; then
+    elif [[ $action == bans && $prev != --server ]]; then
+        mapfile -t found < <(compgen -W 'add lift list sync method' -- "$cur")
+    elif [[ $action != servers && $action != seen && $action != watch && $action != audit ]]; then
         while IFS= read -r name; do
             [[ $name == "$cur"* ]] && found+=("$name")
         done < <(_ostrel_tarvex_cli_names "$prog" "$dir")

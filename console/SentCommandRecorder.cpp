@@ -2,6 +2,7 @@
 #include "SentCommandRecorder.h"
 
 #include "base/SecretCommand.h"
+#include "protocol/ExchangeAudit.h"
 #include "storage/CommandHistory.h"
 #include "storage/ProgramSettings.h"
 
@@ -34,6 +35,7 @@ QString SentCommandRecorder::commandSent(const QByteArray& ip, const QByteArray&
 QString SentCommandRecorder::exchangeDone(const QByteArray& serverName,
                                           const CommandExchange& exchange, const QDateTime& when)
 {
+    AuditExchange(exchange, serverName, m_sender);
     if (!m_settings.sessionLog || CarriesSecret(exchange.command))
         return {};
     const WriteResult result = m_log.writeExchange(serverName, exchange, when);

@@ -29,7 +29,8 @@ public:
     // The command went out to `ip`:`port`: it is kept in the command history.
     QString commandSent(const QByteArray& ip, const QByteArray& port, const QByteArray& command);
     // Its exchange ended: its record goes to the session log, under the
-    // server named `serverName`.
+    // server named `serverName`, and to the audit log (secrets masked there,
+    // and kept whatever the settings say).
     QString exchangeDone(const QByteArray& serverName, const CommandExchange& exchange,
                          const QDateTime& when = QDateTime::currentDateTime());
     // Both, for a sender that records once the answer is in.
@@ -39,6 +40,10 @@ public:
     QString localLines(const QByteArray& serverName, const QByteArray& ip, const QByteArray& port,
                        const QByteArray& lines, const QDateTime& when);
 
+    // Which part of the program the audit log names as the sender ("main
+    // window" unless set).
+    void setSender(const QString& sender) { m_sender = sender; }
+
     static QString historyFailure(const QString& error);
     static QString logFailure(const QString& error);
 
@@ -46,6 +51,7 @@ private:
     CommandHistory& m_history;
     const ProgramSettings& m_settings;
     SessionLog m_log;
+    QString m_sender = QStringLiteral("main window");
 };
 
 } // namespace ot

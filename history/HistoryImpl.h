@@ -23,6 +23,17 @@ inline QVariant Millis(const QDateTime& time)
     return QVariant(time.toMSecsSinceEpoch());
 }
 
+// A text column's value: an empty text, never NULL (a null QString binds as NULL).
+inline QVariant TextValue(const QString& text)
+{
+    return QVariant(text.isNull() ? QStringLiteral("") : text);
+}
+
+inline QVariant BlobValue(const QByteArray& bytes)
+{
+    return QVariant(bytes.isNull() ? QByteArray("") : bytes);
+}
+
 inline QDateTime FromMillis(const QVariant& value)
 {
     return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), QTimeZone::utc());

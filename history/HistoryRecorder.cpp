@@ -117,6 +117,7 @@ void HistoryRecorder::open(const QString& path, int retentionDays, bool wait)
     m_worker->m_maxBytes = m_maxBytes;
     m_thread->start(QThread::LowPriority);
     m_opening = true;
+    SetCommandAuditSink(this);
     RecorderWorker* worker = m_worker;
     const quint64 generation = m_generation;
     const auto done = [this, generation](const RecorderWorker::Opened& opened) {
@@ -151,6 +152,7 @@ void HistoryRecorder::open(const QString& path, int retentionDays, bool wait)
 void HistoryRecorder::close()
 {
     m_batch.stop();
+    ClearCommandAuditSink(this);
     ++m_generation;
     if (m_thread) {
         RecorderWorker* worker = m_worker;
@@ -171,6 +173,20 @@ void HistoryRecorder::close()
     m_wakeQueued = false;
     m_failingSince = {};
     m_told = false;
+}
+
+void HistoryRecorder::audit(const AuditedCommand& command)
+{
+    if (!m_worker)
+        return;
+    RecorderWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, command] {
+            if (worker->m_db.isOpen() && !worker->m_db.recordAudit(command))
+                emit worker->writeFailed(worker->m_db.lastError());
+        },
+        Qt::QueuedConnection);
 }
 
 void HistoryRecorder::setMaxBytes(qint64 bytes)

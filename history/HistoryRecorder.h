@@ -3,6 +3,8 @@
 
 #include "PlayerHistory.h"
 
+#include "base/CommandAudit.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -25,8 +27,10 @@ class RecorderWorker;
 // database that is busy (another program holds a write lock) or fails
 // keeps the polls: up to kMaxPendingPolls of them, the oldest dropped
 // first beyond that, and they are written when it frees. The searches run
-// on the same thread and answer by signal.
-class HistoryRecorder final : public QObject
+// on the same thread and answer by signal. While it is open it is the
+// process's audit sink: each sent command's record is written on its
+// thread, one insert each.
+class HistoryRecorder final : public QObject, public CommandAuditSink
 {
     Q_OBJECT
 public:
@@ -80,6 +84,10 @@ public:
     // The most pages SQLite lets the file grow to (0: its own bound), from
     // the next write on: a database that reaches it is full.
     void setPageLimit(int pages);
+
+    // One record of the audit log, written on the recorder's thread (after
+    // the opening, when it is still under way); dropped when closed.
+    void audit(const AuditedCommand& command) override;
 
     // Each answers once, by the signal of its name, with the number returned.
     quint64 search(const HistoryQuery& query);

@@ -172,6 +172,34 @@ const QStringList& SchemaVersion2()
     return steps;
 }
 
+// The audit log of sent commands and the servers' choice of ban list.
+const QStringList& SchemaVersion4()
+{
+    static const QStringList steps{
+        QStringLiteral("CREATE TABLE audit (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, "
+                       "account TEXT NOT NULL, host TEXT NOT NULL, server_name BLOB NOT NULL, "
+                       "address TEXT NOT NULL, port TEXT NOT NULL, mode TEXT NOT NULL, "
+                       "command BLOB NOT NULL, outcome TEXT NOT NULL, sender TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX audit_at ON audit(at)"),
+        QStringLiteral("CREATE TABLE ban_methods (address TEXT NOT NULL, port INTEGER NOT NULL, "
+                       "method TEXT NOT NULL, PRIMARY KEY (address, port))"),
+        // The shared ban list: a ban with no server rows is for every stored
+        // server. A lifted ban stays, so a sync can take it off the servers.
+        QStringLiteral("CREATE TABLE bans (id INTEGER PRIMARY KEY, block TEXT NOT NULL, "
+                       "name TEXT NOT NULL DEFAULT '', reason TEXT NOT NULL DEFAULT '', "
+                       "added_by TEXT NOT NULL, added INTEGER NOT NULL, expires INTEGER, "
+                       "lifted INTEGER)"),
+        QStringLiteral("CREATE TABLE ban_servers (ban_id INTEGER NOT NULL REFERENCES bans(id), "
+                       "address TEXT NOT NULL, port INTEGER NOT NULL, "
+                       "PRIMARY KEY (ban_id, address, port))"),
+        // Each server's outcome of the last sync of each ban.
+        QStringLiteral("CREATE TABLE ban_outcomes (ban_id INTEGER NOT NULL REFERENCES bans(id), "
+                       "address TEXT NOT NULL, port INTEGER NOT NULL, outcome TEXT NOT NULL, "
+                       "at INTEGER NOT NULL, PRIMARY KEY (ban_id, address, port))"),
+    };
+    return steps;
+}
+
 } // namespace
 
 const QStringList& SchemaVersion1()
@@ -196,7 +224,8 @@ QString MigrateSchema(QSqlDatabase& db, int target)
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError().text();
     int version = query.value(0).toInt();
-    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3()};
+    const QList<const QStringList*> steps{&SchemaVersion1(), &SchemaVersion2(), &SchemaVersion3(),
+                                          &SchemaVersion4()};
     while (version < target) {
         if (!db.transaction())
             return db.lastError().text();

@@ -9,7 +9,9 @@
 // sightings; version 2 added the folded names with their trigram index for
 // searches by part of a name, the indexes by address and by time, and the
 // watchlist; version 3 merged the players that the main window had
-// recorded under their cleaned names into the same players as sent.
+// recorded under their cleaned names into the same players as sent;
+// version 4 added the audit log of sent commands, each server's choice of
+// ban list and the shared ban list.
 namespace ot::history {
 
 // The statements that made a version-1 database, as it shipped.

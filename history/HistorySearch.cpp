@@ -234,6 +234,11 @@ int PlayerHistory::purge(const QDateTime& now, int retentionDays)
         return 0;
     d->forgetCaches();
     const qint64 limit = now.toMSecsSinceEpoch() - qint64(std::max(0, retentionDays)) * 86400000;
+    QSqlQuery audit(d->db());
+    audit.prepare(QStringLiteral("DELETE FROM audit WHERE at < ?"));
+    audit.addBindValue(limit);
+    if (!d->exec(audit))
+        return 0;
     return std::max(0, DeleteSightings(d->db(),
                                        QStringLiteral("DELETE FROM sightings WHERE last_seen < ?"),
                                        {QVariant(limit)}, &d->error));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AddressPattern.h"
+#include "BanCommands.h"
 #include "Watchlist.h"
 
 #include <QByteArray>
@@ -16,7 +17,8 @@
 
 namespace ot {
 struct PlayerDetail;
-}
+struct AuditedCommand;
+} // namespace ot
 
 // The player history: every player seen on every server the program
 // watches, kept in players.sqlite of the program folder, with the
@@ -136,6 +138,24 @@ QString HistoryErrorCause(const QString& error);
 // The error is another connection's lock: it frees by itself.
 bool IsBusyError(const QString& error);
 
+// One entry of the shared ban list.
+struct BanEntry
+{
+    qint64 id = 0;
+    QByteArray block; // "A.B.C.D/N", as NormalBanBlock gives it
+    QString name;     // the player's, when known
+    QString reason;
+    QString addedBy; // account@host
+    QDateTime added;
+    QDateTime expires;        // invalid: never
+    QDateTime lifted;         // invalid: not lifted
+    QList<ServerKey> servers; // empty: every stored server
+    bool inForce(const QDateTime& now) const
+    {
+        return !lifted.isValid() && (!expires.isValid() || expires > now);
+    }
+};
+
 struct WatchImportResult
 {
     int added = 0;
@@ -146,7 +166,7 @@ struct WatchImportResult
 class PlayerHistory final
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     PlayerHistory();
     ~PlayerHistory();
@@ -194,8 +214,9 @@ public:
     QList<Sighting> search(const HistoryQuery& query) const;
     AlsoSeenAs alsoSeenAs(const Sighting& sighting) const;
 
-    // Deletes the sightings that ended before `now` less `retentionDays`;
-    // returns how many.
+    // Deletes the sightings that ended before `now` less `retentionDays`,
+    // and the audit log's records older than that; returns how many
+    // sightings.
     int purge(const QDateTime& now, int retentionDays);
     // The bytes the database's pages hold (its free pages left out).
     qint64 usedBytes() const;
@@ -218,6 +239,32 @@ public:
     QByteArray exportWatchlist() const;
     // All lines or none: a bad line leaves the stored list as it was.
     WatchImportResult importWatchlist(const QByteArray& csv);
+
+    // The audit log: one record of a sent command, as it came (masked by
+    // its sender); false on a database error.
+    bool recordAudit(const AuditedCommand& command);
+    // Oldest first, from `since` on (invalid: all); with `server` not
+    // empty, those whose stored name or "address:port" it is.
+    QList<AuditedCommand> auditLog(const QDateTime& since, const QByteArray& server) const;
+
+    // Adds `entry` (its block checked and made normal, its id set): NotValid
+    // for a block that is not one, AlreadyListed when a ban in force has
+    // the same block.
+    WatchEdit addBan(BanEntry& entry);
+    // Marks ban `id` lifted at `when`; NotListed when no ban in force has it.
+    WatchEdit liftBan(qint64 id, const QDateTime& when);
+    // Every ban, lifted or expired too, oldest first.
+    QList<BanEntry> bans() const;
+    // The outcome of ban `id` on `server` at its last sync, kept in place
+    // of the one before.
+    bool setBanOutcome(qint64 id, const ServerKey& server, const QString& outcome,
+                       const QDateTime& when);
+    // The last outcome of ban `id` on `server`; empty when never synced.
+    QString banOutcome(qint64 id, const ServerKey& server) const;
+
+    // Which ban list the server's bans go to (kDefaultBanMethod until set).
+    BanMethod banMethod(const ServerKey& server) const;
+    bool setBanMethod(const ServerKey& server, BanMethod method);
 
 private:
     struct Impl;

@@ -652,7 +652,7 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
     const QStringList cli{QStringLiteral(OT_CLI_PATH), QStringLiteral("--program-dir"), dir.path()};
     const std::pair<QStringList, QByteArray> cases[] = {
         {{QStringLiteral("st")}, "status\n"},
-        {{QString()}, "status\nrcon\nmod\nservers\nseen\nwatch\nwatch-key\n"},
+        {{QString()}, "status\nrcon\nmod\nservers\nseen\nwatch\nwatch-key\naudit\nbans\n"},
         {{QStringLiteral("--j")}, "--json\n"},
         {{QStringLiteral("status"), QStringLiteral("--re")}, "--retries\n"},
         {{QStringLiteral("servers"), QStringLiteral("--")},
@@ -672,6 +672,8 @@ TEST_F(ManyServersTest, BashCompletionOffersActionsOptionsAndStoredNames)
         {{QStringLiteral("rcon"), QStringLiteral("--target"), QStringLiteral("Al")},
          "Alpha One\nAlps\n"},
         {{QStringLiteral("mod"), QStringLiteral("--target=B")}, "--target=Beta\n"},
+        {{QStringLiteral("bans"), QStringLiteral("l")}, "lift\nlist\n"},
+        {{QStringLiteral("audit"), QStringLiteral("--s")}, "--since\n--server\n"},
         {{QStringLiteral("rcon"), QStringLiteral("--all"), QStringLiteral("--y")}, "--yes\n"},
         {{QStringLiteral("rcon"), QStringLiteral("--all"), QStringLiteral("A")}, "\n"},
         {{QStringLiteral("rcon"), QStringLiteral("--target"), QStringLiteral("Beta"),

@@ -90,7 +90,7 @@ TEST_F(CliOutputTest, JsonRunStoppedBeforeAnyServerIsOneErrorObject)
         {{QStringLiteral("--frob"), QStringLiteral("--json"), QStringLiteral("status"), target},
          QStringLiteral("Unknown option '--frob'")},
         {{QStringLiteral("ping"), QStringLiteral("--json")},
-         QStringLiteral("Unknown action 'ping' (status, rcon, mod, servers or seen)")},
+         QStringLiteral("Unknown action 'ping' (status, rcon, mod, servers, seen, audit or bans)")},
         {{QStringLiteral("--json"), QStringLiteral("--format=xml"), QStringLiteral("status"),
           target},
          QStringLiteral("Unknown format 'xml' (text, json, prometheus or nagios)")},

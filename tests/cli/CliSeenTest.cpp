@@ -191,7 +191,7 @@ TEST(ParseSeenTest, TakesTheWordsAsOneTextAndRefusesWhatSeenDoesNotUse)
         {{"--password-file", "-", "seen", "x"}, "seen needs no password"},
         {{"--all", "seen", "x"}, "--all is for status, rcon and mod only"},
         {{"seen", "x", "--names"}, "--names is for servers only"},
-        {{"look", "x"}, "Unknown action 'look' (status, rcon, mod, servers or seen)"},
+        {{"look", "x"}, "Unknown action 'look' (status, rcon, mod, servers, seen, audit or bans)"},
         {{"--limit", "0", "seen", "x"}, "The limit must be 1 to 100000, not 0"},
         {{"--limit", "many", "seen", "x"}, "'many' is not a valid integer value"},
         {{"--limit", "5", "status", "a:1"}, "--limit is for seen only"},

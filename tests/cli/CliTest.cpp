@@ -85,8 +85,9 @@ TEST(ParseCliArgumentsTest, ValidRequests)
 TEST(ParseCliArgumentsTest, Errors)
 {
     const std::pair<QByteArrayList, const char*> cases[] = {
-        {{}, "No action given (status, rcon, mod, servers or seen)"},
-        {Args({"ping", "h:1"}), "Unknown action 'ping' (status, rcon, mod, servers or seen)"},
+        {{}, "No action given (status, rcon, mod, servers, seen, audit or bans)"},
+        {Args({"ping", "h:1"}),
+         "Unknown action 'ping' (status, rcon, mod, servers, seen, audit or bans)"},
         {Args({"status"}), "No server given: status needs HOST:PORT, a stored name or --all"},
         {Args({"status", "h:1", "--password-file", "f"}), "status needs no password"},
         {Args({"rcon", "h:1"}), "No command given"},

@@ -21,6 +21,7 @@
 #include "ui/overview/OverviewModel.h"
 #include "ui/overview/TOverviewForm.h"
 
+#include "EngineServer.h"
 #include "UdpDelay.h"
 
 #include <QDeadlineTimer>
@@ -51,24 +52,8 @@ namespace {
 
 constexpr int kReadTimeout = 1000;
 constexpr int kRequestSpacingMs = 1100;
-constexpr int kStartTimeoutMs = 60000;
 
-QString FindServerProgram()
-{
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("openarena-server"));
-    if (!onPath.isEmpty())
-        return onPath;
-    return QStandardPaths::findExecutable(QStringLiteral("openarena-server"),
-                                          {QStringLiteral("/usr/games")});
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
+using test::FreeUdpPort;
 
 class RealServer final : public ::testing::Environment
 {
@@ -81,102 +66,16 @@ public:
 
     void SetUp() override
     {
-        const QString program = FindServerProgram();
-        if (program.isEmpty()) {
-            skipReason = QStringLiteral("openarena-server is not installed");
-            return;
-        }
-        if (!m_home.isValid() || FreeUdpPort() == 0) {
-            skipReason = QStringLiteral("no temporary folder or no free UDP port");
-            return;
-        }
-        port = QByteArray::number(FreeUdpPort());
-        // A throwaway password for this loopback server; it goes through a
-        // config file in the temporary home, never onto a command line.
-        rconPassword = "ot" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const QString gameDir = m_home.filePath(QStringLiteral(".openarena/baseoa"));
-        QDir().mkpath(gameDir);
-        QFile cfg(gameDir + QStringLiteral("/ot-test.cfg"));
-        if (!cfg.open(QIODevice::WriteOnly)) {
-            skipReason = QStringLiteral("cannot write the server configuration");
-            return;
-        }
-        cfg.write("set rconpassword \"" + rconPassword + "\"\n");
-        cfg.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // Should this program die on the way, the server goes with it.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        const QStringList args = {QStringLiteral("+set"),
-                                  QStringLiteral("dedicated"),
-                                  QStringLiteral("1"),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("net_ip"),
-                                  QStringLiteral("127.0.0.1"),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("net_port"),
-                                  QString::fromLatin1(port),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("sv_master1"),
-                                  QString(),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("sv_master2"),
-                                  QString(),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("sv_master3"),
-                                  QString(),
-                                  QStringLiteral("+exec"),
-                                  QStringLiteral("ot-test.cfg"),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("sv_maxclients"),
-                                  QStringLiteral("12"),
-                                  QStringLiteral("+set"),
-                                  QStringLiteral("bot_enable"),
-                                  QStringLiteral("1"),
-                                  QStringLiteral("+map"),
-                                  QStringLiteral("oa_dm1"),
-                                  QStringLiteral("+addbot"),
-                                  QStringLiteral("sarge"),
-                                  QStringLiteral("1"),
-                                  QStringLiteral("+addbot"),
-                                  QStringLiteral("grism"),
-                                  QStringLiteral("1")};
-        m_process.start(program, args);
-        if (!m_process.waitForStarted(10000)) {
-            skipReason =
-                QStringLiteral("openarena-server did not start: ") + m_process.errorString();
-            return;
-        }
-        const bool ready = test::WaitUntil(
-            [this] {
-                m_output += m_process.readAll();
-                return m_output.contains("Grism^7 entered the game") ||
-                       m_process.state() == QProcess::NotRunning;
-            },
-            kStartTimeoutMs);
-        if (!ready || m_process.state() == QProcess::NotRunning) {
-            m_failedToStart = true;
-            skipReason = QStringLiteral("openarena-server did not get ready:\n") +
-                         QString::fromLatin1(m_output.right(2000));
-        }
+        m_engine.start();
+        port = m_engine.port;
+        rconPassword = m_engine.rconPassword;
+        skipReason = m_engine.skipReason;
     }
 
-    void TearDown() override
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { m_engine.stop(); }
 
-    bool failedToStart() const { return m_failedToStart; }
-    bool running() const { return m_process.state() == QProcess::Running; }
+    bool failedToStart() const { return m_engine.failedToStart(); }
+    bool running() const { return m_engine.running(); }
 
     // Waits until the engine's rate limit lets this address send again.
     void pace()
@@ -190,11 +89,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-    QByteArray m_output;
+    test::EngineServer m_engine;
     QElapsedTimer m_sinceLastRequest;
-    bool m_failedToStart = false;
 };
 
 RealServer* RealServer::instance = nullptr;

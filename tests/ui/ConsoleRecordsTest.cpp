@@ -3,9 +3,12 @@
 // main window against the simulated server.
 #include "ConnectedFixture.h"
 
+#include "base/CommandAudit.h"
 #include "console/SessionLog.h"
+#include "history/PlayerHistory.h"
 #include "platform/DesktopOpen.h"
 #include "ui/common/ElidedLabel.h"
+#include "ui/common/HistoryService.h"
 #include "ui/main/CommandCompleter.h"
 #include "ui/settings/TSettingsForm.h"
 
@@ -280,6 +283,38 @@ TEST_F(ConsoleRecordsTest, SessionLogSurvivesClearAndConnectAndHoldsNoSecret)
     Control<QAction>(*m_main, "OpenLogsFolder_MI")->trigger();
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.front(), m_dir.path() + QStringLiteral("/Logs"));
+}
+
+// Each command the main window sends is in the audit log once, with its
+// outcome and its secret masked, under the stored server's name.
+TEST_F(ConsoleRecordsTest, EachSentCommandIsAuditedOnceWithItsOutcome)
+{
+    m_server = &startServer();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    connectIn();
+    sendAll({QStringLiteral("say hello"), QStringLiteral("g_password x")});
+    m_server->rconPassword = "changed elsewhere";
+    sendAll({QStringLiteral("status")});
+
+    history::PlayerHistory& db = ui::App().playerHistory().database();
+    QList<AuditedCommand> log;
+    ASSERT_TRUE(WaitUntil([&] { return (log = db.auditLog({}, {})).size() >= 3; }));
+    RunFor(100);
+    log = db.auditLog({}, {});
+    ASSERT_EQ(log.size(), 3);
+    const std::pair<QByteArray, QString> expected[] = {
+        {"say hello", QStringLiteral("answered")},
+        {"g_password ********", QStringLiteral("answered")},
+        {"status", QStringLiteral("refused password")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(log[i].command, expected[i].first);
+        EXPECT_EQ(log[i].outcome, expected[i].second);
+        EXPECT_EQ(log[i].sender, QStringLiteral("main window"));
+        EXPECT_EQ(log[i].serverName, "Sim");
+        EXPECT_EQ(log[i].port, m_server->portText());
+    }
 }
 
 // A server that drips its answer a piece at a time for longer than an

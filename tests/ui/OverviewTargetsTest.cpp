@@ -5,6 +5,7 @@
 // address it asked, and results tell servers of one name apart.
 #include "WindowsFixture.h"
 
+#include "base/CommandAudit.h"
 #include "core/WatchedServers.h"
 #include "history/PlayerHistory.h"
 #include "ui/common/ElidedLabel.h"
@@ -257,6 +258,45 @@ TEST_F(OverviewTargetsTest, ResultsNameEachServerWithItsAddress)
                      QStringLiteral("Dup ") + at(second) + QStringLiteral(" = refused password")}
              .join(QLatin1Char('\n'))
              .toStdString()));
+}
+
+// A send to several servers is in the audit log once per server, with each
+// server's outcome, the secret masked, and the overview as its sender.
+TEST_F(OverviewTargetsTest, EachServerOfASendIsAuditedOnceWithItsOutcome)
+{
+    sim::SimServer& first = startServer();
+    sim::SimServer& second = startServer();
+    first.rconPassword = "pw";
+    second.rconPassword = "other";
+    writeServers({{"One", "127.0.0.1", first.portText(), "m", "pw"},
+                  {"Two", "127.0.0.1", second.portText(), "m", "pw"}});
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(ui::App().openPlayerHistory(m_dir.path()));
+    ui::TOverviewForm* o = openOverview();
+    ASSERT_TRUE(pollsPast(1));
+    ui::SendPreviewDialog* preview = previewFor(QStringLiteral("g_password x"));
+    ASSERT_TRUE(preview);
+    QCheckBox* tick = preview->passwordConfirmation();
+    ASSERT_TRUE(tick);
+    QTest::mouseClick(tick, Qt::LeftButton);
+    QTest::mouseClick(sendButton(preview), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !o->sending() && o->OverviewResults_Grid->rowCount(); }));
+    history::PlayerHistory& db = ui::App().playerHistory().database();
+    QList<AuditedCommand> log;
+    ASSERT_TRUE(WaitUntil([&] { return (log = db.auditLog({}, {})).size() >= 2; }));
+    ASSERT_EQ(log.size(), 2);
+    std::sort(log.begin(), log.end(), [](const AuditedCommand& a, const AuditedCommand& b) {
+        return a.serverName < b.serverName;
+    });
+    EXPECT_EQ(log[0].serverName, "One");
+    EXPECT_EQ(log[0].port, first.portText());
+    EXPECT_EQ(log[0].outcome, QStringLiteral("answered"));
+    EXPECT_EQ(log[1].serverName, "Two");
+    EXPECT_EQ(log[1].outcome, QStringLiteral("refused password"));
+    for (const AuditedCommand& c : std::as_const(log)) {
+        EXPECT_EQ(c.command, "g_password ********");
+        EXPECT_EQ(c.sender, QStringLiteral("overview"));
+    }
 }
 
 // A command that sets a password goes to several servers only once the

@@ -148,6 +148,7 @@ void SendPreviewDialog::accept()
 SeveralSend::SeveralSend(ServerBudgetRegistry& budgets, QObject* parent)
     : QObject(parent), m_scheduler(budgets, this), m_recorder(App().history, App().settings)
 {
+    m_recorder.setSender(QStringLiteral("overview"));
 }
 
 QString SeveralSend::OutcomeOf(const QByteArray& answer, const QString& cut)
