@@ -566,6 +566,8 @@ TEST_F(RealServerTest, OverviewRowOfTheEngineServer)
         ui::TOverviewForm overview;
         overview.setPollPeriodMs(60000);
         RealServer::instance->pace();
+        // Shown, it watches its rows: one row is asked at once.
+        overview.show();
         overview.pollNow();
         ASSERT_TRUE(test::WaitUntil([&] { return overview.pollsDone() == 1; }, 10000));
         const ui::OverviewModel& m = overview.model();
