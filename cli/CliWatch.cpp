@@ -9,13 +9,14 @@
 #include "base/IntegerConversion.h"
 #include "core/ServerAddress.h"
 #include "core/ServerStatus.h"
+#include "core/WatchedServers.h"
 #include "history/HistoryRecorder.h"
 #include "history/PlayerHistory.h"
 #include "history/WatcherMark.h"
 #include "platform/OwnerOnlyFiles.h"
 #include "platform/StopSignals.h"
 #include "protocol/Packets.h"
-#include "protocol/RequestScheduler.h"
+#include "protocol/ServerBudget.h"
 #include "storage/PasswordProtection.h"
 #include "storage/ProgramFolder.h"
 #include "storage/ProgramSettings.h"
@@ -68,8 +69,10 @@ QString SetNumber(const QByteArray& name, const QByteArray& value, int low, int 
 
 using Poller = std::shared_ptr<WatchPoller>;
 
-// The watcher's run: the pollers of the watched servers, one poll of them
-// all every period through the request scheduler, and what each poll tells.
+// The watcher's run: each watched server is a viewer of the core's watched
+// server object (polled every period, the first polls spread over half of
+// it), its poller keeps what the events need, and what each poll tells is
+// recorded and said.
 class Watcher final : public QObject
 {
 public:
@@ -84,14 +87,14 @@ private:
     bool readConfiguration(QString* error);
     QList<Poller> readServers(QString* error);
     void readWatchlist();
-    void poll();
-    void afterStatus(const QList<Poller>& asked, const QList<bool>& slotAsked,
-                     const QList<ScheduledResult>& results);
-    void afterSlotLists(const QList<Poller>& asked, const QList<ScheduledResult>& status,
-                        const QList<Poller>& refreshed, const QList<ScheduledResult>& lists);
-    void apply(const QList<Poller>& asked, const QList<ScheduledResult>& results);
+    // Makes `poller`'s server watched, its first poll `firstPollMs` from now.
+    bool attach(const Poller& poller, int firstPollMs, QString* error);
+    void detach(const Poller& poller);
+    void answered(const Poller& poller, const ServerStatus& status);
+    void unanswered(const Poller& poller);
+    void apply(const Poller& poller, const ServerStatus& status);
     void tell(const QList<watch::WatchEvent>& events);
-    void slotListAnswer(WatchPoller& poller, const ScheduledResult& result);
+    void slotListAnswer(WatchPoller& poller, const CommandExchange& exchange);
     QByteArray metricsPage() const;
     void finish();
 
@@ -100,11 +103,10 @@ private:
     QString m_historyPath;
     ProgramSettings m_settings;
     QList<Poller> m_pollers;
-    RequestScheduler m_scheduler;
-    QTimer m_timer;
-    bool m_polling = false;
-    bool m_tickPending = false;
+    WatchedServers m_watched{ServerBudgetRegistry::processDefault()};
+    QHash<const WatchPoller*, WatchedServer*> m_servers;
     bool m_finished = false;
+    bool m_started = false; // the servers are attached: a reload attaches new ones itself
     watch::EventDetector m_detector;
     watch::EventLog m_events;
     quint64 m_eventsLost = 0;
@@ -189,14 +191,17 @@ bool Watcher::start(QString* error)
         Say(QStringLiteral("No player history this run: %1 cannot be opened").arg(m_historyPath));
     }
 
-    m_scheduler.setSpread(m_options.periodMs / 2);
-    m_timer.setInterval(m_options.periodMs);
-    connect(&m_timer, &QTimer::timeout, this, &Watcher::poll);
-    m_timer.start();
+    m_started = true;
+    // The first polls spread over half a period, as the overview's.
+    for (qsizetype i = 0; i < m_pollers.size(); ++i) {
+        const int firstPollMs =
+            static_cast<int>(qint64(m_options.periodMs / 2) * i / m_pollers.size());
+        if (!attach(m_pollers[i], firstPollMs, error))
+            return false;
+    }
     Say(QStringLiteral("Watching %1 servers every %2 s")
             .arg(m_pollers.size())
             .arg(double(m_options.periodMs) / 1000.0));
-    QTimer::singleShot(0, this, &Watcher::poll);
     return true;
 }
 
@@ -205,7 +210,7 @@ bool Watcher::readConfiguration(QString* error)
     m_settings = LoadProgramSettings();
     m_recorder.setRecording(m_settings.recordPlayers);
     m_recorder.setMaxBytes(qint64(m_settings.historyMaxMb) * 1024 * 1024);
-    m_scheduler.setReadTimeout(m_options.timeoutMs.value_or(m_settings.receiveTimeoutMs));
+    m_watched.setReadTimeout(m_options.timeoutMs.value_or(m_settings.receiveTimeoutMs));
     QList<Poller> pollers = readServers(error);
     if (!error->isEmpty())
         return false;
@@ -224,6 +229,15 @@ bool Watcher::readConfiguration(QString* error)
         });
         if (!stays)
             m_detector.forget(o->server().address);
+        if (!kept.contains(o))
+            detach(o);
+    }
+    // A server newly stored is polled from now on (the first start attaches
+    // every server once the rest is set up).
+    if (m_started) {
+        for (const Poller& p : kept)
+            if (!m_servers.contains(p.get()) && !attach(p, 0, error))
+                return false;
     }
     m_pollers = kept;
     if (m_recording)
@@ -296,120 +310,92 @@ void Watcher::reload()
     Say(QStringLiteral("Read the server list again: watching %1 servers").arg(m_pollers.size()));
 }
 
-void Watcher::poll()
+bool Watcher::attach(const Poller& poller, int firstPollMs, QString* error)
+{
+    ServerRecord record;
+    record.ServerName = poller->server().name;
+    record.IP = poller->host();
+    record.Port = poller->port();
+    WatchedServer* server = m_watched.watch(record, this, m_options.periodMs, firstPollMs, error);
+    if (!server)
+        return false;
+    m_servers.insert(poller.get(), server);
+    connect(server, &WatchedServer::answered, this,
+            [this, poller](const ServerStatus& status) { answered(poller, status); });
+    connect(server, &WatchedServer::unanswered, this, [this, poller] { unanswered(poller); });
+    // Not asked (the name cannot be looked up) is not answered either.
+    connect(server, &WatchedServer::pollFailed, this, [this, poller] { unanswered(poller); });
+    return true;
+}
+
+void Watcher::detach(const Poller& poller)
+{
+    WatchedServer* server = m_servers.take(poller.get());
+    if (!server)
+        return;
+    server->disconnect(this);
+    m_watched.release(server, this);
+}
+
+void Watcher::answered(const Poller& poller, const ServerStatus& status)
 {
     if (m_finished)
         return;
-    // A poll still out keeps its place: the next one starts after it.
-    if (m_polling) {
-        m_tickPending = true;
-        return;
+    WatchedServer* server = m_servers.value(poller.get());
+    poller->answered(status,
+                     server && server->pingMs() >= 0 ? qint64(server->pingMs()) * 1000000 : -1,
+                     QDateTime::currentDateTimeUtc());
+    // The slot list is read at the first answer, every few periods, and at
+    // once when someone came or took a new name since it was read, so the
+    // reading names their slot and address; the poll is told after it.
+    const bool due = poller->nextPeriod(m_options.slotListEvery);
+    if (server && poller->readsSlotList() && (due || poller->slotListStale(status))) {
+        const QString refused = server->sendBackground(
+            ConnectionMode::Rcon, poller->rconPassword(), poller->slotListCommand(),
+            [this, poller, status](const CommandExchange& exchange) {
+                if (m_finished)
+                    return;
+                slotListAnswer(*poller, exchange);
+                apply(poller, status);
+            });
+        if (refused.isEmpty())
+            return;
     }
-    if (m_pollers.isEmpty())
-        return;
-    m_polling = true;
-    const QList<Poller> asked = m_pollers;
-    QList<ScheduledRequest> requests;
-    QList<bool> slotAsked;
-    for (const Poller& p : asked)
-        requests.append(ScheduledRequest::status(p->host(), p->port()));
-    for (const Poller& p : asked) {
-        const bool due = p->nextPeriod(m_options.slotListEvery);
-        slotAsked.append(due);
-        if (due)
-            requests.append(
-                {p->host(), p->port(),
-                 BuildCommandPacket(ConnectionMode::Rcon, p->rconPassword(), p->slotListCommand()),
-                 false});
-    }
-    m_scheduler.start(requests, [this, asked, slotAsked](const QList<ScheduledResult>& results) {
-        afterStatus(asked, slotAsked, results);
-    });
+    apply(poller, status);
 }
 
-void Watcher::slotListAnswer(WatchPoller& poller, const ScheduledResult& result)
+void Watcher::slotListAnswer(WatchPoller& poller, const CommandExchange& exchange)
 {
-    if (!result.error.isEmpty() || result.answer.isEmpty())
+    if (!exchange.error.isEmpty() || exchange.reply.isEmpty())
         return;
-    if (!poller.takeSlotList(result.answer))
+    if (!poller.takeSlotList(exchange.reply))
         Say(QStringLiteral("%1 does not give its slot list (rcon password refused?): "
                            "its players are told without slots and addresses")
                 .arg(Latin1(poller.server().name)));
 }
 
-void Watcher::afterStatus(const QList<Poller>& asked, const QList<bool>& slotAsked,
-                          const QList<ScheduledResult>& results)
-{
-    if (m_finished)
-        return;
-    const QList<ScheduledResult> status = results.mid(0, asked.size());
-    qsizetype next = asked.size();
-    QList<Poller> refresh;
-    QList<ScheduledRequest> requests;
-    for (qsizetype i = 0; i < asked.size(); ++i) {
-        if (slotAsked[i])
-            slotListAnswer(*asked[i], results[next++]);
-        if (!status[i].answer.startsWith(kStatusAnswerPrefix))
-            continue;
-        // Someone came or took a new name since the slot list was read:
-        // it is read again now, so the reading names their slot and address.
-        if (asked[i]->slotListStale(ServerStatus::parse(status[i].answer))) {
-            refresh.append(asked[i]);
-            requests.append({asked[i]->host(), asked[i]->port(),
-                             BuildCommandPacket(ConnectionMode::Rcon, asked[i]->rconPassword(),
-                                                asked[i]->slotListCommand()),
-                             false});
-        }
-    }
-    if (requests.isEmpty()) {
-        apply(asked, status);
-        return;
-    }
-    m_scheduler.start(requests,
-                      [this, asked, status, refresh](const QList<ScheduledResult>& lists) {
-                          afterSlotLists(asked, status, refresh, lists);
-                      });
-}
-
-void Watcher::afterSlotLists(const QList<Poller>& asked, const QList<ScheduledResult>& status,
-                             const QList<Poller>& refreshed, const QList<ScheduledResult>& lists)
-{
-    if (m_finished)
-        return;
-    for (qsizetype i = 0; i < refreshed.size() && i < lists.size(); ++i)
-        slotListAnswer(*refreshed[i], lists[i]);
-    apply(asked, status);
-}
-
-void Watcher::apply(const QList<Poller>& asked, const QList<ScheduledResult>& results)
+void Watcher::apply(const Poller& poller, const ServerStatus& status)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (qsizetype i = 0; i < asked.size() && i < results.size(); ++i) {
-        WatchPoller& poller = *asked[i];
-        const ScheduledResult& result = results[i];
-        if (result.answer.startsWith(kStatusAnswerPrefix)) {
-            const ServerStatus status = ServerStatus::parse(result.answer);
-            poller.answered(status, result.pingNs, now);
-            const watch::ServerReading reading = poller.reading(status);
-            if (m_recording) {
-                history::PollRecord record;
-                record.server = {poller.host(), poller.port().toUShort()};
-                record.time = now;
-                record.periodMs = m_options.periodMs;
-                record.players = reading.players;
-                m_recorder.record(std::move(record));
-            }
-            tell(m_detector.apply(poller.server(), reading, now));
-        } else {
-            poller.silent();
-            tell(m_detector.apply(poller.server(), watch::ServerReading::unanswered(), now));
-        }
+    const watch::ServerReading reading = poller->reading(status);
+    if (m_recording) {
+        history::PollRecord record;
+        record.server = {poller->host(), poller->port().toUShort()};
+        record.time = now;
+        record.periodMs = m_options.periodMs;
+        record.players = reading.players;
+        m_recorder.record(std::move(record));
     }
-    m_polling = false;
-    if (m_tickPending) {
-        m_tickPending = false;
-        QTimer::singleShot(0, this, &Watcher::poll);
-    }
+    tell(m_detector.apply(poller->server(), reading, now));
+}
+
+void Watcher::unanswered(const Poller& poller)
+{
+    if (m_finished)
+        return;
+    poller->silent();
+    tell(m_detector.apply(poller->server(), watch::ServerReading::unanswered(),
+                          QDateTime::currentDateTimeUtc()));
 }
 
 void Watcher::tell(const QList<watch::WatchEvent>& events)
@@ -455,7 +441,9 @@ void Watcher::finish()
     if (m_finished)
         return;
     m_finished = true;
-    m_timer.stop();
+    // No poll goes out from here on.
+    for (const Poller& p : std::as_const(m_pollers))
+        detach(p);
     // The polls kept are written; the posts not yet delivered stay on their
     // spools for the next run.
     m_recorder.close();
