@@ -95,10 +95,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The window's own poll, every millisecond; a tick that falls due while
-    // a query is in flight is skipped by the window, as in real use.
+    // The window's watched server polled every millisecond; a tick that
+    // falls due while a query is in flight is skipped, as in real use, and
+    // every answer goes through the window.
     ot::ui::TMainForm& main = windows.main();
-    main.findChild<ot::ui::ConnectionPart*>()->infoTimer().start(1);
+    ot::WatchedServer* watched = main.findChild<ot::ui::ConnectionPart*>()->watched();
+    if (!watched)
+        return 2;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, watched, [watched] { watched->pollNow(); });
+    ticks.start(1);
     RunPolls(server, warmUp, 60000);
     const long before = ResidentKiB();
     const double cpuBefore = CpuSeconds();
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
     const int done = RunPolls(server, polls, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpuBefore;
-    main.findChild<ot::ui::ConnectionPart*>()->infoTimer().stop();
+    ticks.stop();
     const long after = ResidentKiB();
     const int rows = main.findChild<ot::ui::PlayerPanel*>()->players().gridRowCount() - 1;
     if (windows.stopped())
